@@ -1,0 +1,29 @@
+# GoogleTest for the native build comes from the system; the Windows builds compile it from source.
+if(WIN32)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(VELKAN_GTEST_MAIN gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(VELKAN_GTEST_MAIN GTest::gtest_main)
+endif()
+include(GoogleTest)
+
+# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN])
+# One test program; its cases are listed at test time (after Wine is warmed, for the Windows build).
+function(velkan_add_test name)
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} ${VELKAN_GTEST_MAIN})
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELKAN_COMMON_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
+endfunction()
