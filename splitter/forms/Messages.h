@@ -1,0 +1,15 @@
+// Private window messages of the splitter. WM_APP-based: WM_USER is used by dialogs.
+#pragma once
+#include <windows.h>
+
+// To the thread window: run a synchronised call of a worker thread.
+//   wParam: 0; lParam: const std::function<void()>* to run in the main thread.
+#define VM_SYNCHRONIZE (WM_APP + 1)
+
+// To the thread window: a worker thread's Execute has returned.
+//   wParam: 0; lParam: TThread* whose end notification is due.
+#define VM_THREAD_DONE (WM_APP + 2)
+
+// To the main window: move the open-file dialog beside the main window.
+//   wParam: 0; lParam: HWND of the dialog's frame window.
+#define VM_PLACE_DIALOG (WM_APP + 3)

@@ -1,0 +1,128 @@
+#include "splitter/forms/Thread.h"
+
+#include <stdexcept>
+
+#include "splitter/forms/Errors.h"
+#include "splitter/forms/Messages.h"
+
+namespace {
+
+LRESULT CALLBACK ThreadWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case VM_SYNCHRONIZE:
+      // The worker waits in SendMessage; an exception is carried back to it.
+      try {
+        (*reinterpret_cast<const std::function<void()>*>(l))();
+      } catch (...) {
+        return 1;
+      }
+      return 0;
+    case VM_THREAD_DONE:
+      // No exception crosses a window procedure: an end notification that fails is shown.
+      try {
+        reinterpret_cast<TThread*>(l)->DoTerminate();
+      } catch (...) {
+        ShowException(std::current_exception());
+      }
+      return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+// A message-only window of the main thread that receives hand-offs from workers.
+HWND ThreadWindow() {
+  static HWND wnd = nullptr;
+  if (!wnd) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ThreadWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VelkanThreadWindow";
+    RegisterClassA(&wc);
+    wnd = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          wc.hInstance, nullptr);
+    if (!wnd) throw std::runtime_error("Cannot create the thread window");
+  }
+  return wnd;
+}
+
+}  // namespace
+
+TThread::TThread(bool createSuspended) {
+  ThreadWindow();  // created now, in the main thread, which owns it
+  handle_ = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &threadId_);
+  if (!handle_) throw std::runtime_error("Thread creation error");
+  if (!createSuspended) Resume();
+}
+
+TThread::~TThread() {
+  if (handle_) {
+    if (!started_) {
+      // Never started: let it run to an immediate end so the handle can be closed cleanly.
+      terminated_ = true;
+      started_ = true;
+      skipExecute_ = true;
+      ResumeThread(handle_);
+    }
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+  }
+}
+
+void TThread::Resume() {
+  if (started_) return;
+  started_ = true;
+  ResumeThread(handle_);
+}
+
+void TThread::WaitFor() {
+  if (handle_ && started_) WaitForSingleObject(handle_, INFINITE);
+}
+
+DWORD WINAPI TThread::ThreadProc(LPVOID p) {
+  TThread* self = static_cast<TThread*>(p);
+  if (self->skipExecute_) return 0;
+  try {
+    self->Execute();
+  } catch (...) {
+    self->fatal_ = std::current_exception();
+  }
+  // From here on the object belongs to the main thread, which runs the end notification.
+  PostMessageA(ThreadWindow(), VM_THREAD_DONE, 0, reinterpret_cast<LPARAM>(self));
+  return 0;
+}
+
+void TThread::Synchronize(const std::function<void()>& method) {
+  if (GetCurrentThreadId() != threadId_) {
+    method();  // already in the main thread
+    return;
+  }
+  if (SendMessageA(ThreadWindow(), VM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&method)) != 0)
+    throw std::runtime_error("Synchronized call failed");
+}
+
+void TThread::DoTerminate() {
+  if (OnTerminate) {
+    try {
+      OnTerminate(this);
+    } catch (...) {
+      if (FreeOnTerminate) {
+        WaitForSingleObject(handle_, INFINITE);
+        delete this;
+      }
+      throw;
+    }
+  }
+  if (FreeOnTerminate) {
+    // The thread has posted its last message; wait until it has really ended before freeing.
+    WaitForSingleObject(handle_, INFINITE);
+    delete this;
+  }
+}
+
+void TThread::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}

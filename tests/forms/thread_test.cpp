@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "splitter/forms/Thread.h"
+
+namespace {
+
+// Pumps messages until done() or a time limit.
+template <class F>
+bool PumpUntil(F done, DWORD ms = 10000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    TThread::ProcessMessages();
+  }
+  return true;
+}
+
+class Counter : public TThread {
+ public:
+  Counter(int n, std::vector<DWORD>* syncThreads, std::atomic<int>* deleted)
+      : TThread(true), n_(n), syncThreads_(syncThreads), deleted_(deleted) {}
+  ~Counter() override {
+    if (deleted_) ++*deleted_;
+  }
+  int lastSeen = -1;
+
+ protected:
+  void Execute() override {
+    for (int i = 0; i < n_; ++i) {
+      value_ = i;
+      Synchronize([this] {
+        syncThreads_->push_back(GetCurrentThreadId());
+        lastSeen = value_;
+      });
+    }
+  }
+
+ private:
+  int n_;
+  int value_ = 0;
+  std::vector<DWORD>* syncThreads_;
+  std::atomic<int>* deleted_;
+};
+
+TEST(Thread, SynchronizeRunsInMainThreadAndEndNotificationFreesObject) {
+  std::vector<DWORD> syncThreads;
+  std::atomic<int> deleted{0};
+  bool ended = false;
+  DWORD endThread = 0;
+  int seenAtEnd = -1;
+  auto* t = new Counter(5, &syncThreads, &deleted);
+  t->FreeOnTerminate = true;
+  t->OnTerminate = [&](TThread* s) {
+    ended = true;
+    endThread = GetCurrentThreadId();
+    seenAtEnd = static_cast<Counter*>(s)->lastSeen;
+  };
+  // Created suspended: nothing runs before Resume.
+  Sleep(50);
+  TThread::ProcessMessages();
+  EXPECT_TRUE(syncThreads.empty());
+  t->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return ended && deleted == 1; }));
+  ASSERT_EQ(5u, syncThreads.size());
+  for (DWORD id : syncThreads) EXPECT_EQ(GetCurrentThreadId(), id);
+  EXPECT_EQ(GetCurrentThreadId(), endThread);
+  EXPECT_EQ(4, seenAtEnd);
+}
+
+class Thrower : public TThread {
+ public:
+  Thrower() : TThread(true) {}
+
+ protected:
+  void Execute() override { throw std::runtime_error("boom"); }
+};
+
+TEST(Thread, ExceptionInExecuteIsKeptAndEndNotificationStillRuns) {
+  auto* t = new Thrower;
+  bool ended = false;
+  std::string what;
+  t->OnTerminate = [&](TThread* s) {
+    ended = true;
+    try {
+      std::rethrow_exception(s->FatalException());
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+  };
+  t->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
+  EXPECT_EQ("boom", what);
+  delete t;
+}
+
+class Flagger : public TThread {
+ public:
+  explicit Flagger(std::atomic<bool>* ran) : TThread(true), ran_(ran) {}
+
+ protected:
+  void Execute() override { *ran_ = true; }
+
+ private:
+  std::atomic<bool>* ran_;
+};
+
+TEST(Thread, NeverStartedThreadIsDeletedWithoutRunningExecute) {
+  std::atomic<bool> ran{false};
+  delete new Flagger(&ran);
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
