@@ -1,0 +1,179 @@
+// The main window's own chrome: frame, caption strip, strip drag, vertical title, Alt/Tab rule.
+#include "splitter/ui/Chrome.h"
+
+#include <cstring>
+
+namespace {
+
+// Owns a GDI object (font, bitmap, brush).
+class GdiObject {
+ public:
+  explicit GdiObject(HGDIOBJ h) : h_(h) {}
+  ~GdiObject() {
+    if (h_) DeleteObject(h_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  HGDIOBJ get() const { return h_; }
+  void reset(HGDIOBJ h) {
+    if (h_) DeleteObject(h_);
+    h_ = h;
+  }
+  HGDIOBJ release() {
+    HGDIOBJ h = h_;
+    h_ = nullptr;
+    return h;
+  }
+
+ private:
+  HGDIOBJ h_;
+};
+
+// A memory device context compatible with the screen; restores what was selected into it.
+class MemoryDC {
+ public:
+  MemoryDC() : dc_(CreateCompatibleDC(nullptr)) {}
+  ~MemoryDC() {
+    if (!dc_) return;
+    if (oldFont_) SelectObject(dc_, oldFont_);
+    if (oldBitmap_) SelectObject(dc_, oldBitmap_);
+    DeleteDC(dc_);
+  }
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  HDC get() const { return dc_; }
+  void SelectFont(HGDIOBJ font) {
+    HGDIOBJ old = SelectObject(dc_, font);
+    if (!oldFont_) oldFont_ = old;
+  }
+  void SelectBitmap(HGDIOBJ bitmap) {
+    HGDIOBJ old = SelectObject(dc_, bitmap);
+    if (!oldBitmap_) oldBitmap_ = old;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ oldFont_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+};
+
+// The screen's device context for a scope.
+class ScreenDC {
+ public:
+  ScreenDC() : dc_(GetDC(nullptr)) {}
+  ~ScreenDC() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+int CALLBACK NoteFontFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
+}
+
+}  // namespace
+
+void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int stripButtonWidth) {
+  RECT inner = client;
+  DrawEdge(dc, &inner, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  RECT bar = inner;
+  bar.right = stripButtonWidth + 6;
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  if (frame) *frame = inner;
+  if (strip) *strip = bar;
+}
+
+bool StartStripDrag(HWND wnd, int button, int x, const RECT& strip) {
+  if (button != kStripButtonLeft || x >= strip.right) return false;
+  ReleaseCapture();
+  SendMessageA(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  return true;
+}
+
+HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  // The GDI objects outlive the memory DC, which deselects them when it goes.
+  GdiObject plain(nullptr), upward(nullptr), bitmap(nullptr);
+  ScreenDC screen;
+  MemoryDC dc;
+  if (!screen.get() || !dc.get()) return nullptr;
+
+  // "Arial", 9 points at the screen's resolution.
+  LOGFONTA lf = {};
+  lf.lfHeight = -MulDiv(9, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, "Arial");
+  plain.reset(CreateFontIndirectA(&lf));
+  if (!plain.get()) return nullptr;
+  dc.SelectFont(plain.get());
+  SIZE text = {};
+  GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+  *width = text.cy;
+  *height = text.cx;
+  if (text.cx <= 0 || text.cy <= 0) return nullptr;
+
+  // The same font turned to run upward.
+  lf.lfEscapement = 900;
+  lf.lfOrientation = 400;
+  upward.reset(CreateFontIndirectA(&lf));
+  bitmap.reset(CreateCompatibleBitmap(screen.get(), text.cy, text.cx));
+  if (!upward.get() || !bitmap.get()) return nullptr;
+  dc.SelectBitmap(bitmap.get());
+  dc.SelectFont(upward.get());
+
+  RECT all = {0, 0, text.cy, text.cx};
+  FillRect(dc.get(), &all, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  SetBkMode(dc.get(), OPAQUE);
+  SetBkColor(dc.get(), GetSysColor(COLOR_ACTIVECAPTION));
+  SetTextColor(dc.get(), RGB(255, 255, 255));
+  // The text cell of an upward font extends up and to the right of its reference point.
+  TextOutA(dc.get(), 0, text.cx, caption.c_str(), static_cast<int>(caption.size()));
+  GdiFlush();
+  return static_cast<HBITMAP>(bitmap.release());
+}
+
+bool AltTabRepaintApplies(WORD key, bool ntFamily, DWORD majorVersion) {
+  return (key == VK_TAB || key == VK_MENU) && ntFamily && majorVersion >= 6;
+}
+
+bool AltTabRepaintApplies(WORD key) {
+  if (key != VK_TAB && key != VK_MENU) return false;
+  // RtlGetVersion exists only on the NT family and is not subject to manifest-based lying.
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(
+                                reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                          : nullptr;
+  if (!getVersion) return AltTabRepaintApplies(key, false, 0);
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (getVersion(&info) != 0) return AltTabRepaintApplies(key, false, 0);
+  return AltTabRepaintApplies(key, info.dwPlatformId == VER_PLATFORM_WIN32_NT,
+                              info.dwMajorVersion);
+}
+
+bool MarlettAvailable() {
+  ScreenDC screen;
+  if (!screen.get()) return false;
+  LOGFONTA lf = {};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, "Marlett");
+  bool found = false;
+  EnumFontFamiliesExA(screen.get(), &lf, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+TStripGlyphs StripGlyphs(bool marlett) {
+  if (marlett) return {"Marlett", SYMBOL_CHARSET, -9, true, "r", "0"};
+  return {"Arial", DEFAULT_CHARSET, -11, true, "x", "_"};
+}
+
+TStripGlyphs StripGlyphs() { return StripGlyphs(MarlettAvailable()); }
