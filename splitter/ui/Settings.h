@@ -1,0 +1,72 @@
+// The settings file Velkan.ini beside the program: an INI file read and written through the
+// system's profile functions, key by key (no copy of the values is kept), and the helpers
+// around it: the file's place, the version text of a program file, the user's decimal
+// separator.
+#pragma once
+
+#include <string>
+
+// Sections, keys and the defaults that are constants.
+namespace ini {
+constexpr const char* kDirectories = "Directories";
+constexpr const char* kPreferences = "Preferences";
+
+constexpr const char* kOpenPath = "OpenPath";  // default: the program's folder
+constexpr const char* kSavePath = "SavePath";
+constexpr const char* kSaveSize = "SaveSize";  // in Directories, in the unit of SaveUnit
+constexpr const char* kSaveUnit = "SaveUnit";
+constexpr const char* kSaveLastPath = "SaveLastPath";
+constexpr const char* kSaveLastSize = "SaveLastSize";
+constexpr const char* kOldBatchFile = "OldBatchFile";
+constexpr const char* kDonated = "Donated";
+constexpr const char* kVersion = "Version";
+
+constexpr const char* kDefaultSavePath = "";
+constexpr const char* kDefaultSaveSize = "0";
+constexpr int kDefaultSaveUnit = 2;
+constexpr const char* kDefaultVersion = "0.0.0.0";
+}  // namespace ini
+
+// An INI file at a full path. Reads never fail: a missing file, section or key gives the
+// default. The file is created by the first write. A write the system refuses throws
+// EVelkanError "Unable to write to <path>". Releasing the object flushes the system's
+// profile cache for the file.
+class TIniFile {
+ public:
+  explicit TIniFile(const std::string& fileName);
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  const std::string& FileName() const { return fileName_; }
+
+  // Up to 2047 characters; a key that is present but empty reads as empty.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  // Decimal, or hexadecimal after "$" or "0x"; anything else (and empty) gives def.
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // Read as an integer: any non-zero value is true.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+
+  // Writes the system's cached copy of the file to disk (done on release too).
+  void UpdateFile();
+
+ private:
+  std::string fileName_;
+};
+
+// Full path of the running program file.
+std::string ProgramFileName();
+// The folder of the program file (ending in "\") + "Velkan.ini".
+std::string SettingsFileName();
+
+// "   (v1.0.2.8)" from the fixed file version of a program file; empty when the file has no
+// version information. Stored and compared trimmed (Trim in NumberFormat.h).
+std::string VersionText(const std::string& programFile);
+
+// The user's decimal separator ('.' when the system gives none).
+char UserDecimalSeparator();

@@ -1,0 +1,98 @@
+#include "splitter/ui/SizeModel.h"
+
+#include <algorithm>
+
+#include "splitter/ui/NumberFormat.h"
+
+namespace {
+int ClampUnit(int position) { return std::min(4, std::max(1, position)); }
+}  // namespace
+
+TSizeModel::TSizeModel(char decimalSeparator) : separator_(decimalSeparator) {}
+
+const char* TSizeModel::UnitText(int position) {
+  static const char* const kTexts[] = {"b", "Kb", "Mb", "Gb"};
+  return kTexts[ClampUnit(position) - 1];
+}
+
+void TSizeModel::SetFileSize(int64_t bytes) {
+  originalSize_ = static_cast<long double>(bytes) / unitDivisor_;
+  oldSizeText_ = FormatSize(originalSize_, separator_);
+  if (sizeFilesText_ != "0") ShowCount();
+}
+
+void TSizeModel::UnitEntered(int position) { previousUnitPosition_ = ClampUnit(position); }
+
+void TSizeModel::UnitChanged(int position) {
+  position = ClampUnit(position);
+  unitPosition_ = position;
+  std::string text = UnitText(position);
+  if (text == unitsText_) return;  // the conversion follows a change of the unit text only
+  unitsText_ = text;
+  int previous = ClampUnit(previousUnitPosition_);
+  for (int i = position; i < previous; ++i) {
+    partSize_ *= 1024;
+    originalSize_ *= 1024;
+    unitDivisor_ /= 1024;
+  }
+  for (int i = previous; i < position; ++i) {
+    partSize_ /= 1024;
+    originalSize_ /= 1024;
+    unitDivisor_ *= 1024;
+  }
+  if (position != previous) {
+    sizeFilesText_ = FormatSize(partSize_, separator_);
+    oldSizeText_ = FormatSize(originalSize_, separator_);
+  }
+}
+
+void TSizeModel::Step(int s) {
+  partSize_ -= static_cast<long double>(s * 512) / unitDivisor_;
+  if (partSize_ < 0) partSize_ = 0;
+  if (partSize_ > originalSize_) partSize_ = originalSize_;
+  sizeFilesText_ = FormatSize(partSize_, separator_);
+  if (sizeFilesText_ == "0") {
+    numPartsText_ = "0";
+  } else {
+    ShowCount();
+  }
+}
+
+void TSizeModel::FixedSize(long double megabytes) {
+  UnitEntered(unitPosition_);
+  UnitChanged(3);
+  partSize_ = megabytes;
+  sizeFilesText_ = FormatSize(partSize_, separator_);
+  ShowCount();
+}
+
+void TSizeModel::CustomSizeAccepted(const std::string& text) {
+  if (!IsWholeNumber(text)) throw EConvertError("'" + text + "' is not a valid integer value");
+  partSize_ = StrToFloat(text, separator_);
+  Step(0);
+}
+
+bool TSizeModel::ApplyStored(int storedUnit, const std::string& storedSize) {
+  UnitEntered(unitPosition_);
+  UnitChanged(storedUnit);
+  long double value = 0;
+  if (!TryStrToFloat(storedSize, separator_, &value)) return false;
+  sizeFilesText_ = storedSize;
+  partSize_ = value;
+  return true;
+}
+
+std::string TSizeModel::SaveSizeText() const {
+  return FloatToStrGeneral(StrToFloat(sizeFilesText_, separator_), separator_);
+}
+
+TJobSizes TSizeModel::JobSizes() const {
+  return {RoundToInt64(originalSize_ * unitDivisor_), RoundToInt64(partSize_ * unitDivisor_)};
+}
+
+int64_t TSizeModel::PartCount() const {
+  TJobSizes sizes = JobSizes();
+  return PartCountOf(sizes.total, sizes.part);
+}
+
+void TSizeModel::ShowCount() { numPartsText_ = std::to_string(PartCount()); }

@@ -1,0 +1,107 @@
+// The size model of the main window: the size of the file to split and the maximum size of a
+// part, both in one display unit (b, Kb, Mb, Gb), and the number of parts that follows.
+//
+// The window drives it with one call per control event and then copies the four texts into
+// its disabled boxes: OldSizeText -> Edit_OldSize, SizeFilesText -> Edit_SizeFiles,
+// UnitsText -> Edit_Units, NumPartsText -> Edit_NumParts. Focus moves and scroll-bar positions
+// stay with the window. Pure: no Windows headers.
+//
+// The unit divisor is not looked up from the unit position: it is carried along by the
+// conversions, starting from 1024 at position 2 (Kb). A conversion goes from the recorded
+// previous unit position to the new one, so the window records the position of ScrollBar2
+// (UnitEntered) whenever a unit bar gets the focus, and the focus leaves the unit bar after
+// each change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "splitter/ui/ConvertError.h"
+
+// Byte counts that start a split job.
+struct TJobSizes {
+  int64_t total;  // bytes of the file
+  int64_t part;   // bytes per part (may be 2^31 or more)
+};
+
+class TSizeModel {
+ public:
+  // Part sizes of the fixed-size menu, in megabytes ("1.44 Mb" sets 1.38 Mb on purpose).
+  static constexpr long double kSize144Mb = 1.38L;
+  static constexpr long double kSize650Mb = 650.0L;
+  static constexpr long double kSize230Mb = 230.0L;
+
+  // Starts at 0 / 0 in kilobytes (unit position 2, divisor 1024). The separator is the user's
+  // decimal separator, used for every size text shown, read or stored.
+  explicit TSizeModel(char decimalSeparator = '.');
+
+  void SetDecimalSeparator(char separator) { separator_ = separator; }
+  char DecimalSeparator() const { return separator_; }
+
+  // A file was chosen: its byte count (-1 for a missing file shows as "0"). The count is
+  // recomputed unless the part-size text is "0".
+  void SetFileSize(int64_t bytes);
+
+  // A unit bar got the focus: position is that of ScrollBar2 (1..4).
+  void UnitEntered(int position);
+
+  // ScrollBar2 moved to position (1..4): the unit text changes and, when it did, both sizes
+  // are converted from the previous unit position. The count is not touched.
+  void UnitChanged(int position);
+
+  // ScrollBar1 moved to s (-256 = one step up, +256 = one step down, 0 = at rest):
+  // part size -= s * 512 / divisor, clamped to [0, original size]; count "0" when the
+  // part-size text is "0".
+  void Step(int s);
+
+  // A fixed size of the menu, in megabytes: switches to Mb (from the current unit), sets the
+  // part size without clamping and recomputes the count.
+  void FixedSize(long double megabytes);
+
+  // "ok" on the custom-size panel with the typed text. A text that is not a whole number
+  // (empty, pasted decimals, letters) throws EConvertError and changes nothing; otherwise the
+  // part size becomes the number and Step(0) applies (clamp, texts, count).
+  void CustomSizeAccepted(const std::string& text);
+
+  // Start-up with "save last 'size' used": the stored unit (clamped to 1..4) is applied from
+  // the current unit position, then the stored part-size text. A text that is not a number is
+  // ignored (part size and its box keep their values) and false is returned.
+  bool ApplyStored(int storedUnit, const std::string& storedSize);
+
+  // The value stored as SaveSize at close: the part-size text read as a number, written back in
+  // the general number form. Throws EConvertError when the text is not a number.
+  std::string SaveSizeText() const;
+
+  // Number of parts for the current sizes (ceil(total / part) when part bytes >= 1, else 0).
+  int64_t PartCount() const;
+  // Byte counts for the split job: sizes times divisor, rounded to nearest, ties to even.
+  TJobSizes JobSizes() const;
+
+  const std::string& OldSizeText() const { return oldSizeText_; }
+  const std::string& SizeFilesText() const { return sizeFilesText_; }
+  const std::string& UnitsText() const { return unitsText_; }
+  const std::string& NumPartsText() const { return numPartsText_; }
+
+  int UnitPosition() const { return unitPosition_; }
+  int PreviousUnitPosition() const { return previousUnitPosition_; }
+  int32_t UnitDivisor() const { return unitDivisor_; }
+  long double OriginalSize() const { return originalSize_; }
+  long double PartSize() const { return partSize_; }
+
+  // Unit text of a unit position: 1 "b", 2 "Kb", 3 "Mb", 4 "Gb" (clamped to 1..4).
+  static const char* UnitText(int position);
+
+ private:
+  void ShowCount();
+
+  char separator_;
+  int32_t unitDivisor_ = 1024;
+  long double originalSize_ = 0;
+  long double partSize_ = 0;
+  int previousUnitPosition_ = 0;
+  int unitPosition_ = 2;
+  std::string oldSizeText_ = "0";
+  std::string sizeFilesText_ = "0";
+  std::string unitsText_ = "Kb";
+  std::string numPartsText_ = "0";
+};
