@@ -177,3 +177,28 @@ TStripGlyphs StripGlyphs(bool marlett) {
 }
 
 TStripGlyphs StripGlyphs() { return StripGlyphs(MarlettAvailable()); }
+
+HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background) {
+  GdiObject picture(
+      LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!picture.get()) return nullptr;
+  DIBSECTION dib = {};
+  if (GetObjectA(picture.get(), sizeof(dib), &dib) == sizeof(dib) &&
+      dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmBits) {
+    GdiFlush();
+    const unsigned back[3] = {GetBValue(background), GetGValue(background),
+                              GetRValue(background)};
+    auto* rows = static_cast<BYTE*>(dib.dsBm.bmBits);
+    for (LONG y = 0; y < dib.dsBm.bmHeight; ++y) {
+      BYTE* p = rows + static_cast<size_t>(y) * dib.dsBm.bmWidthBytes;
+      for (LONG x = 0; x < dib.dsBm.bmWidth; ++x, p += 4) {
+        unsigned a = p[3];
+        for (int k = 0; k < 3; ++k) {
+          p[k] = static_cast<BYTE>((p[k] * a + back[k] * (255 - a)) / 255);
+        }
+        p[3] = 255;
+      }
+    }
+  }
+  return static_cast<HBITMAP>(picture.release());
+}

@@ -52,3 +52,8 @@ struct TStripGlyphs {
 };
 TStripGlyphs StripGlyphs(bool marlett);
 TStripGlyphs StripGlyphs();  // for this system (MarlettAvailable())
+
+// Loads one of the program's pictures (a 32-bit BITMAP resource with alpha, see
+// splitter/resources/resource.h) blended onto `background`, as an opaque bitmap the caller
+// owns. Bitmaps without alpha come back as stored; a missing resource gives null.
+HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background);
