@@ -13,3 +13,12 @@
 // To the main window: move the open-file dialog beside the main window.
 //   wParam: 0; lParam: HWND of the dialog's frame window.
 #define VM_PLACE_DIALOG (WM_APP + 3)
+
+// To a control, from its own mouse tracking: the mouse came over the control.
+//   wParam: 0; lParam: 0.
+#define VM_MOUSEENTER (WM_APP + 4)
+
+// To a control, from its own mouse tracking: the mouse left the control (also while the left
+// button is held down on it and the pointer moves off it).
+//   wParam: 0; lParam: 0.
+#define VM_MOUSELEAVE (WM_APP + 5)

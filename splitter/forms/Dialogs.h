@@ -1,0 +1,147 @@
+// Message boxes, the typed message dialog, the open-file dialog and the shell's "open" verb,
+// all through one seam: IDialogs. The default implementation shows the real windows; tests
+// install a TDialogRecorder that records every call and answers it.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "splitter/forms/Forms.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Button flags (combine with |).
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1,
+  mbNo = 2,
+  mbOK = 4,
+  mbCancel = 8,
+  mbAbort = 16,
+  mbRetry = 32,
+  mbIgnore = 64
+};
+using TMsgDlgButtons = unsigned;
+
+// Open-file dialog options (combine with |).
+enum TOpenOption : unsigned {
+  ofHideReadOnly = 1,     // no read-only check box
+  ofEnableSizing = 2,     // resizable
+  ofFileMustExist = 4,    // the named file must exist
+  ofPathMustExist = 8,    // the named file's folder must exist
+  ofNoChangeDir = 16,     // the current folder is restored afterwards
+  ofOverwritePrompt = 32  // (save dialogs) ask before replacing
+};
+using TOpenOptions = unsigned;
+
+class TOpenDialog;
+
+// The seam. Every method may be called from the main thread only.
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  // A message box captioned with the application title, with an OK button.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The typed dialog: the type's icon and caption, exactly the given buttons; returns the
+  // pressed button's result (mrCancel when closed otherwise).
+  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
+                                  TMsgDlgButtons buttons) = 0;
+  // The standard error box: captioned with the application title, error icon, OK.
+  virtual void ShowError(const std::string& text) = 0;
+  // Runs the open-file dialog; true when the user accepted a file (dialog.FileName is set).
+  virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
+  // Opens a document, folder or URL with the shell's "open" verb; true when the shell did.
+  virtual bool ShellOpen(const std::string& target) = 0;
+};
+
+// The real windows.
+class TWin32Dialogs : public IDialogs {
+ public:
+  void ShowMessage(const std::string& text) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
+                          TMsgDlgButtons buttons) override;
+  void ShowError(const std::string& text) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
+  bool ShellOpen(const std::string& target) override;
+};
+
+// The current implementation (the Win32 one unless replaced).
+IDialogs& Dialogs();
+// Replaces the implementation (nullptr: back to the Win32 one); returns the previous one.
+IDialogs* SetDialogs(IDialogs* dialogs);
+
+// Shorthands through Dialogs().
+void ShowMessage(const std::string& text);
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+bool ShellOpen(const std::string& target);
+
+// The caption of a typed dialog: "Warning", "Error", "Information", "Confirm", or the
+// application title for mtCustom.
+std::string MessageDlgCaption(TMsgDlgType type);
+
+// The open-file dialog (GetOpenFileNameA, explorer style). FileName is the pre-filled name on
+// entry and the chosen file's full path after an accepted Execute. Filter uses "|" between
+// description and pattern ("All files|*.*"); empty: no file types.
+class TOpenDialog : public TObject {
+ public:
+  std::string FileName;
+  std::string InitialDir;
+  std::string Title;
+  std::string Filter;
+  TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+
+  // Runs when the dialog is about to show, with the dialog's window: send it CDM_SETCONTROLTEXT
+  // and CDM_HIDECONTROL, or move it (best after the dialog has placed itself: post a message).
+  std::function<void(TOpenDialog* sender, HWND dialog)> OnShow;
+
+  // Through the seam. True when a file was accepted.
+  bool Execute();
+};
+
+// A recording, answering implementation for tests. Install it for a scope:
+//   TDialogRecorder rec;  // installs itself, restores the previous one when destroyed
+class TDialogRecorder : public IDialogs {
+ public:
+  enum Kind { kMessage, kMessageDlg, kError, kOpenDialog, kShellOpen };
+  struct Call {
+    Kind kind;
+    std::string text;          // message text; the dialog's Title; the shell's target
+    TMsgDlgType type = mtCustom;
+    TMsgDlgButtons buttons = 0;
+    std::string fileName;      // open dialog: FileName on entry
+    std::string initialDir;    // open dialog: InitialDir on entry
+  };
+
+  TDialogRecorder();
+  ~TDialogRecorder() override;
+  TDialogRecorder(const TDialogRecorder&) = delete;
+  TDialogRecorder& operator=(const TDialogRecorder&) = delete;
+
+  std::vector<Call> calls;
+  // Answers for MessageDlg, in order; when empty the first of OK, Yes, Cancel present.
+  std::deque<TModalResult> dlgAnswers;
+  // Answers for open dialogs, in order: a path to accept, or nullopt to cancel; empty: cancel.
+  std::deque<std::optional<std::string>> openAnswers;
+  bool shellResult = true;
+  // Runs at every call after it is recorded (e.g. to check the window's state meanwhile).
+  std::function<void(const Call&)> onCall;
+
+  // The texts of the calls of one kind, in order.
+  std::vector<std::string> Texts(Kind kind) const;
+  void Clear() { calls.clear(); }
+
+  void ShowMessage(const std::string& text) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
+                          TMsgDlgButtons buttons) override;
+  void ShowError(const std::string& text) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
+  bool ShellOpen(const std::string& target) override;
+
+ private:
+  void Record(const Call& c);
+  IDialogs* previous_;
+};
