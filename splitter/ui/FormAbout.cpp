@@ -1,8 +1,88 @@
-// The About box (first cut: the window follows once the form library is in).
+// The About box.
 #include "splitter/ui/FormAbout.h"
 
-TFormAbout::TFormAbout() {}
+#include <initializer_list>
 
-TFormAbout::~TFormAbout() {}
+#include "splitter/forms/Dialogs.h"
+#include "splitter/resources/resource.h"
+#include "splitter/ui/Chrome.h"
+#include "splitter/ui/Links.h"
+#include "splitter/ui/Settings.h"
 
-void TFormAbout::ShowAt(int, int) {}
+namespace {
+
+void SetLabelFont(TLabel& label, TColor color, TFontStyles style) {
+  label.Font().SetName("MS Sans Serif");
+  label.Font().SetHeight(-11);
+  label.Font().SetColor(color);
+  label.Font().SetStyle(style);
+}
+
+void MakeLink(TLabel& label) {
+  SetLabelFont(label, clBlue, fsUnderline);
+  label.SetCursor(crHandPoint);
+  label.BringToFront();  // above the plain text whose gap it fills
+}
+
+}  // namespace
+
+TFormAbout::TFormAbout(TForm* owner)
+    : TForm(owner),
+      Image1(this, 8, -4, 73, 57),
+      Label3(this, links::kAuthorName, 141, 22),
+      Label4(this, "if you like this program, send me a email to:", 8, 47),
+      Label7(this, links::kAuthorMail, 46, 60),
+      Label5(this, "or help development, by                 a few $$", 6, 76),
+      Label8(this, "donating", 125, 76),
+      Label9(this, "check my other freeware here: <", 6, 91),
+      Label10(this, "freeware", 160, 90),
+      Label11(this, "> ", 204, 91) {
+  SetBorderStyle(bsToolWindow);
+  SetColor(clBtnFace);
+  Font().SetName("Arial");
+  Font().SetHeight(-11);
+  SetBounds(185, 201, Width(), Height());
+  SetText(" About...");
+
+  HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace));
+  if (picture) Image1.Picture().Assign(picture);
+  Image1.SetStretch(true);
+
+  for (TLabel* plain : {&Label3, &Label4, &Label5}) SetLabelFont(*plain, clBlack, 0);
+  SetLabelFont(Label9, clWindowText, 0);
+  MakeLink(Label7);
+  MakeLink(Label8);
+  MakeLink(Label10);
+  // Label11 keeps the window's font.
+
+  OnClick = [this](TObject* s) { FormClick(s); };
+  for (TControl* closer : std::initializer_list<TControl*>{&Image1, &Label3, &Label4, &Label5}) {
+    closer->OnClick = [this](TObject* s) { FormClick(s); };
+  }
+  Label7.OnClick = [this](TObject* s) { Label7Click(s); };
+  Label8.OnClick = [this](TObject* s) { Label8Click(s); };
+  Label10.OnClick = [this](TObject* s) { Label10Click(s); };
+
+  // The program's title and the untrimmed version text of its file (the title alone when the
+  // file has no version information); the size from the auto-sized texts.
+  SetText(Application.Title() + VersionText(Application.ExeName()));
+  SetClientSize(Label5.Left() + Label5.Width() + 6, Label9.Top() + Label9.Height() + 4);
+}
+
+void TFormAbout::ShowAt(int mainLeft, int mainTop) {
+  SetLeft(mainLeft + 100);
+  SetTop(mainTop + 80);
+  ShowModal();
+}
+
+void TFormAbout::FormClick(TObject*) { Close(); }
+
+void TFormAbout::Label7Click(TObject*) { OpenLink(links::MailLink()); }
+
+void TFormAbout::Label8Click(TObject*) { OpenLink(links::kDonatePage); }
+
+void TFormAbout::Label10Click(TObject*) { OpenLink(links::kOtherProgramsPage); }
+
+void TFormAbout::OpenLink(const std::string& target) {
+  if (!ShellOpen(target)) ShowMessage("Could not open " + target + " !!");
+}

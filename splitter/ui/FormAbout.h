@@ -2,13 +2,38 @@
 // programs. Created hidden with the application and shown modally from the main window.
 #pragma once
 
-class TFormAbout {
+#include <string>
+
+#include "splitter/forms/ExtCtrls.h"
+#include "splitter/forms/Forms.h"
+#include "splitter/forms/StdCtrls.h"
+
+class TFormAbout : public TForm {
  public:
-  TFormAbout();  // hidden; caption and client size computed here
-  ~TFormAbout();
-  TFormAbout(const TFormAbout&) = delete;
-  TFormAbout& operator=(const TFormAbout&) = delete;
+  // Hidden; caption and client size are computed here. owner: the form it blocks while shown
+  // (nullptr: the application's main form).
+  explicit TFormAbout(TForm* owner = nullptr);
 
   // Places the box at the main window's top left + (100, 80) and shows it modally.
   void ShowAt(int mainLeft, int mainTop);
+
+  TImage Image1;
+  TLabel Label3;   // the author
+  TLabel Label4;   // "if you like this program, send me a email to:"
+  TLabel Label7;   // the author's mail address (link)
+  TLabel Label5;   // "or help development, by ... a few $$", with Label8 in its gap
+  TLabel Label8;   // "donating" (link)
+  TLabel Label9;   // "check my other freeware here: <"
+  TLabel Label10;  // "freeware" (link)
+  TLabel Label11;  // "> "
+
+  // A click on the surface, the picture or the plain texts closes the box.
+  void FormClick(TObject* sender);
+  void Label7Click(TObject* sender);   // mail to the author
+  void Label8Click(TObject* sender);   // donation page
+  void Label10Click(TObject* sender);  // other programs page
+
+ private:
+  // Opens a link with the shell; a refusal is told in a plain message.
+  void OpenLink(const std::string& target);
 };
