@@ -10,7 +10,8 @@
 // conversions, starting from 1024 at position 2 (Kb). A conversion goes from the recorded
 // previous unit position to the new one, so the window records the position of ScrollBar2
 // (UnitEntered) whenever a unit bar gets the focus, and the focus leaves the unit bar after
-// each change.
+// each change. FixedSize and ApplyStored move the unit themselves: the window then sets
+// ScrollBar2 to UnitPosition(), and the UnitChanged that this may cause changes nothing.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,8 @@ TEST(FloatToStrGeneral, FifteenSignificantDigitsNoTrailingZeros) {
 }
 
 TEST(FloatToStrGeneral, ReadsBackToTheSameFifteenDigits) {
-  const long double values[] = {1.38L, 0.0001220703125L, 1.0L / 3, 1e15L, 1.5e20L, 7e-9L, 2929.6875L};
+  const long double values[] = {1.38L,  0.0001220703125L, 1.0L / 3,  1e15L,
+                                1.5e20L, 7e-9L,            2929.6875L};
   for (char separator : {'.', ','}) {
     for (long double v : values) {
       std::string text = FloatToStrGeneral(v, separator);
