@@ -1,0 +1,80 @@
+#include "splitter/engine/FileIO.h"
+
+#include "package_format.h"
+#include "splitter/forms/Errors.h"
+
+namespace engine {
+
+namespace {
+WriteFileFn g_writeFile = ::WriteFile;
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+}  // namespace
+
+void SetWriteFileSeam(WriteFileFn fn) { g_writeFile = fn ? fn : ::WriteFile; }
+
+void RaiseOSError(DWORD code, const std::string& what) {
+  throw EOSError(code, what + ". " + SysErrorMessage(code));
+}
+
+HANDLE OpenForReading(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot open file " + Quoted(path));
+  return h;
+}
+
+HANDLE CreateForWriting(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot create file " + Quoted(path));
+  return h;
+}
+
+void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& path) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD n = size < pkg::kCopyBufferSize ? size : pkg::kCopyBufferSize;
+    if (!g_writeFile(h, p, n, &done, nullptr))
+      RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
+    if (done == 0) RaiseOSError(ERROR_DISK_FULL, "Cannot write file " + Quoted(path));
+    p += done;
+    size -= done;
+  }
+}
+
+void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs) {
+  FileHandle file(CreateForWriting(path));
+  try {
+    for (const ByteRun& run : runs) {
+      const char* p = static_cast<const char*>(run.data);
+      for (size_t left = run.size; left > 0;) {
+        const DWORD n = left < 0x40000000u ? static_cast<DWORD>(left) : 0x40000000u;
+        CheckedWrite(file.Get(), p, n, path);
+        p += n;
+        left -= n;
+      }
+    }
+    if (!file.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
+  } catch (...) {
+    file.Close();
+    DeleteFileA(path.c_str());
+    throw;
+  }
+}
+
+int32_t ReadDosDateTime(const std::string& path) {
+  FileHandle f(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!f.Valid()) return -1;
+  FILETIME written, local;
+  WORD date = 0, time = 0;
+  if (!GetFileTime(f.Get(), nullptr, nullptr, &written)) return -1;
+  if (!FileTimeToLocalFileTime(&written, &local)) return -1;
+  if (!FileTimeToDosDateTime(&local, &date, &time)) return -1;
+  return static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);
+}
+
+}  // namespace engine

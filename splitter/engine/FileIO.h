@@ -1,0 +1,82 @@
+// File plumbing shared by the split job and both writers (Windows only): an owning handle,
+// checked writes that raise EOSError naming the file, the DOS time stamp of a file,
+// and the test seam through which every engine write passes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Owns a file handle; closes it on every path.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  HANDLE Get() const { return h_; }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  void Close() {
+    if (Valid()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+  // Closes and tells whether the system accepted the close (it can report a late write error).
+  bool CloseChecked() {
+    bool ok = !Valid() || CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+
+// Throws EOSError(code, what + ". " + the system's message for code).
+[[noreturn]] void RaiseOSError(DWORD code, const std::string& what);
+
+// Opens an existing file for reading, sharing reads and writes with others.
+// Fails with EOSError: Cannot open file "<path>". <reason>
+HANDLE OpenForReading(const std::string& path);
+
+// Creates (or replaces, with normal attributes) a file for reading and writing, without sharing.
+// Fails with EOSError: Cannot create file "<path>". <reason>
+HANDLE CreateForWriting(const std::string& path);
+
+// Writes all size bytes, at most 61,440 per system call, or raises EOSError:
+// Cannot write file "<path>". <reason>  (a short write reports the disk as full).
+void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& path);
+
+// A run of bytes to write.
+struct ByteRun {
+  const void* data;
+  size_t size;
+};
+
+// Creates (or replaces) the file at path and writes the runs in order, every write checked;
+// on any failure the partial file is deleted and the error raised (EOSError naming the file).
+void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
+
+// The file's last-write time, in local time, packed as DOS date (high 16 bits) and time
+// (low 16 bits); -1 when it cannot be read. Opens the file through CreateFileA (no path limit
+// of OpenFile), sharing read, write and delete.
+int32_t ReadDosDateTime(const std::string& path);
+
+// The raw-data resource "SPLITJOINER" of module, copied (LoadJoinerStub reads the running
+// program's). Raises EVelkanError when it is missing or empty.
+std::vector<char> LoadJoinerStubFrom(HMODULE module);
+
+// Test seam: every write of the engine goes through this function (WriteFile by default).
+// Tests install one that fails to show what a full disk does; nullptr restores WriteFile.
+// Set it only while no split job runs.
+using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+void SetWriteFileSeam(WriteFileFn fn);
+
+}  // namespace engine

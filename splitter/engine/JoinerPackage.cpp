@@ -1,0 +1,43 @@
+// The joiner-package writer and the stub it starts with.
+#include <windows.h>
+
+#include "package_format.h"
+#include "splitter/engine/FileIO.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/Reassembler.h"
+#include "splitter/forms/Errors.h"
+
+namespace engine {
+
+std::vector<char> LoadJoinerStubFrom(HMODULE module) {
+  HRSRC res = FindResourceA(module, "SPLITJOINER", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  HGLOBAL loaded = res ? LoadResource(module, res) : nullptr;
+  const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  const DWORD size = res ? SizeofResource(module, res) : 0;
+  if (!data || size == 0) throw EVelkanError("The joiner program (resource SPLITJOINER) is missing");
+  return std::vector<char>(data, data + size);
+}
+
+}  // namespace engine
+
+std::vector<char> LoadJoinerStub() { return engine::LoadJoinerStubFrom(GetModuleHandleA(nullptr)); }
+
+void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
+                        const std::vector<char>& stub) {
+  if (stub.size() > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
+  if (partCount < 0) throw EVelkanError("The part count cannot be negative");
+
+  // Everything after the stub, built first: part list, date, attributes, list offset (= S).
+  std::string tail = BuildPartList(ExtractFileName(sourcePath), partCount);
+  pkg::Trailer trailer;
+  trailer.date = engine::ReadDosDateTime(sourcePath);
+  trailer.attributes = GetFileAttributesA(sourcePath.c_str());  // INVALID_FILE_ATTRIBUTES: unknown
+  trailer.listOffset = static_cast<pkg::i32>(stub.size());
+  pkg::u8 encoded[pkg::kTrailerSize];
+  pkg::EncodeTrailer(trailer, encoded);
+  tail.append(reinterpret_cast<const char*>(encoded), pkg::kTrailerSize);
+
+  // Created anew, so nothing of an older, longer package survives; deleted on a failed write.
+  engine::WriteNewFile(JoinerPackagePath(sourcePath, saveFolder),
+                       {{stub.data(), stub.size()}, {tail.data(), tail.size()}});
+}

@@ -1,0 +1,59 @@
+#include "splitter/engine/Paths.h"
+
+#include <cstdio>
+
+namespace {
+
+// Index of the last "\" or ":", or npos.
+std::string::size_type LastDelimiter(const std::string& path) { return path.find_last_of("\\:"); }
+
+// Index of the "." that starts the extension, or npos.
+std::string::size_type ExtensionStart(const std::string& path) {
+  std::string::size_type i = path.find_last_of(".\\:");
+  return i != std::string::npos && path[i] == '.' ? i : std::string::npos;
+}
+
+}  // namespace
+
+std::string ExtractFileName(const std::string& path) {
+  std::string::size_type i = LastDelimiter(path);
+  return i == std::string::npos ? path : path.substr(i + 1);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  std::string::size_type i = LastDelimiter(path);
+  return i == std::string::npos ? std::string() : path.substr(0, i + 1);
+}
+
+std::string ExcludeTrailingDelimiter(const std::string& folder) {
+  const std::string::size_type n = folder.size();
+  // Kept after a drive (":"), after another "\" (the start of "\\server") and when alone.
+  if (n >= 2 && folder[n - 1] == '\\' && folder[n - 2] != ':' && folder[n - 2] != '\\')
+    return folder.substr(0, n - 1);
+  return folder;
+}
+
+std::string ExtractFileDir(const std::string& path) {
+  return ExcludeTrailingDelimiter(ExtractFilePath(path));
+}
+
+std::string ExtractFileExt(const std::string& name) {
+  std::string::size_type i = ExtensionStart(name);
+  return i == std::string::npos ? std::string() : name.substr(i);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+  std::string::size_type i = ExtensionStart(path);
+  return (i == std::string::npos ? path : path.substr(0, i)) + ext;
+}
+
+std::string PartName(const std::string& fileName, int n) {
+  char ext[16];
+  std::snprintf(ext, sizeof ext, ".%.3d", n);
+  return ChangeFileExt(fileName, ext);
+}
+
+int64_t PartCount(int64_t totalSize, int64_t partSize) {
+  if (totalSize <= 0 || partSize <= 0) return 0;
+  return totalSize / partSize + (totalSize % partSize != 0 ? 1 : 0);
+}

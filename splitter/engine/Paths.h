@@ -1,0 +1,44 @@
+// Path helpers and the part-name rule, shared by the split job, the writers and the window.
+// Pure code over single-byte strings (no Windows headers): builds and is tested natively.
+// Delimiters: "\" between folders, ":" after a drive letter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Text after the last "\" or ":" (the whole path when it has neither).
+std::string ExtractFileName(const std::string& path);
+
+// Text up to and including the last "\" or ":" (empty when there is none).
+std::string ExtractFilePath(const std::string& path);
+
+// The folder without its trailing "\"; a drive root ("C:\") and a lone "\" keep it.
+std::string ExcludeTrailingDelimiter(const std::string& folder);
+
+// The folder of a path without its trailing delimiter: "C:\a\b.txt" -> "C:\a", "C:\b.txt" -> "C:\".
+std::string ExtractFileDir(const std::string& path);
+
+// Text from the last "." that follows the last "\" or ":"; empty when there is none.
+std::string ExtractFileExt(const std::string& name);
+
+// Replaces the extension by ext (which carries its own "."), or appends ext when there is none.
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// Part n of the file named fileName: its extension changed to "." + n zero-padded to at least
+// three digits: movie.avi -> movie.000 ... movie.999, movie.1000; README -> README.000.
+std::string PartName(const std::string& fileName, int n);
+
+// Number of parts a split writes: ceil(total / partSize) for total > 0, else 0 (partSize > 0).
+int64_t PartCount(int64_t totalSize, int64_t partSize);
+
+// The same helpers under the engine namespace, for code written against the first draft.
+namespace engine {
+using ::ChangeFileExt;
+using ::ExcludeTrailingDelimiter;
+using ::ExtractFileDir;
+using ::ExtractFileExt;
+using ::ExtractFileName;
+using ::ExtractFilePath;
+using ::PartCount;
+using ::PartName;
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "splitter/engine/SplitThread.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "package_format.h"
+#include "splitter/engine/FileIO.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/forms/Errors.h"
+
+namespace {
+
+const uint32_t kSlots = 8;
+const DWORD kBufferSize = pkg::kCopyBufferSize;
+
+// Waiting for the other thread: spin briefly, then yield the processor, and only after a long
+// wait (the other side is blocked, e.g. in the progress hand-off) sleep.
+void Backoff(unsigned& spins) {
+  if (spins < 64) {
+    YieldProcessor();
+  } else if (spins < 64 + 20000) {
+    SwitchToThread();
+  } else {
+    Sleep(1);
+  }
+  ++spins;
+}
+
+// Reads the source strictly in sequence on a thread of its own, into a ring of a few buffers
+// that the job's thread takes in order (lock-free, one producer and one consumer). The buffers
+// follow the parts: each holds min(61,440, bytes left in the part) bytes.
+class SourceReader {
+ public:
+  SourceReader(HANDLE source, const std::string& path, int64_t total, int64_t partSize)
+      : source_(source), path_(path), total_(total), partSize_(partSize),
+        memory_(new char[kSlots * kBufferSize]) {}
+
+  ~SourceReader() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+  }
+
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  void Start() {
+    thread_ = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    if (!thread_) engine::RaiseOSError(GetLastError(), "Cannot start the reading thread");
+  }
+
+  // The next buffer in sequence (waits for it). Once the buffers read before a failure are
+  // taken, raises the reader's error.
+  const char* Acquire(DWORD& size) {
+    const uint32_t c = consumed_.load(std::memory_order_relaxed);
+    unsigned spins = 0;
+    for (;;) {
+      if (produced_.load(std::memory_order_acquire) != c) {
+        size = sizes_[c % kSlots];
+        return memory_.get() + (c % kSlots) * kBufferSize;
+      }
+      if (done_.load(std::memory_order_acquire)) {
+        if (produced_.load(std::memory_order_acquire) != c) continue;
+        if (failed_) throw EOSError(errorCode_, errorText_);
+        throw EOSError(ERROR_HANDLE_EOF, "Cannot read file \"" + path_ + "\". The reading ended early");
+      }
+      Backoff(spins);
+    }
+  }
+
+  // Hands the buffer taken last back to the reader.
+  void Release() { consumed_.store(consumed_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+ private:
+  static DWORD WINAPI Proc(LPVOID self) {
+    static_cast<SourceReader*>(self)->Run();
+    return 0;
+  }
+
+  void Run() {
+    try {
+      int64_t left = total_;
+      while (left > 0) {
+        int64_t chunk = partSize_ < left ? partSize_ : left;
+        left -= chunk;
+        while (chunk > 0) {
+          const DWORD n = chunk < kBufferSize ? static_cast<DWORD>(chunk) : kBufferSize;
+          const uint32_t p = produced_.load(std::memory_order_relaxed);
+          unsigned spins = 0;
+          while (p - consumed_.load(std::memory_order_acquire) == kSlots) {
+            if (stop_.load(std::memory_order_relaxed)) return Finish();
+            Backoff(spins);
+          }
+          if (stop_.load(std::memory_order_relaxed)) return Finish();
+          // What was read before a failure is handed on too: the part holds it.
+          char* buffer = memory_.get() + (p % kSlots) * kBufferSize;
+          DWORD got = 0;
+          DWORD error = ReadFully(buffer, n, got);
+          if (got > 0) {
+            sizes_[p % kSlots] = got;
+            produced_.store(p + 1, std::memory_order_release);
+          }
+          if (error) engine::RaiseOSError(error, "Cannot read file \"" + path_ + "\"");
+          chunk -= n;
+        }
+      }
+    } catch (const EOSError& e) {
+      errorCode_ = e.Code();
+      errorText_ = e.what();
+      failed_ = true;
+    } catch (const std::exception& e) {
+      errorText_ = e.what();
+      failed_ = true;
+    } catch (...) {
+      errorText_ = "Unknown error while reading \"" + path_ + "\"";
+      failed_ = true;
+    }
+    Finish();
+  }
+
+  void Finish() { done_.store(true, std::memory_order_release); }
+
+  // Reads size bytes into buffer; got = bytes read. Returns 0, or the error that stopped it
+  // (the end of the file before size bytes is ERROR_HANDLE_EOF).
+  DWORD ReadFully(char* buffer, DWORD size, DWORD& got) {
+    got = 0;
+    while (got < size) {
+      DWORD done = 0;
+      if (!ReadFile(source_, buffer + got, size - got, &done, nullptr)) return GetLastError();
+      if (done == 0) return ERROR_HANDLE_EOF;
+      got += done;
+    }
+    return 0;
+  }
+
+  HANDLE source_;
+  std::string path_;
+  int64_t total_;
+  int64_t partSize_;
+  std::unique_ptr<char[]> memory_;
+  DWORD sizes_[kSlots] = {};
+  HANDLE thread_ = nullptr;
+
+  alignas(64) std::atomic<uint32_t> produced_{0};
+  alignas(64) std::atomic<uint32_t> consumed_{0};
+  alignas(64) std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+  // Written by the reader before done_ is set; read by the job after it has seen done_.
+  bool failed_ = false;
+  DWORD errorCode_ = 0;
+  std::string errorText_;
+};
+
+}  // namespace
+
+TSplitThread::TSplitThread(const std::string& sourcePath, const std::string& saveFolder,
+                           int64_t partSize, int64_t totalSize)
+    : TThread(true),
+      sourcePath_(sourcePath),
+      saveFolder_(saveFolder),
+      partSize_(partSize),
+      totalSize_(totalSize),
+      bytesLeft_(totalSize) {
+  FreeOnTerminate = true;
+}
+
+void TSplitThread::Fail(const std::string& text, const std::string& path, DWORD code) {
+  if (failed_) return;  // the first failure is the one reported
+  failed_ = true;
+  errorText_ = text;
+  failedPath_ = path;
+  errorCode_ = code;
+}
+
+void TSplitThread::Execute() {
+  try {
+    Run();
+  } catch (const std::bad_alloc&) {
+    Fail("Out of memory", sourcePath_, ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception& e) {
+    Fail(e.what(), std::string(), 0);
+  } catch (...) {
+    Fail("Unknown error", std::string(), 0);
+  }
+}
+
+void TSplitThread::Run() {
+  if (partSize_ <= 0) {
+    Fail("The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
+    return;
+  }
+  HANDLE sourceHandle;
+  try {
+    sourceHandle = engine::OpenForReading(sourcePath_);
+  } catch (const EOSError& e) {
+    Fail(e.what(), sourcePath_, e.Code());
+    return;
+  }
+  engine::FileHandle source(sourceHandle);
+  bytesLeft_ = totalSize_ > 0 ? totalSize_ : 0;
+  if (bytesLeft_ == 0) return;
+  if (PartCount(bytesLeft_, partSize_) > 0x7FFFFFFF) {
+    Fail("Too many parts: choose a larger part size", std::string(), ERROR_INVALID_PARAMETER);
+    return;
+  }
+
+  const std::string name = ExtractFileName(sourcePath_);
+  SourceReader reader(source.Get(), sourcePath_, bytesLeft_, partSize_);
+  reader.Start();  // from here on, leaving this function stops and joins the reader first
+
+  for (int n = 0; bytesLeft_ > 0; ++n) {
+    const int64_t chunk = partSize_ < bytesLeft_ ? partSize_ : bytesLeft_;
+    const std::string partPath = saveFolder_ + PartName(name, n);
+    try {
+      engine::FileHandle part(engine::CreateForWriting(partPath));
+      for (int64_t left = chunk; left > 0;) {
+        DWORD size = 0;
+        const char* data;
+        try {
+          data = reader.Acquire(size);
+        } catch (const EOSError& e) {
+          Fail(e.what(), sourcePath_, e.Code());
+          return;
+        }
+        engine::CheckedWrite(part.Get(), data, size, partPath);
+        reader.Release();
+        left -= size;
+      }
+    } catch (const EOSError& e) {
+      Fail(e.what(), partPath, e.Code());
+      return;
+    }
+    bytesLeft_ -= chunk;
+    ++partsWritten_;
+    Synchronize([this] {
+      if (OnProgress) OnProgress(this);
+    });
+  }
+}

@@ -1,0 +1,150 @@
+// Helpers of the engine's Windows tests: a temporary folder under GetTempPathA that is removed
+// afterwards, whole-file reads and writes, test data, a message pump, a failing-write seam.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "splitter/engine/FileIO.h"
+#include "splitter/forms/Thread.h"
+
+namespace enginetest {
+
+inline void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (f != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = dir + "\\" + name;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path);
+      else
+        DeleteFileA(path.c_str());
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// A fresh folder under the system's temporary folder; Path() ends in "\".
+class TempDir {
+ public:
+  TempDir() {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    static int counter = 0;
+    for (;;) {
+      dir_ = std::string(tmp) + "velkan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
+             std::to_string(++counter);
+      if (CreateDirectoryA(dir_.c_str(), nullptr)) break;
+    }
+  }
+  ~TempDir() { RemoveTree(dir_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Path() const { return dir_ + "\\"; }
+  std::string operator/(const std::string& name) const { return dir_ + "\\" + name; }
+
+ private:
+  std::string dir_;
+};
+
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, nullptr) &&
+                              done == bytes.size());
+  CloseHandle(h);
+  return ok;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string out;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+inline bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool IsFile(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  return ((int64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+}
+
+// Reproducible pseudo-random bytes.
+inline std::string RandomBytes(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = (char)(x >> 24);
+  }
+  return s;
+}
+
+// Pumps the main thread's messages until done() or the time limit.
+template <class F>
+bool PumpUntil(F done, DWORD ms = 30000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    TThread::ProcessMessages();
+  }
+  return true;
+}
+
+// Write seam that lets `budget` more bytes through, then fails as a full disk does.
+inline std::atomic<int64_t>& WriteBudget() {
+  static std::atomic<int64_t> budget{0};
+  return budget;
+}
+
+inline BOOL WINAPI FailingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  int64_t left = WriteBudget().load();
+  if (left <= 0) {
+    if (done) *done = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  DWORD allowed = (int64_t)n < left ? n : (DWORD)left;
+  WriteBudget() -= allowed;
+  return WriteFile(h, p, allowed, done, o);
+}
+
+// Installs FailingWrite with a budget for the guard's life.
+class FullDiskAfter {
+ public:
+  explicit FullDiskAfter(int64_t bytes) {
+    WriteBudget() = bytes;
+    engine::SetWriteFileSeam(FailingWrite);
+  }
+  ~FullDiskAfter() { engine::SetWriteFileSeam(nullptr); }
+};
+
+}  // namespace enginetest

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "splitter/engine/Paths.h"
+
+namespace {
+
+struct PathCase {
+  const char* path;
+  const char* name;  // ExtractFileName
+  const char* folder;  // ExtractFilePath
+  const char* dir;  // ExtractFileDir
+  const char* ext;  // ExtractFileExt
+};
+
+const PathCase kPaths[] = {
+    {"C:\\films\\movie.avi", "movie.avi", "C:\\films\\", "C:\\films", ".avi"},
+    {"C:\\movie.avi", "movie.avi", "C:\\", "C:\\", ".avi"},
+    {"C:movie.avi", "movie.avi", "C:", "C:", ".avi"},
+    {"movie.avi", "movie.avi", "", "", ".avi"},
+    {"C:\\films\\", "", "C:\\films\\", "C:\\films", ""},
+    {"C:\\", "", "C:\\", "C:\\", ""},
+    {"\\\\server\\share\\x.bin", "x.bin", "\\\\server\\share\\", "\\\\server\\share", ".bin"},
+    {"\\x.bin", "x.bin", "\\", "\\", ".bin"},
+    {"a.tar.gz", "a.tar.gz", "", "", ".gz"},
+    {"README", "README", "", "", ""},
+    {"C:\\dir.old\\README", "README", "C:\\dir.old\\", "C:\\dir.old", ""},
+    {"name.", "name.", "", "", "."},
+    {"", "", "", "", ""},
+};
+
+TEST(Paths, NameFolderDirAndExtension) {
+  for (const PathCase& c : kPaths) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.name, ExtractFileName(c.path));
+    EXPECT_EQ(c.folder, ExtractFilePath(c.path));
+    EXPECT_EQ(c.dir, ExtractFileDir(c.path));
+    EXPECT_EQ(c.ext, ExtractFileExt(c.path));
+  }
+}
+
+TEST(Paths, ExcludeTrailingDelimiterKeepsDriveRoots) {
+  EXPECT_EQ("C:\\films", ExcludeTrailingDelimiter("C:\\films\\"));
+  EXPECT_EQ("C:\\films", ExcludeTrailingDelimiter("C:\\films"));
+  EXPECT_EQ("C:\\", ExcludeTrailingDelimiter("C:\\"));
+  EXPECT_EQ("\\", ExcludeTrailingDelimiter("\\"));
+  EXPECT_EQ("", ExcludeTrailingDelimiter(""));
+}
+
+TEST(Paths, ChangeExtensionReplacesOrAppends) {
+  EXPECT_EQ("C:\\films\\movie.bat", ChangeFileExt("C:\\films\\movie.avi", ".bat"));
+  EXPECT_EQ("README.bat", ChangeFileExt("README", ".bat"));
+  EXPECT_EQ("a.tar.000", ChangeFileExt("a.tar.gz", ".000"));
+  EXPECT_EQ("C:\\dir.old\\README.000", ChangeFileExt("C:\\dir.old\\README", ".000"));
+  EXPECT_EQ("movie", ChangeFileExt("movie.avi", ""));
+}
+
+TEST(PartNames, ThreeDigitsAtLeastAndOnlyTheLastExtensionReplaced) {
+  const struct {
+    const char* file;
+    int n;
+    const char* part;
+  } cases[] = {
+      {"movie.avi", 0, "movie.000"},   {"movie.avi", 12, "movie.012"},
+      {"movie.avi", 999, "movie.999"}, {"movie.avi", 1000, "movie.1000"},
+      {"movie.avi", 12345, "movie.12345"}, {"README", 0, "README.000"},
+      {"README", 1, "README.001"},     {"a.tar.gz", 0, "a.tar.000"},
+      {"a.tar.gz", 2, "a.tar.002"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.part, PartName(c.file, c.n)) << c.file << " " << c.n;
+}
+
+TEST(PartCount, CeilingOfTotalOverPartSize) {
+  EXPECT_EQ(3, PartCount(2500, 1000));
+  EXPECT_EQ(3, PartCount(3000, 1000));
+  EXPECT_EQ(0, PartCount(0, 1000));
+  EXPECT_EQ(1, PartCount(10, 4294967295LL));
+  EXPECT_EQ(2, PartCount(4294967296LL, 4294967295LL));
+  EXPECT_EQ(1001, PartCount(1001, 1));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/SplitThread.h"
+#include "tests/engine/engine_test_util.h"
+
+namespace {
+
+using namespace enginetest;
+
+// What a job reported to the main thread, recorded there.
+struct Outcome {
+  bool ended = false;
+  bool deleted = false;
+  DWORD endThread = 0;
+  std::vector<int64_t> progress;      // bytes left at each progress report
+  std::vector<int64_t> partsAtReport; // parts written at each progress report
+  std::vector<DWORD> progressThreads;
+  bool failed = false;
+  std::string errorText;
+  std::string failedPath;
+  DWORD errorCode = 0;
+  int64_t bytesLeftAtEnd = -1;
+};
+
+// A split job that says when it is freed.
+class ProbeJob : public TSplitThread {
+ public:
+  ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total, Outcome* o)
+      : TSplitThread(src, folder, part, total), o_(o) {}
+  ~ProbeJob() override { o_->deleted = true; }
+
+ private:
+  Outcome* o_;
+};
+
+Outcome RunSplit(const std::string& source, const std::string& folder, int64_t partSize,
+                 int64_t total) {
+  Outcome o;
+  auto* job = new ProbeJob(source, folder, partSize, total, &o);
+  EXPECT_TRUE(job->FreeOnTerminate);
+  job->OnProgress = [&o](TSplitThread* j) {
+    o.progress.push_back(j->BytesLeft());
+    o.partsAtReport.push_back(j->PartsWritten());
+    o.progressThreads.push_back(GetCurrentThreadId());
+  };
+  job->OnTerminate = [&o](TThread* t) {
+    auto* j = static_cast<TSplitThread*>(t);
+    o.ended = true;
+    o.endThread = GetCurrentThreadId();
+    o.failed = j->Failed();
+    o.errorText = j->ErrorText();
+    o.failedPath = j->FailedPath();
+    o.errorCode = j->ErrorCode();
+    o.bytesLeftAtEnd = j->BytesLeft();
+  };
+  job->Resume();
+  EXPECT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; })) << "the job did not end";
+  return o;
+}
+
+std::string Source(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  std::string path = dir / name;
+  EXPECT_TRUE(WriteBytes(path, bytes));
+  return path;
+}
+
+TEST(SplitJob, CreatedSuspendedAndFreedAfterItsEndNotification) {
+  TempDir dir;
+  std::string src = Source(dir, "movie.avi", RandomBytes(10, 1));
+  Outcome o;
+  auto* job = new ProbeJob(src, dir.Path(), 4, 10, &o);
+  job->OnTerminate = [&o](TThread*) { o.ended = true; };
+  Sleep(50);
+  TThread::ProcessMessages();
+  EXPECT_FALSE(Exists(dir / "movie.000")) << "a suspended job wrote something";
+  job->Resume();
+  ASSERT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; }));
+}
+
+TEST(SplitJob, TwoThousandFiveHundredBytesAtOneThousand) {
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 2);
+  std::string src = Source(dir, "movie.avi", data);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
+  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
+  EXPECT_EQ(data.substr(2000, 500), ReadBytes(dir / "movie.002"));
+  EXPECT_FALSE(Exists(dir / "movie.003"));
+  EXPECT_EQ(0, o.bytesLeftAtEnd);
+}
+
+TEST(SplitJob, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
+  TempDir dir;
+  std::string src = Source(dir, "movie.avi", RandomBytes(2500, 3));
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  EXPECT_EQ((std::vector<int64_t>{1500, 500, 0}), o.progress);
+  EXPECT_EQ((std::vector<int64_t>{1, 2, 3}), o.partsAtReport);
+  for (DWORD id : o.progressThreads) EXPECT_EQ(GetCurrentThreadId(), id);
+  EXPECT_EQ(GetCurrentThreadId(), o.endThread);
+}
+
+TEST(SplitJob, ExactMultipleGivesNoEmptyPart) {
+  TempDir dir;
+  const std::string data = RandomBytes(3000, 4);
+  std::string src = Source(dir, "movie.avi", data);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 3000);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
+  EXPECT_FALSE(Exists(dir / "movie.003"));
+  EXPECT_EQ(3u, o.progress.size());
+}
+
+TEST(SplitJob, ZeroByteFileGivesNoPart) {
+  TempDir dir;
+  std::string src = Source(dir, "empty.dat", "");
+  Outcome o = RunSplit(src, dir.Path(), 1000, 0);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_FALSE(Exists(dir / "empty.000"));
+  EXPECT_TRUE(o.progress.empty());
+}
+
+TEST(SplitJob, PartAfter999IsNamedWithFourDigits) {
+  TempDir dir;
+  const std::string data = RandomBytes(1001, 5);
+  std::string src = Source(dir, "data.bin", data);
+  Outcome o = RunSplit(src, dir.Path(), 1, 1001);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(999, 1), ReadBytes(dir / "data.999"));
+  EXPECT_EQ(data.substr(1000, 1), ReadBytes(dir / "data.1000"));
+  EXPECT_FALSE(Exists(dir / "data.1001"));
+  EXPECT_EQ(1001u, o.progress.size());
+}
+
+TEST(SplitJob, NameWithoutExtensionAndNameWithSeveralDots) {
+  TempDir dir;
+  std::string readme = Source(dir, "README", RandomBytes(10, 6));
+  std::string tgz = Source(dir, "a.tar.gz", RandomBytes(10, 7));
+  EXPECT_FALSE(RunSplit(readme, dir.Path(), 4, 10).failed);
+  EXPECT_FALSE(RunSplit(tgz, dir.Path(), 6, 10).failed);
+  EXPECT_EQ(4, FileSize(dir / "README.000"));
+  EXPECT_EQ(4, FileSize(dir / "README.001"));
+  EXPECT_EQ(2, FileSize(dir / "README.002"));
+  EXPECT_EQ(6, FileSize(dir / "a.tar.000"));
+  EXPECT_EQ(4, FileSize(dir / "a.tar.001"));
+  EXPECT_FALSE(Exists(dir / "a.tar.gz.000"));
+}
+
+TEST(SplitJob, ExistingPartsAreOverwritten) {
+  TempDir dir;
+  const std::string data = RandomBytes(1500, 8);
+  std::string src = Source(dir, "movie.avi", data);
+  ASSERT_TRUE(WriteBytes(dir / "movie.000", RandomBytes(5000, 9)));
+  ASSERT_TRUE(WriteBytes(dir / "movie.001", RandomBytes(7000, 10)));
+  Outcome o = RunSplit(src, dir.Path(), 1000, 1500);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
+  EXPECT_EQ(data.substr(1000), ReadBytes(dir / "movie.001"));
+}
+
+TEST(SplitJob, PartsGoToTheSaveFolder) {
+  TempDir src_dir;
+  TempDir out;
+  const std::string data = RandomBytes(2500, 11);
+  std::string src = Source(src_dir, "movie.avi", data);
+  Outcome o = RunSplit(src, out.Path(), 1000, 2500);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(2000), ReadBytes(out / "movie.002"));
+  EXPECT_FALSE(Exists(src_dir / "movie.000"));
+}
+
+TEST(SplitJob, LargeFileThroughManyBuffersIsCopiedExactly) {
+  // Part size not a multiple of the 61,440-byte buffer; more buffers than the ring holds.
+  TempDir dir;
+  const std::string data = RandomBytes(3 * 1024 * 1024 + 12345, 12);
+  std::string src = Source(dir, "big.bin", data);
+  const int64_t part = 777777;
+  Outcome o = RunSplit(src, dir.Path(), part, (int64_t)data.size());
+  EXPECT_FALSE(o.failed) << o.errorText;
+  std::string joined;
+  for (int i = 0; i < 5; ++i) joined += ReadBytes(dir / PartName("big.bin", i));
+  EXPECT_FALSE(Exists(dir / "big.005"));
+  EXPECT_EQ(part, FileSize(dir / "big.003"));
+  EXPECT_EQ((int64_t)data.size() - 4 * part, FileSize(dir / "big.004"));
+  EXPECT_TRUE(joined == data) << "the parts do not rebuild the file";
+}
+
+TEST(SplitJob, PartSizeAbove2To31LargerThanTheFileGivesOnePart) {
+  TempDir dir;
+  const std::string data = RandomBytes(5000, 13);
+  std::string src = Source(dir, "movie.avi", data);
+  for (int64_t part : {(int64_t(1) << 31) + 7, int64_t(4294967295LL), int64_t(1) << 40}) {
+    Outcome o = RunSplit(src, dir.Path(), part, 5000);
+    EXPECT_FALSE(o.failed) << o.errorText;
+    EXPECT_EQ(data, ReadBytes(dir / "movie.000")) << part;
+    EXPECT_FALSE(Exists(dir / "movie.001")) << part;
+    EXPECT_EQ((std::vector<int64_t>{0}), o.progress);
+  }
+}
+
+TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 14);
+  std::string src = Source(dir, "movie.avi", data);
+  ASSERT_TRUE(CreateDirectoryA((dir / "movie.001").c_str(), nullptr));
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  EXPECT_TRUE(o.ended);
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "movie.001", o.failedPath);
+  EXPECT_NE(std::string::npos, o.errorText.find("movie.001")) << o.errorText;
+  EXPECT_NE(0u, o.errorCode);
+  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000")) << "an earlier part was lost";
+  EXPECT_FALSE(Exists(dir / "movie.002")) << "the job went on after the failure";
+  EXPECT_EQ((std::vector<int64_t>{1500}), o.progress);
+  EXPECT_EQ(1500, o.bytesLeftAtEnd);
+}
+
+TEST(SplitJob, FailureWhileTheReaderIsAheadStopsBothThreads) {
+  TempDir dir;
+  const std::string data = RandomBytes(4 * 1024 * 1024, 15);
+  std::string src = Source(dir, "big.bin", data);
+  ASSERT_TRUE(CreateDirectoryA((dir / "big.002").c_str(), nullptr));
+  Outcome o = RunSplit(src, dir.Path(), 1024 * 1024, (int64_t)data.size());
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "big.002", o.failedPath);
+  EXPECT_EQ(data.substr(1024 * 1024, 1024 * 1024), ReadBytes(dir / "big.001"));
+  EXPECT_FALSE(Exists(dir / "big.003"));
+}
+
+TEST(SplitJob, MissingSourceIsReportedWithItsPath) {
+  TempDir dir;
+  Outcome o = RunSplit(dir / "nothing.avi", dir.Path(), 1000, 2500);
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "nothing.avi", o.failedPath);
+  EXPECT_NE(std::string::npos, o.errorText.find("nothing.avi")) << o.errorText;
+  EXPECT_FALSE(Exists(dir / "nothing.000"));
+  EXPECT_TRUE(o.progress.empty());
+}
+
+TEST(SplitJob, SourceShorterThanTheTotalIsAReadFailureOfTheSource) {
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 16);
+  std::string src = Source(dir, "movie.avi", data);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2600);
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(src, o.failedPath);
+  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
+  // The last part holds what could be read before the end of the file.
+  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
+  EXPECT_EQ((std::vector<int64_t>{1600, 600}), o.progress);
+}
+
+TEST(SplitJob, FullDiskDuringAPartStopsThereAndKeepsEarlierParts) {
+  TempDir dir;
+  const std::string data = RandomBytes(300000, 17);
+  std::string src = Source(dir, "movie.avi", data);
+  Outcome o;
+  {
+    FullDiskAfter full(100000 + 100000 + 5000);  // part 2 fails after 5,000 bytes
+    o = RunSplit(src, dir.Path(), 100000, 300000);
+  }
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "movie.002", o.failedPath);
+  EXPECT_EQ((DWORD)ERROR_DISK_FULL, o.errorCode);
+  EXPECT_EQ(data.substr(100000, 100000), ReadBytes(dir / "movie.001"));
+  EXPECT_EQ(data.substr(200000, 5000), ReadBytes(dir / "movie.002"));
+  EXPECT_EQ(2u, o.progress.size());
+}
+
+TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 18);
+  std::string src = Source(dir, "movie.avi", data);
+  HANDLE other = CreateFileA(src.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, other);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  CloseHandle(other);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
+}
+
+TEST(SplitJob, SourceNamedAsItsOwnFirstPartCannotBeSplitIntoItsFolder) {
+  // x.000's part 0 is x.000 itself: parts are created without sharing, so it cannot be.
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 19);
+  std::string src = Source(dir, "x.000", data);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "x.000", o.failedPath);
+  EXPECT_EQ(data, ReadBytes(src)) << "the source was damaged";
+  EXPECT_FALSE(Exists(dir / "x.001"));
+}
+
+}  // namespace
