@@ -1,0 +1,641 @@
+// TForm1: controls, creation and close sequences, choosing the file and the save folder, the
+// split with its checks, progress and completion. The sliding panels' behaviour is in
+// MainFormPanels.cpp, the chrome handlers in MainFormChrome.cpp.
+#include "splitter/ui/MainForm.h"
+
+#include <commdlg.h>
+
+#include <climits>
+#include <cstdlib>
+#include <exception>
+
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/SplitThread.h"
+#include "splitter/forms/Errors.h"
+#include "splitter/forms/Messages.h"
+#include "splitter/ui/Chrome.h"
+#include "splitter/ui/FormAbout.h"
+#include "splitter/ui/MainFormRules.h"
+#include "splitter/ui/MainFormSystem.h"
+#include "splitter/ui/NumberFormat.h"
+
+namespace {
+
+const char kMsgNoFile[] = "File does not exists !!";
+const char kMsgNoFolder[] = "Save folder does not exists !!";
+const char kMsgNoSize[] = "Choose a size to split !!";
+const char kMsgNoParts[] = "No parts to split to !!";
+const char kMsgTooManyParts[] =
+    "Too many parts to split to: choose a larger size per part !!";
+const char kMsgBatchOverSource[] =
+    "The batch file would overwrite the file to split (it has the same name) !!\r"
+    "Use the 'executable' re-assembly (preferences) or save the parts to another folder !!";
+const char kMsgDone[] = "Done !!";
+
+// Common-dialog controls hidden when the dialog chooses a folder: the file-name label and box
+// (edt1, and cmb13 where the system uses a combo box for it) and the file-type label and list.
+const int kDialogHiddenControls[] = {1090, 1152, 1148, 1089, 1136};
+
+}  // namespace
+
+TForm1::TForm1(const std::string& settingsPath)
+    : TForm(nullptr),
+      PopupMenu1(this),
+      menu1_open(PopupMenu1.Add("&Open file to split ...")),
+      menu1_savepath(PopupMenu1.Add("&Choose path to save parts to ...")),
+      menu1_separator(PopupMenu1.Add("-")),
+      menu1_prefs(PopupMenu1.Add("&Preferences ...")),
+      menu1_about(PopupMenu1.Add("&About ...")),
+      menu1_exit(PopupMenu1.Add("E&xit")),
+      PopupMenu2(this),
+      menu2_144Mb(PopupMenu2.Add("1.44 Mb")),
+      menu2_650Mb(PopupMenu2.Add("650 Mb")),
+      menu2_230Mb(PopupMenu2.Add("230 Mb")),
+      menu2_custom(PopupMenu2.Add("[custom]")),
+      Label11(this),
+      SpeedButton1(this, "", 4, 5, 14, 13),
+      SpeedButton2(this, "", 4, 19, 14, 13),
+      Image1(this, 0, 88, 17, 73),
+      Label1(this, "File to split ...", 40, 11),
+      Edit_SourceFile(this, 40, 24, 297, 19),
+      Button_OpenFile(this, "...", 336, 24, 25, 19),
+      Label6(this, "Save split parts to different folder ...", 40, 49),
+      Edit_SavePath(this, 40, 62, 297, 19),
+      Button_SavePath(this, "...", 336, 62, 25, 19),
+      Label3(this, "Original size", 40, 90),
+      Edit_OldSize(this, 40, 103, 81, 19),
+      Edit_Units(this, 128, 103, 41, 19),
+      ScrollBar2(this, sbVertical, 151, 104, 17, 17),
+      Label2(this, "Max.size / part", 176, 90),
+      Edit_SizeFiles(this, 176, 103, 94, 19),
+      ScrollBar1(this, sbVertical, 252, 104, 17, 17),
+      Button_Fixed(this, "!", 271, 104, 15, 17),
+      Label5(this, "Num.of parts", 296, 90),
+      Edit_NumParts(this, 296, 103, 65, 19),
+      Button_Prefs(this, "prefs..", 48, 134, 41, 17),
+      Button_About(this, "?", 96, 134, 15, 17),
+      Button_Exit(this, "Exit", 128, 134, 89, 17),
+      Button_Velkan(this, "Split file ...", 224, 134, 129, 17),
+      ProgressBar1(this, 40, 168, 321, 17),
+      Panel_size(this, kClientWidth + 60, 70, 273, 55),
+      Label_size_caption(&Panel_size),
+      Label4(&Panel_size, "Size :", 8, 32),
+      Edit_customsize(&Panel_size, 38, 28, 67, 18),
+      Label7(&Panel_size),
+      ScrollBar3(&Panel_size, sbVertical, 125, 29, 17, 18),
+      Button_size_ok(&Panel_size, "ok", 154, 30, 53, 16),
+      Button_size_cancel(&Panel_size, "cancel", 210, 30, 53, 16),
+      Panel_option(this, kClientWidth + 60, 78, 265, 75),
+      Label1_option_caption(&Panel_option),
+      CheckBox_savepath(&Panel_option, "save last 'save path'", 16, 26, 129, 12),
+      CheckBox_sizeused(&Panel_option, "save last 'size' used", 16, 42, 121, 12),
+      CheckBox_dosbatch(&Panel_option, "re-assembly by older DOS batch file", 16, 58, 217, 12),
+      Button_option_ok(&Panel_option, "ok", 148, 34, 53, 16),
+      Button_option_cancel(&Panel_option, "cancel", 204, 34, 53, 16),
+      Panel_first(this, kClientWidth + 60, 10, 324, 146),
+      Label_first_caption(&Panel_first),
+      Image2(&Panel_first, 8, 16, 71, 57),
+      Label10(&Panel_first),
+      ScrollBox1(&Panel_first, 88, 20, 229, 97),
+      Label8(&ScrollBox1),
+      Label9(&ScrollBox1),
+      SpeedButton4(&Panel_first, "keep freeware free (donate) !", 8, 123, 209, 16),
+      SpeedButton3(&Panel_first, "no, thanks", 224, 123, 93, 16),
+      settingsPath_(settingsPath),
+      sizeModel_(UserDecimalSeparator()) {
+  BuildControls();
+  BuildPanels();
+  CreationSequence();
+}
+
+TForm1::~TForm1() {
+  // A job still running dies with the program; it must not call back into a window that is
+  // gone. Its callbacks run in this (the main) thread, so clearing them here is safe.
+  if (job_) {
+    job_->OnProgress = nullptr;
+    job_->OnTerminate = nullptr;
+    job_ = nullptr;
+  }
+}
+
+void TForm1::BuildControls() {
+  SetBorderStyle(bsNone);
+  SetCaption(" Tessaly");
+  SetColor(clBtnFace);
+  SetLeft(224);
+  SetTop(87);
+  SetClientSize(kClientWidth, kClientHeight);
+  SetKeyPreview(true);
+  SetPopupMenu(&PopupMenu1);
+  SetAcceptFiles(true);
+
+  OnPaint = [this](TObject* s) { FormPaint(s); };
+  OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyUp(s, k, sh); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
+  OnShow = [this](TObject*) { FocusExit(); };
+  OnMessage = [this](UINT msg, WPARAM, LPARAM l, LRESULT& result) {
+    if (msg != VM_PLACE_DIALOG) return false;
+    result = PlaceDialog(reinterpret_cast<HWND>(l));
+    return true;
+  };
+
+  // Menus.
+  menu1_open.OnClick = [this](TObject* s) { Button_OpenFileClick(s); };
+  menu1_savepath.OnClick = [this](TObject* s) { Button_SavePathClick(s); };
+  menu1_prefs.OnClick = [this](TObject* s) { Button_PrefsClick(s); };
+  menu1_about.OnClick = [this](TObject* s) { Button_AboutClick(s); };
+  menu1_exit.OnClick = [this](TObject* s) { Button_ExitClick(s); };
+  menu2_144Mb.OnClick = [this](TObject* s) { menu2_144MbClick(s); };
+  menu2_650Mb.OnClick = [this](TObject* s) { menu2_650MbClick(s); };
+  menu2_230Mb.OnClick = [this](TObject* s) { menu2_230MbClick(s); };
+  menu2_custom.OnClick = [this](TObject* s) { menu2_customClick(s); };
+
+  // The caption strip: a drag area along the left edge, the two glyph buttons and the title.
+  Label11.SetAutoSize(false);
+  Label11.SetParentColor(false);
+  Label11.SetColor(clActiveCaption);
+  Label11.SetBounds(0, 0, 23, kClientHeight);
+  Label11.SetAlign(alLeft);
+  Label11.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    Label11MouseDown(s, b, sh, x, y);
+  };
+  Image1.OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    // In the window's coordinates, as the strip's test expects.
+    Label11MouseDown(s, b, sh, x + Image1.Left(), y + Image1.Top());
+  };
+  const TStripGlyphs glyphs = StripGlyphs();
+  for (TSpeedButton* b : {&SpeedButton1, &SpeedButton2}) {
+    b->Font().SetName(glyphs.fontName);
+    b->Font().SetCharset(glyphs.charset);
+    b->Font().SetHeight(glyphs.height);
+    b->Font().SetStyle(glyphs.bold ? TFontStyles(fsBold) : TFontStyles(0));
+  }
+  SpeedButton1.SetCaption(glyphs.closeCaption);
+  SpeedButton2.SetCaption(glyphs.minimiseCaption);
+  SpeedButton1.OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+  SpeedButton2.OnClick = [this](TObject* s) { SpeedButton2Click(s); };
+  SpeedButton1.BringToFront();
+  SpeedButton2.BringToFront();
+  Image1.BringToFront();
+
+  // The main area.
+  for (TEdit* e : {&Edit_SourceFile, &Edit_SavePath, &Edit_OldSize, &Edit_Units, &Edit_SizeFiles,
+                   &Edit_NumParts}) {
+    e->SetFlat(true);
+    e->SetEnabled(false);
+  }
+  Edit_SavePath.SetText(kSameFolderText);
+  Edit_OldSize.SetText("0");
+  Edit_Units.SetText("Kb");
+  Edit_SizeFiles.SetText("0");
+  Edit_NumParts.SetText("0");
+
+  for (TIeButtn* b : {&Button_OpenFile, &Button_SavePath}) {
+    b->Font().SetStyle(fsBold);
+    b->Font().SetHeight(-13);
+  }
+  Button_OpenFile.SetHint(" open file to split ...");
+  Button_SavePath.SetHint(" choose path to save ...");
+  Button_Fixed.SetHint(" choose fixed size to split ...");
+
+  ScrollBar2.SetParams(2, 1, 4);
+  ScrollBar2.SetSmallChange(1);
+  ScrollBar2.SetLargeChange(1);
+  ScrollBar1.SetParams(0, -256, 256);
+  ScrollBar1.SetSmallChange(256);
+  ScrollBar1.SetLargeChange(256);
+  // The scroll bars lie inside the boxes they belong to.
+  ScrollBar2.BringToFront();
+  ScrollBar1.BringToFront();
+
+  ProgressBar1.SetMin(0);
+  ProgressBar1.SetMax(100);
+
+  Button_OpenFile.OnClick = [this](TObject* s) { Button_OpenFileClick(s); };
+  Button_SavePath.OnClick = [this](TObject* s) { Button_SavePathClick(s); };
+  Button_Velkan.OnClick = [this](TObject* s) { Button_VelkanClick(s); };
+  Button_Exit.OnClick = [this](TObject* s) { Button_ExitClick(s); };
+  Button_About.OnClick = [this](TObject* s) { Button_AboutClick(s); };
+  Button_Prefs.OnClick = [this](TObject* s) { Button_PrefsClick(s); };
+  Button_Fixed.OnClick = [this](TObject* s) { Button_FixedClick(s); };
+  ScrollBar1.OnChange = [this](TObject* s) { ScrollBar1Change(s); };
+  ScrollBar2.OnChange = [this](TObject* s) { ScrollBar2Change(s); };
+  ScrollBar2.OnEnter = [this](TObject* s) { ScrollBar2Enter(s); };
+
+  OpenDialog1.Options = ofHideReadOnly | ofEnableSizing;
+  OpenDialog1.OnShow = [this](TOpenDialog* d, HWND w) { OpenDialog1Show(d, w); };
+}
+
+void TForm1::CreationSequence() {
+  // 1. Step bar and fixed sizes wait for a file; the choosers show their hints.
+  ScrollBar1.SetEnabled(false);
+  Button_OpenFile.SetShowHint(true);
+  Button_SavePath.SetShowHint(true);
+  Button_Fixed.SetShowHint(true);
+  Button_Fixed.SetEnabled(false);
+
+  // 2. Custom-size and preferences panels parked.
+  ParkPanel(Panel_size);
+  ParkPanel(Panel_option);
+
+  // 3, 4. The size model starts in Kb (divisor 1024); the settings file is opened.
+  settings_ = std::make_unique<TIniFile>(settingsPath_);
+
+  // 5. The welcome panel, unless this version has been run before or a donation was confirmed.
+  ShowPanel(Panel_first, kPanelFirstLeft);
+  const std::string stored = settings_->ReadString(ini::kPreferences, ini::kVersion,
+                                                   ini::kDefaultVersion);
+  const bool donated = settings_->ReadBool(ini::kPreferences, ini::kDonated, false);
+  if (!WelcomePanelShown(Trim(VersionText(ProgramFileName())), stored, donated))
+    SpeedButton3Click(&SpeedButton3);
+
+  // 6, 7. The remembered save folder, or the same-folder text.
+  CheckBox_savepath.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kSaveLastPath, false));
+  if (CheckBox_savepath.Checked()) {
+    saveFolder_ = settings_->ReadString(ini::kDirectories, ini::kSavePath, ini::kDefaultSavePath);
+    Edit_SavePath.SetText(ShortenPath(saveFolder_));
+  }
+  if (Edit_SavePath.Text().empty()) Edit_SavePath.SetText(kSameFolderText);
+
+  // 8. The remembered part size and its unit. A stored size that is not a number is ignored.
+  CheckBox_sizeused.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kSaveLastSize, false));
+  if (CheckBox_sizeused.Checked()) {
+    const int unit = settings_->ReadInteger(ini::kPreferences, ini::kSaveUnit,
+                                            ini::kDefaultSaveUnit);
+    const std::string size = settings_->ReadString(ini::kDirectories, ini::kSaveSize,
+                                                   ini::kDefaultSaveSize);
+    sizeModel_.ApplyStored(unit, size);
+    ScrollBar2.SetPosition(sizeModel_.UnitPosition());
+    ShowSizes();
+  }
+
+  // 9. The re-assembly method.
+  CheckBox_dosbatch.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kOldBatchFile, false));
+
+  // 10. The title picture in the strip.
+  DrawTitle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// State helpers
+
+void TForm1::ShowSizes() {
+  Edit_OldSize.SetText(sizeModel_.OldSizeText());
+  Edit_SizeFiles.SetText(sizeModel_.SizeFilesText());
+  Edit_Units.SetText(sizeModel_.UnitsText());
+  Edit_NumParts.SetText(sizeModel_.NumPartsText());
+}
+
+void TForm1::FocusExit() {
+  if (Visible() && Button_Exit.Enabled()) Button_Exit.SetFocus();
+}
+
+void TForm1::SetBusyList(bool enabled) {
+  // Closing a panel while a job runs must not enable the split controls again.
+  if (enabled && JobRunning()) return;
+  for (TControl* c : std::initializer_list<TControl*>{&ScrollBar1, &ScrollBar2, &Button_OpenFile,
+                                                      &Button_SavePath, &Button_Fixed,
+                                                      &Button_Prefs, &Button_Velkan,
+                                                      &Button_Exit})
+    c->SetEnabled(enabled);
+  if (Edit_SourceFile.Text().empty()) {
+    ScrollBar1.SetEnabled(false);
+    ScrollBar2.SetEnabled(false);
+    Button_Fixed.SetEnabled(false);
+  }
+}
+
+void TForm1::SetJobGuard(bool running) {
+  menu1_open.SetEnabled(!running);
+  menu1_savepath.SetEnabled(!running);
+  menu1_prefs.SetEnabled(!running);
+}
+
+void TForm1::EnterBusyState() {
+  SetCursor(crHourGlass);
+  SetBusyList(false);
+  SetClientHeight(kBusyClientHeight);
+  Repaint();
+}
+
+void TForm1::LeaveBusyState() {
+  SetCursor(crDefault);
+  SetJobGuard(false);
+  SetBusyList(true);
+}
+
+void TForm1::SetSourceFile(const std::string& path) {
+  sourcePath_ = path;
+  chosenFileSize_ = FileSizeOf(path);
+  sizeModel_.SetFileSize(chosenFileSize_);
+  ShowSizes();
+  Edit_SourceFile.SetText(ShortenPath(sourcePath_));
+  ScrollBar1.SetEnabled(true);
+  ScrollBar2.SetEnabled(true);
+  Button_Fixed.SetEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the file and the save folder
+
+void TForm1::Button_OpenFileClick(TObject*) {
+  if (JobRunning()) return;
+  OpenDialog1.FileName = "*.*";
+  OpenDialog1.InitialDir =
+      settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder());
+  OpenDialog1.Title = " Open file to split...";
+  dialogForSavePath_ = false;
+  if (OpenDialog1.Execute()) SetSourceFile(OpenDialog1.FileName);
+  if (!Edit_SourceFile.Text().empty())
+    settings_->WriteString(ini::kDirectories, ini::kOpenPath,
+                           engine::ExtractFilePath(sourcePath_));
+}
+
+void TForm1::Button_SavePathClick(TObject*) {
+  if (JobRunning()) return;
+  OpenDialog1.FileName = "Select Directory";
+  OpenDialog1.Title = " Choose path to save...";
+  if (Edit_SavePath.Text() == kSameFolderText && !sourcePath_.empty())
+    OpenDialog1.InitialDir = engine::ExtractFilePath(sourcePath_);
+  else if (DirectoryExists(saveFolder_))
+    OpenDialog1.InitialDir = saveFolder_;
+  else
+    OpenDialog1.InitialDir = ProgramFolder();
+  dialogForSavePath_ = true;
+  const bool accepted = OpenDialog1.Execute();
+  dialogForSavePath_ = false;
+  if (!accepted) return;
+  saveFolder_ = SaveFolderFromChoice(OpenDialog1.FileName, sourcePath_);
+  Edit_SavePath.SetText(saveFolder_ == kSameFolderText ? saveFolder_ : ShortenPath(saveFolder_));
+}
+
+void TForm1::OpenDialog1Show(TOpenDialog*, HWND dialog) {
+  if (dialogForSavePath_) {
+    // A folder chooser that asks for a file name confuses users: relabel the accept button and
+    // hide the name and type controls. The pre-filled name is still returned on accept.
+    SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>("Select"));
+    for (int id : kDialogHiddenControls) SendMessageA(dialog, CDM_HIDECONTROL, id, 0);
+  }
+  // Moved once the dialog has placed itself.
+  PostMessageA(Handle(), VM_PLACE_DIALOG, 0, reinterpret_cast<LPARAM>(dialog));
+}
+
+LRESULT TForm1::PlaceDialog(HWND dialog) {
+  if (!IsWindow(dialog)) return 0;
+  RECT r;
+  if (!GetWindowRect(dialog, &r)) return 0;
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  int x = Left() + 100;
+  int y = Top() + 60;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (x + width > screenWidth - 6) x = screenWidth - 6 - width;
+  if (y + height > screenHeight - 6) y = screenHeight - 6 - height;
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& files) {
+  if (JobRunning()) {
+    ShowMessage("A file is being split: drop the next one when it is done !!");
+    return;
+  }
+  if (PanelShown(Panel_size) || PanelShown(Panel_option) || PanelShown(Panel_first)) {
+    ShowMessage("Close the open panel before dropping a file !!");
+    return;
+  }
+  if (files.size() != 1) {
+    ShowMessage("Drop a single file to split, not several !!");
+    return;
+  }
+  if (DirectoryExists(files[0])) {
+    ShowMessage("A folder cannot be split: drop a file !!");
+    return;
+  }
+  if (FileSizeOf(files[0]) < 0) {
+    ShowMessage(kMsgNoFile);
+    return;
+  }
+  SetSourceFile(files[0]);
+  settings_->WriteString(ini::kDirectories, ini::kOpenPath, engine::ExtractFilePath(sourcePath_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes
+
+void TForm1::ScrollBar1Change(TObject*) {
+  sizeModel_.Step(ScrollBar1.Position());
+  ScrollBar1.SetPosition(0);  // back to rest (runs the step once more with 0)
+  ShowSizes();
+  FocusExit();
+}
+
+void TForm1::ScrollBar2Change(TObject*) {
+  sizeModel_.UnitChanged(ScrollBar2.Position());
+  ShowSizes();
+  // The next click on the unit bar enters it again and records a fresh previous position.
+  FocusExit();
+}
+
+void TForm1::ScrollBar2Enter(TObject*) { sizeModel_.UnitEntered(ScrollBar2.Position()); }
+
+void TForm1::Button_FixedClick(TObject*) {
+  PopupMenu2.Popup(Left() + Button_Fixed.Left(),
+                   Top() + Button_Fixed.Top() + Button_Fixed.Height());
+}
+
+void TForm1::menu2_144MbClick(TObject*) {
+  sizeModel_.FixedSize(TSizeModel::kSize144Mb);
+  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
+  ShowSizes();
+}
+
+void TForm1::menu2_650MbClick(TObject*) {
+  sizeModel_.FixedSize(TSizeModel::kSize650Mb);
+  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
+  ShowSizes();
+}
+
+void TForm1::menu2_230MbClick(TObject*) {
+  sizeModel_.FixedSize(TSizeModel::kSize230Mb);
+  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
+  ShowSizes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The split
+
+void TForm1::DeleteOldReassemblers(const std::string& saveFolder) {
+  for (const std::string& path :
+       {JoinerPackagePath(sourcePath_, saveFolder), BatchScriptPath(sourcePath_, saveFolder)}) {
+    // Never the file to split itself (a source named *.bat beside its parts).
+    if (SameFile(path, sourcePath_)) continue;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!DeleteFileA(path.c_str())) {
+      DWORD code = GetLastError();
+      throw EOSError(code, "Cannot delete the old re-assembler \"" + path + "\". " +
+                               SysErrorMessage(code));
+    }
+  }
+}
+
+void TForm1::Button_VelkanClick(TObject*) {
+  if (JobRunning()) return;
+
+  // 1. The file, its size read again: a file that changed since it was chosen is taken anew.
+  const int64_t size = sourcePath_.empty() ? -1 : FileSizeOf(sourcePath_);
+  if (size < 0) {
+    ShowMessage(kMsgNoFile);
+    return;
+  }
+  if (size != chosenFileSize_) {
+    chosenFileSize_ = size;
+    sizeModel_.SetFileSize(size);
+    ShowSizes();
+  }
+
+  // 2, 3. The save folder.
+  if (Edit_SavePath.Text() == kSameFolderText)
+    saveFolder_ = IncludeTrailingDelimiter(engine::ExtractFilePath(sourcePath_));
+  if (!DirectoryExists(saveFolder_)) {
+    ShowMessage(kMsgNoFolder);
+    return;
+  }
+
+  // 4, 5. Size and count.
+  if (sizeModel_.PartSize() <= 0) {
+    ShowMessage(kMsgNoSize);
+    return;
+  }
+  const long long count = std::strtoll(Edit_NumParts.Text().c_str(), nullptr, 10);
+  if (count <= 1) {
+    ShowMessage(kMsgNoParts);
+    return;
+  }
+  if (count > INT_MAX) {
+    ShowMessage(kMsgTooManyParts);
+    return;
+  }
+
+  // 6. The batch method: the script must not replace the file to split, and its line must fit.
+  const bool batch = CheckBox_dosbatch.Checked();
+  if (batch) {
+    if (SameFile(BatchScriptPath(sourcePath_, saveFolder_), sourcePath_)) {
+      ShowMessage(kMsgBatchOverSource);
+      return;
+    }
+    std::string warning;
+    if (!CheckBatchLineLength(engine::ExtractFileName(sourcePath_), static_cast<int>(count),
+                              &warning)) {
+      MessageDlg(warning, mtWarning, mbCancel);
+      return;
+    }
+  }
+
+  // An old re-assembler beside new parts would rebuild a wrong file if this split fails.
+  DeleteOldReassemblers(saveFolder_);
+
+  // 7. Busy state.
+  const TJobSizes sizes = sizeModel_.JobSizes();
+  jobInputs_ = {sourcePath_, saveFolder_, static_cast<int>(count), sizes.total, batch};
+  SetJobGuard(true);
+  EnterBusyState();
+
+  // 8. The job.
+  TSplitThread* job = nullptr;
+  try {
+    job = new TSplitThread(sourcePath_, saveFolder_, sizes.part, sizes.total);
+  } catch (...) {
+    LeaveBusyState();
+    SetClientHeight(kClientHeight);
+    throw;
+  }
+  job->OnProgress = [this](TSplitThread* j) { JobProgress(j); };
+  job->OnTerminate = [this](TThread* j) { JobDone(j); };
+  job_ = job;
+  job->Resume();
+}
+
+void TForm1::JobProgress(TSplitThread* job) {
+  ProgressBar1.SetPosition(ProgressPosition(jobInputs_.totalBytes, job->BytesLeft()));
+}
+
+void TForm1::JobDone(TThread* thread) {
+  auto* job = static_cast<TSplitThread*>(thread);
+  job_ = nullptr;
+  std::string failure;
+  if (job->Failed()) {
+    failure = job->ErrorText();
+  } else if (job->FatalException()) {
+    try {
+      std::rethrow_exception(job->FatalException());
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "Unknown error";
+    }
+  }
+
+  if (!failure.empty()) {
+    // No re-assembler for parts that are not all there.
+    LeaveBusyState();
+    ShowMessage("The split failed: " + failure + " !!");
+    SetClientHeight(kClientHeight);
+    Repaint();
+    return;
+  }
+
+  try {
+    if (jobInputs_.batch)
+      WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount);
+    else
+      WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount,
+                         LoadJoinerStub());
+  } catch (...) {
+    // The window never stays disabled: leave the busy state, then show the error.
+    LeaveBusyState();
+    SetClientHeight(kClientHeight);
+    Repaint();
+    ShowException(std::current_exception());
+    return;
+  }
+  LeaveBusyState();
+  ShowMessage(kMsgDone);
+  SetClientHeight(kClientHeight);
+  Repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons and closing
+
+void TForm1::Button_ExitClick(TObject*) { Close(); }
+
+void TForm1::Button_AboutClick(TObject*) {
+  if (AboutBox) AboutBox->ShowAt(Left(), Top());
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {
+  if (!settings_) return;
+  WriteSettingsAtClose();
+  settings_.reset();  // releases the file, flushing the system's cache
+}
+
+void TForm1::WriteSettingsAtClose() {
+  // A write that fails (e.g. a read-only program folder) is shown once; the window closes anyway.
+  try {
+    if (CheckBox_savepath.Checked())
+      settings_->WriteString(ini::kDirectories, ini::kSavePath, saveFolder_);
+    if (CheckBox_sizeused.Checked()) {
+      settings_->WriteString(ini::kDirectories, ini::kSaveSize, sizeModel_.SaveSizeText());
+      settings_->WriteInteger(ini::kPreferences, ini::kSaveUnit, ScrollBar2.Position());
+    }
+    settings_->WriteString(ini::kPreferences, ini::kVersion,
+                           Trim(VersionText(ProgramFileName())));
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+}

@@ -1,0 +1,220 @@
+// TForm1: the splitter's one main window. A borderless 395x164 window with its own chrome (a
+// caption strip with close and minimise glyphs and a vertical title), the file and save-folder
+// choosers, the size boxes driven by the size model, the split button that starts the split job
+// and its progress bar, and three sliding panels (custom size, preferences, welcome) that are
+// parked beyond the right edge when not shown.
+//
+// While a split job runs, nothing can change what the job works on: the busy list and the
+// context menu's open, save-folder and preferences entries stay disabled until the completion
+// step, which uses the values the job started with.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "splitter/forms/Dialogs.h"
+#include "splitter/forms/ExtCtrls.h"
+#include "splitter/forms/Forms.h"
+#include "splitter/forms/Menus.h"
+#include "splitter/forms/StdCtrls.h"
+#include "splitter/forms/Thread.h"
+#include "splitter/ui/IeButtn.h"
+#include "splitter/ui/Settings.h"
+#include "splitter/ui/SizeModel.h"
+
+class TFormAbout;
+class TSplitThread;
+
+class TForm1 : public TForm {
+ public:
+  // Opens the settings file at settingsPath (the program's Velkan.ini by default) and runs the
+  // creation sequence. The window is created hidden; Application.Run shows it.
+  explicit TForm1(const std::string& settingsPath = SettingsFileName());
+  ~TForm1() override;
+
+  // The About box shown by Button_About and "&About ..." (none: nothing is shown).
+  TFormAbout* AboutBox = nullptr;
+
+  // Window sizes and panel places.
+  static constexpr int kClientWidth = 395;
+  static constexpr int kClientHeight = 164;
+  static constexpr int kBusyClientHeight = 194;
+  static constexpr int kPanelSizeLeft = 104;
+  static constexpr int kPanelOptionLeft = 26;
+  static constexpr int kPanelFirstLeft = 38;
+
+  // ---- Controls (declared parents first) ----
+  TPopupMenu PopupMenu1;
+  TMenuItem& menu1_open;
+  TMenuItem& menu1_savepath;
+  TMenuItem& menu1_separator;
+  TMenuItem& menu1_prefs;
+  TMenuItem& menu1_about;
+  TMenuItem& menu1_exit;
+  TPopupMenu PopupMenu2;
+  TMenuItem& menu2_144Mb;
+  TMenuItem& menu2_650Mb;
+  TMenuItem& menu2_230Mb;
+  TMenuItem& menu2_custom;
+
+  TLabel Label11;  // the caption strip's drag area
+  TSpeedButton SpeedButton1;  // close glyph
+  TSpeedButton SpeedButton2;  // minimise glyph
+  TImage Image1;   // the vertical title
+
+  TLabel Label1;
+  TEdit Edit_SourceFile;
+  TIeButtn Button_OpenFile;
+  TLabel Label6;
+  TEdit Edit_SavePath;
+  TIeButtn Button_SavePath;
+  TLabel Label3;
+  TEdit Edit_OldSize;
+  TEdit Edit_Units;
+  TScrollBar ScrollBar2;
+  TLabel Label2;
+  TEdit Edit_SizeFiles;
+  TScrollBar ScrollBar1;
+  TIeButtn Button_Fixed;
+  TLabel Label5;
+  TEdit Edit_NumParts;
+  TIeButtn Button_Prefs;
+  TIeButtn Button_About;
+  TIeButtn Button_Exit;
+  TIeButtn Button_Velkan;
+  TProgressBar ProgressBar1;
+  TOpenDialog OpenDialog1;
+
+  // Custom-size panel.
+  TPanel Panel_size;
+  TLabel Label_size_caption;
+  TLabel Label4;
+  TEdit Edit_customsize;
+  TLabel Label7;
+  TScrollBar ScrollBar3;
+  TSpeedButton Button_size_ok;
+  TSpeedButton Button_size_cancel;
+
+  // Preferences panel.
+  TPanel Panel_option;
+  TLabel Label1_option_caption;
+  TCheckBox CheckBox_savepath;
+  TCheckBox CheckBox_sizeused;
+  TCheckBox CheckBox_dosbatch;
+  TSpeedButton Button_option_ok;
+  TSpeedButton Button_option_cancel;
+
+  // Welcome panel.
+  TPanel Panel_first;
+  TLabel Label_first_caption;
+  TImage Image2;
+  TLabel Label10;
+  TScrollBox ScrollBox1;
+  TLabel Label8;
+  TLabel Label9;
+  TSpeedButton SpeedButton4;
+  TSpeedButton SpeedButton3;
+
+  // ---- Event handlers ----
+  void Button_OpenFileClick(TObject* sender);
+  void Button_SavePathClick(TObject* sender);
+  void Button_VelkanClick(TObject* sender);
+  void Button_ExitClick(TObject* sender);
+  void Button_AboutClick(TObject* sender);
+  void Button_PrefsClick(TObject* sender);
+  void Button_FixedClick(TObject* sender);
+  void ScrollBar1Change(TObject* sender);
+  void ScrollBar2Change(TObject* sender);
+  void ScrollBar2Enter(TObject* sender);
+  void menu2_144MbClick(TObject* sender);
+  void menu2_650MbClick(TObject* sender);
+  void menu2_230MbClick(TObject* sender);
+  void menu2_customClick(TObject* sender);
+  void OpenDialog1Show(TOpenDialog* sender, HWND dialog);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void FormDropFiles(TObject* sender, const std::vector<std::string>& files);
+
+  // Chrome.
+  void FormPaint(TObject* sender);
+  void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
+  void Label11MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void SpeedButton1Click(TObject* sender);
+  void SpeedButton2Click(TObject* sender);
+
+  // Sliding panels.
+  void PanelCaptionMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void Edit_customsizeKeyPress(TObject* sender, char& key);
+  void ScrollBar3Change(TObject* sender);
+  void ScrollBar3Enter(TObject* sender);
+  void Button_sizeClick(TObject* sender);    // ok and cancel, told apart by the sender
+  void Button_optionClick(TObject* sender);  // ok and cancel, told apart by the sender
+  void SpeedButton3Click(TObject* sender);   // "no, thanks"
+  void SpeedButton4Click(TObject* sender);   // donate
+  void Label10Click(TObject* sender);        // "I've already donated ..."
+
+  // ---- State, for the window's users and tests ----
+  const std::string& SourcePath() const { return sourcePath_; }
+  const std::string& SaveFolder() const { return saveFolder_; }
+  const TSizeModel& SizeModel() const { return sizeModel_; }
+  // True from the job's start until its completion step has run.
+  bool JobRunning() const { return job_ != nullptr; }
+  // Whether a panel is shown (not parked).
+  bool PanelShown(const TPanel& panel) const;
+  // The settings file's path.
+  const std::string& SettingsPath() const { return settingsPath_; }
+
+  // Panels: parked at the window's width + 60; shown at their left place (top untouched).
+  void ParkPanel(TPanel& panel);
+  void ShowPanel(TPanel& panel, int left);
+
+ private:
+  void BuildControls();
+  void BuildPanels();
+  void CreationSequence();
+  void DrawTitle();
+
+  // The file to split chosen (dialog or drop): the size model takes its size.
+  void SetSourceFile(const std::string& path);
+  // Copies the size model's texts into the four boxes.
+  void ShowSizes();
+  void FocusExit();
+  // Busy list: disabled while a job runs or a panel is open; while a job runs it stays disabled.
+  void SetBusyList(bool enabled);
+  void SetJobGuard(bool running);
+  void EnterBusyState();
+  void LeaveBusyState();
+  // Deletes a joiner package or batch script of this file's names left by an earlier split;
+  // throws when one cannot be deleted.
+  void DeleteOldReassemblers(const std::string& saveFolder);
+
+  void JobProgress(TSplitThread* job);
+  void JobDone(TThread* job);
+
+  void WriteSettingsAtClose();
+  LRESULT PlaceDialog(HWND dialog);
+
+  std::string settingsPath_;
+  std::unique_ptr<TIniFile> settings_;
+  TSizeModel sizeModel_;
+  std::string sourcePath_;
+  std::string saveFolder_;
+  int64_t chosenFileSize_ = -1;  // the size read when the file was chosen
+  bool dialogForSavePath_ = false;
+
+  // The running job and what it was started with (the completion step uses these).
+  TSplitThread* job_ = nullptr;
+  struct JobInputs {
+    std::string sourcePath;
+    std::string saveFolder;
+    int partCount = 0;
+    int64_t totalBytes = 0;
+    bool batch = false;
+  } jobInputs_;
+
+  RECT frame_ = {};
+  RECT strip_ = {};
+};

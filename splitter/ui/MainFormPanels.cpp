@@ -1,0 +1,190 @@
+// TForm1's sliding panels: custom size, preferences and the welcome note. A panel is parked
+// beyond the window's right edge and shown by moving it to its place; the custom-size and
+// preferences panels can be dragged about the window by their caption strips.
+#include "splitter/forms/Dialogs.h"
+#include "splitter/ui/Chrome.h"
+#include "splitter/ui/Links.h"
+#include "splitter/ui/MainForm.h"
+#include "splitter/ui/MainFormRules.h"
+#include "splitter/resources/resource.h"
+
+namespace {
+
+const char kWelcomeText[] =
+    "Thank you for using this freeware file splitter. It cuts a file into parts and writes "
+    "beside them a small program that joins them again.";
+const char kDonateText[] =
+    "If you want to help with development costs or express your appreciation for using this "
+    "free software, then press on the left button  and donate a few $$ - as few as you wish...";
+const char kDonatedConfirm[] =
+    "    Have you really ?   :)         Thank you !\r"
+    "    You are truly helping keep this freeware free !";
+
+void SetCaptionLabel(TLabel& label, const std::string& caption, int width, int height) {
+  label.SetAutoSize(false);
+  label.SetTransparent(false);
+  label.SetParentColor(false);
+  label.SetColor(clActiveCaption);
+  label.Font().SetColor(clWhite);
+  label.Font().SetStyle(fsBold);
+  label.Font().SetHeight(-11);
+  label.SetCaption(caption);
+  label.SetBounds(3, 3, width, height);
+}
+
+}  // namespace
+
+void TForm1::BuildPanels() {
+  for (TPanel* p : {&Panel_size, &Panel_option, &Panel_first}) p->SetCaption("");
+
+  // Custom size.
+  SetCaptionLabel(Label_size_caption, " Custom size ...", 268, 17);
+  Label_size_caption.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+    PanelCaptionMouseMove(s, sh, x, y);
+  };
+  Edit_customsize.SetFlat(true);
+  Edit_customsize.SetLowerCase(true);
+  Edit_customsize.OnKeyPress = [this](TObject* s, char& k) { Edit_customsizeKeyPress(s, k); };
+  Label7.SetAutoSize(false);
+  Label7.SetBounds(108, 32, 13, 13);
+  Label7.SetCaption("Kb");
+  ScrollBar3.SetParams(2, 1, 4);
+  ScrollBar3.SetSmallChange(1);
+  ScrollBar3.SetLargeChange(1);
+  ScrollBar3.OnChange = [this](TObject* s) { ScrollBar3Change(s); };
+  ScrollBar3.OnEnter = [this](TObject* s) { ScrollBar3Enter(s); };
+  Button_size_ok.OnClick = [this](TObject* s) { Button_sizeClick(s); };
+  Button_size_cancel.OnClick = [this](TObject* s) { Button_sizeClick(s); };
+
+  // Preferences.
+  SetCaptionLabel(Label1_option_caption, " Preferences ...", 260, 17);
+  Label1_option_caption.OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+    PanelCaptionMouseMove(s, sh, x, y);
+  };
+  CheckBox_savepath.SetFlat(true);
+  CheckBox_sizeused.SetFlat(true);
+  CheckBox_savepath.SetHint("Remembers the last 'save split parts to...' path folder used ");
+  CheckBox_sizeused.SetHint("Remembers the last 'max.size part'  used ");
+  CheckBox_dosbatch.SetHint("Use older DOS 'batch file' method to re-assemble parts... ");
+  for (TCheckBox* c : {&CheckBox_savepath, &CheckBox_sizeused, &CheckBox_dosbatch})
+    c->SetShowHint(true);
+  Button_option_ok.OnClick = [this](TObject* s) { Button_optionClick(s); };
+  Button_option_cancel.OnClick = [this](TObject* s) { Button_optionClick(s); };
+
+  // Welcome.
+  SetCaptionLabel(Label_first_caption, " Welcome !", 318, 14);
+  Image2.SetStretch(true);
+  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME,
+                                    ColorToRGB(clBtnFace)))
+    Image2.Picture().Assign(picture);
+  Label10.SetAutoSize(false);
+  Label10.SetBounds(8, 76, 71, 38);
+  Label10.SetCaption("I've already donated, so don't show again");
+  Label10.SetAlignment(taCenter);
+  Label10.SetWordWrap(true);
+  Label10.SetTransparent(true);
+  Label10.Font().SetName("Arial");
+  Label10.Font().SetHeight(-9);
+  Label10.Font().SetColor(clBlue);
+  Label10.Font().SetStyle(fsUnderline);
+  Label10.SetCursor(crHandPoint);
+  Label10.SetHint("click here to disable...");
+  Label10.SetShowHint(true);
+  Label10.OnClick = [this](TObject* s) { Label10Click(s); };
+  ScrollBox1.SetBorderStyle(bsNone);
+  Label8.SetAutoSize(false);
+  Label8.SetWordWrap(true);
+  Label8.SetBounds(1, 0, 208, 40);
+  Label8.SetCaption(kWelcomeText);
+  Label9.SetAutoSize(false);
+  Label9.SetWordWrap(true);
+  Label9.SetBounds(1, 44, 208, 53);
+  Label9.SetCaption(kDonateText);
+  ScrollBox1.UpdateScrollRange();
+  SpeedButton4.Font().SetStyle(fsBold);
+  SpeedButton4.OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+  SpeedButton3.OnClick = [this](TObject* s) { SpeedButton3Click(s); };
+}
+
+bool TForm1::PanelShown(const TPanel& panel) const { return panel.Left() < Width(); }
+
+void TForm1::ParkPanel(TPanel& panel) { panel.SetLeft(Width() + 60); }
+
+void TForm1::ShowPanel(TPanel& panel, int left) {
+  panel.SetLeft(left);
+  panel.BringToFront();
+}
+
+void TForm1::PanelCaptionMouseMove(TObject* sender, TShiftState shift, int, int y) {
+  auto* label = static_cast<TLabel*>(sender);
+  if (!(shift & ssLeft) || y > label->Height()) return;
+  // The system moves the panel with the mouse inside the window.
+  ReleaseCapture();
+  SendMessageA(label->Parent()->Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
+// ---- Custom size ----
+
+void TForm1::menu2_customClick(TObject*) {
+  Label7.SetCaption(Edit_Units.Text());
+  ScrollBar3.SetPosition(ScrollBar2.Position());
+  Edit_customsize.SetFocus();
+  SetBusyList(false);
+  ShowPanel(Panel_size, kPanelSizeLeft);
+}
+
+void TForm1::Edit_customsizeKeyPress(TObject*, char& key) {
+  if (!CustomSizeKeyPasses(key)) key = 0;
+}
+
+void TForm1::ScrollBar3Enter(TObject*) { sizeModel_.UnitEntered(ScrollBar2.Position()); }
+
+void TForm1::ScrollBar3Change(TObject*) {
+  ScrollBar2.SetPosition(ScrollBar3.Position());
+  Label7.SetCaption(Edit_Units.Text());
+  Edit_customsize.SetFocus();
+}
+
+void TForm1::Button_sizeClick(TObject* sender) {
+  ParkPanel(Panel_size);
+  SetBusyList(true);
+  if (sender != &Button_size_ok) return;
+  // A text that is not a whole number raises the conversion error and changes nothing.
+  sizeModel_.CustomSizeAccepted(Edit_customsize.Text());
+  ShowSizes();
+  FocusExit();
+}
+
+// ---- Preferences ----
+
+void TForm1::Button_PrefsClick(TObject*) {
+  if (JobRunning()) return;
+  SetBusyList(false);
+  ShowPanel(Panel_option, kPanelOptionLeft);
+}
+
+void TForm1::Button_optionClick(TObject* sender) {
+  ParkPanel(Panel_option);
+  SetBusyList(true);
+  if (sender != &Button_option_ok) return;
+  settings_->WriteBool(ini::kPreferences, ini::kSaveLastPath, CheckBox_savepath.Checked());
+  settings_->WriteBool(ini::kPreferences, ini::kSaveLastSize, CheckBox_sizeused.Checked());
+  settings_->WriteBool(ini::kPreferences, ini::kOldBatchFile, CheckBox_dosbatch.Checked());
+}
+
+// ---- Welcome ----
+
+void TForm1::SpeedButton3Click(TObject*) { ParkPanel(Panel_first); }
+
+void TForm1::SpeedButton4Click(TObject*) {
+  ParkPanel(Panel_first);
+  if (!ShellOpen(links::kDonatePage))
+    ShowMessage(std::string("The donation page could not be opened: ") + links::kDonatePage +
+                " !!");
+}
+
+void TForm1::Label10Click(TObject*) {
+  if (MessageDlg(kDonatedConfirm, mtConfirmation, mbOK | mbCancel) == mrCancel) return;
+  settings_->WriteBool(ini::kPreferences, ini::kDonated, true);
+  ParkPanel(Panel_first);
+}
