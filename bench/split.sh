@@ -3,7 +3,7 @@
 # interleaved rounds; prints MB/s of each, their ratio, and peak memory for a 100 MiB and a
 # 1 GiB file. Reports figures; never fails for being slow.
 #   bench/split.sh [ROUNDS]      (default 5)
-# Target (issue 2): engine time <= 1.2 x `split -b`.
+# Target: the engine takes at most 1.2 x the time of `split -b` on the 1 GiB file.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"

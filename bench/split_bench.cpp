@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     std::printf("failed %.1f %s\n", ms, error.c_str());
     return 1;
   }
-  std::printf("ok %.1f %lld %llu\n", ms, parts, static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
+  std::printf("ok %.1f %lld %llu\n", ms, parts,
+              static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
   return progressCalls == parts ? 0 : 1;
 }

@@ -14,7 +14,8 @@ std::vector<char> LoadJoinerStubFrom(HMODULE module) {
   HGLOBAL loaded = res ? LoadResource(module, res) : nullptr;
   const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
   const DWORD size = res ? SizeofResource(module, res) : 0;
-  if (!data || size == 0) throw EVelkanError("The joiner program (resource SPLITJOINER) is missing");
+  if (!data || size == 0)
+    throw EVelkanError("The joiner program (resource SPLITJOINER) is missing");
   return std::vector<char>(data, data + size);
 }
 

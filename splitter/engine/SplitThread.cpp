@@ -65,14 +65,17 @@ class SourceReader {
       if (done_.load(std::memory_order_acquire)) {
         if (produced_.load(std::memory_order_acquire) != c) continue;
         if (failed_) throw EOSError(errorCode_, errorText_);
-        throw EOSError(ERROR_HANDLE_EOF, "Cannot read file \"" + path_ + "\". The reading ended early");
+        throw EOSError(ERROR_HANDLE_EOF,
+                       "Cannot read file \"" + path_ + "\". The reading ended early");
       }
       Backoff(spins);
     }
   }
 
   // Hands the buffer taken last back to the reader.
-  void Release() { consumed_.store(consumed_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  void Release() {
+    consumed_.store(consumed_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
  private:
   static DWORD WINAPI Proc(LPVOID self) {

@@ -14,7 +14,9 @@ namespace {
 
 using namespace enginetest;
 
-std::vector<char> StubOf(const std::string& bytes) { return std::vector<char>(bytes.begin(), bytes.end()); }
+std::vector<char> StubOf(const std::string& bytes) {
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
 
 pkg::Trailer TrailerOf(const std::string& package) {
   return pkg::DecodeTrailer(
@@ -123,7 +125,8 @@ TEST(JoinerPackage, SecondSplitReplacesThePackageWhole) {
   WriteJoinerPackage(src, dir.Path(), 2, StubOf(stub));
   const std::string package = ReadBytes(dir / "movie_.exe");
   const std::string list = "movie.avi|movie.000|movie.001|";
-  ASSERT_EQ(stub.size() + list.size() + 12, package.size()) << "something of the old package survived";
+  ASSERT_EQ(stub.size() + list.size() + 12, package.size())
+      << "something of the old package survived";
   EXPECT_EQ(stub + list, package.substr(0, stub.size() + list.size()));
   EXPECT_EQ(300, TrailerOf(package).listOffset);
 }

@@ -29,7 +29,8 @@ struct Outcome {
 // A split job that says when it is freed.
 class ProbeJob : public TSplitThread {
  public:
-  ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total, Outcome* o)
+  ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total,
+           Outcome* o)
       : TSplitThread(src, folder, part, total), o_(o) {}
   ~ProbeJob() override { o_->deleted = true; }
 
@@ -276,7 +277,8 @@ TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
   const std::string data = RandomBytes(2500, 18);
   std::string src = Source(dir, "movie.avi", data);
   HANDLE other = CreateFileA(src.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
   CloseHandle(other);
