@@ -1,0 +1,314 @@
+#include "tests/joiner/joiner_harness.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "package_format.h"
+
+namespace joiner_test {
+
+std::string HostPath(const std::string& unixPath) {
+  std::string p = "Z:" + unixPath;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
+
+std::string ReadBytes(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(f);
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = (DWORD)std::min<size_t>(bytes.size() - done, 1 << 20), written = 0;
+    if (!WriteFile(f, bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
+      CloseHandle(f);
+      throw std::runtime_error("cannot write " + path);
+    }
+    done += chunk;
+  }
+  CloseHandle(f);
+}
+
+std::string RandomBytes(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes[i] = (char)(x >> 24);
+  }
+  return bytes;
+}
+
+std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
+                         uint32_t attributes) {
+  pkg::Trailer trailer;
+  trailer.date = date;
+  trailer.attributes = attributes;
+  trailer.listOffset = (int32_t)stub.size();
+  pkg::u8 tail[pkg::kTrailerSize];
+  pkg::EncodeTrailer(trailer, tail);
+  return stub + list + std::string((const char*)tail, sizeof tail);
+}
+
+std::string PartName(const std::string& fileName, int n) {
+  size_t dot = fileName.rfind('.');
+  char number[16];
+  snprintf(number, sizeof number, ".%.3d", n);
+  return (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + number;
+}
+
+std::string PartList(const std::string& fileName, int n) {
+  std::string list = fileName + "|";
+  for (int i = 0; i < n; ++i) list += PartName(fileName, i) + "|";
+  return list;
+}
+
+int32_t DosDate(int year, int month, int day, int hour, int minute, int second) {
+  uint32_t date = (uint32_t)((year - 1980) << 9 | month << 5 | day);
+  uint32_t time = (uint32_t)(hour << 11 | minute << 5 | second / 2);
+  return (int32_t)(date << 16 | time);
+}
+
+FILETIME LocalToFileTime(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME st = {};
+  st.wYear = (WORD)year;
+  st.wMonth = (WORD)month;
+  st.wDay = (WORD)day;
+  st.wHour = (WORD)hour;
+  st.wMinute = (WORD)minute;
+  st.wSecond = (WORD)second;
+  FILETIME local, utc;
+  SystemTimeToFileTime(&st, &local);
+  LocalFileTimeToFileTime(&local, &utc);
+  return utc;
+}
+
+FILETIME LastWriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    throw std::runtime_error("cannot read the time of " + path);
+  }
+  return data.ftLastWriteTime;
+}
+
+int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b) {
+  int64_t x = (int64_t)((uint64_t)a.dwHighDateTime << 32 | a.dwLowDateTime);
+  int64_t y = (int64_t)((uint64_t)b.dwHighDateTime << 32 | b.dwLowDateTime);
+  return x > y ? x - y : y - x;
+}
+
+namespace {
+
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = folder + name;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + "\\");
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+std::string WindowClass(HWND window) {
+  char name[256] = "";
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string WindowText(HWND window) {
+  char text[4096] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+struct Scan {
+  DWORD processId;
+  std::vector<HWND> boxes;
+  HWND main = nullptr;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
+  Scan* scan = (Scan*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != scan->processId) return TRUE;
+  std::string cls = WindowClass(window);
+  if (cls == "#32770" && IsWindowVisible(window)) scan->boxes.push_back(window);
+  if (cls == "GenericMain") scan->main = window;
+  return TRUE;
+}
+
+BOOL CALLBACK FindBoxText(HWND child, LPARAM param) {
+  std::string* text = (std::string*)param;
+  if (_stricmp(WindowClass(child).c_str(), "Static") == 0) {
+    std::string t = WindowText(child);
+    if (!t.empty()) {
+      *text = t;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+RECT ClientRectOf(HWND child, HWND parent) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, parent, (POINT*)&r, 2);
+  return r;
+}
+
+BOOL CALLBACK ReadChildren(HWND child, LPARAM param) {
+  WindowState* w = (WindowState*)param;
+  std::string cls = WindowClass(child);
+  HWND parent = GetParent(child);
+  if (_stricmp(cls.c_str(), "msctls_progress32") == 0) {
+    w->progressClass = cls;
+    w->progressRect = ClientRectOf(child, parent);
+    DWORD_PTR low = 0, high = 0, pos = 0;
+    SendMessageTimeoutA(child, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, 2000, &low);
+    SendMessageTimeoutA(child, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &high);
+    SendMessageTimeoutA(child, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos);
+    w->progressLow = (int)low;
+    w->progressHigh = (int)high;
+    w->progressPos = (int)pos;
+  } else if (_stricmp(cls.c_str(), "Static") == 0) {
+    w->textClass = cls;
+    w->text = WindowText(child);
+    w->textRect = ClientRectOf(child, parent);
+  }
+  return TRUE;
+}
+
+WindowState ReadWindow(HWND main) {
+  WindowState w;
+  w.found = true;
+  w.className = WindowClass(main);
+  w.caption = WindowText(main);
+  GetWindowRect(main, &w.rect);
+  EnumChildWindows(main, ReadChildren, (LPARAM)&w);
+  return w;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  char base[MAX_PATH];
+  GetTempPathA(sizeof base, base);
+  static unsigned counter = 0;
+  for (;;) {
+    char name[64];
+    snprintf(name, sizeof name, "orvik-test-%lu-%u\\", GetCurrentProcessId(), ++counter);
+    path_ = std::string(base) + name;
+    if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create " + path_);
+  }
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::vector<std::string> TempFolder::Names() const { return NamesIn(path_); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HaveDisplay() {
+  char value[256];
+  DWORD n = GetEnvironmentVariableA("DISPLAY", value, sizeof value);
+  return n > 0 && n < sizeof value;
+}
+
+JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
+                  const std::vector<std::string>& extraEnvironment) {
+  // The environment block: ours plus the extra entries.
+  std::string environment;
+  char* current = GetEnvironmentStringsA();
+  for (const char* p = current; *p != '\0'; p += strlen(p) + 1) {
+    environment.append(p).push_back('\0');
+  }
+  FreeEnvironmentStringsA(current);
+  for (const std::string& e : extraEnvironment) environment.append(e).push_back('\0');
+  environment.push_back('\0');
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string commandLine = "\"" + exePath + "\"";
+  if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
+                      &environment[0], folder.c_str(), &startup, &process)) {
+    throw std::runtime_error("cannot start " + exePath);
+  }
+  CloseHandle(process.hThread);
+
+  JoinRun run;
+  std::vector<HWND> answered;
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
+    if (GetTickCount() - start > 60000) {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+      run.timedOut = true;
+      break;
+    }
+    Scan scan = {process.dwProcessId, {}, nullptr};
+    EnumWindows(CollectTopLevel, (LPARAM)&scan);
+    for (HWND box : scan.boxes) {
+      if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+      Box b;
+      b.caption = WindowText(box);
+      EnumChildWindows(box, FindBoxText, (LPARAM)&b.text);
+      if (b.text.empty()) continue;  // not filled in yet
+      if (scan.main != nullptr) {
+        b.mainWindowEnabled = IsWindowEnabled(scan.main) != FALSE;
+        if (!run.window.found) run.window = ReadWindow(scan.main);
+      }
+      run.boxes.push_back(b);
+      answered.push_back(box);
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+  }
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+}  // namespace joiner_test

@@ -1,0 +1,94 @@
+// Test support for the joiner: scratch folders, package building, and a runner that starts a
+// joiner package in a folder, answers its message boxes and records what it showed.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace joiner_test {
+
+// A build-tree path handed over by CMake (a Linux path) as Wine sees it (drive Z:).
+std::string HostPath(const std::string& unixPath);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+// Reproducible pseudo-random bytes.
+std::string RandomBytes(size_t size, uint32_t seed);
+
+// The joiner package for the given stub: stub + list + date + attributes + list offset.
+std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
+                         uint32_t attributes);
+
+// "movie.000", "movie.001", ...: the names the parts of fileName get.
+std::string PartName(const std::string& fileName, int n);
+// "target|part0|...|" for fileName in n parts.
+std::string PartList(const std::string& fileName, int n);
+
+// DOS packed local date and time for the given local calendar time.
+int32_t DosDate(int year, int month, int day, int hour, int minute, int second);
+// The UTC file time of a local calendar time, for comparing with what a file carries.
+FILETIME LocalToFileTime(int year, int month, int day, int hour, int minute, int second);
+FILETIME LastWriteTime(const std::string& path);
+int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b);  // in 100 ns units, >= 0
+
+// Names in a folder (path ending with "\"), sorted, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
+
+// An empty folder of its own under the system's temporary folder, removed with everything in
+// it (read-only or not) when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }  // ends with "\"
+  std::string operator/(const std::string& name) const { return path_ + name; }
+  // Names in the folder, sorted, without "." and "..".
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+// What a message box of the joiner showed, and whether the joiner's own window was enabled
+// while it was up (a task-modal box disables it).
+struct Box {
+  std::string caption;
+  std::string text;
+  bool mainWindowEnabled = true;
+};
+
+// The joiner's window as it was when its first message box appeared.
+struct WindowState {
+  bool found = false;
+  std::string className, caption;
+  RECT rect = {};
+  std::string progressClass;
+  RECT progressRect = {};  // in the main window's client coordinates
+  int progressLow = -1, progressHigh = -1, progressPos = -1;
+  std::string textClass, text;
+  RECT textRect = {};
+};
+
+struct JoinRun {
+  DWORD exitCode = 0xFFFFFFFF;
+  bool timedOut = false;
+  std::vector<Box> boxes;
+  WindowState window;
+};
+
+// True when the joiner can show windows here (Wine has an X display).
+bool HaveDisplay();
+
+// Starts the program at exePath with folder as its current folder, with the extra environment
+// entries ("NAME=value") added, answers every message box it shows (recording them) and waits
+// for its end. Gives up (and kills it) after a minute.
+JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
+                  const std::vector<std::string>& extraEnvironment = {});
+
+}  // namespace joiner_test
