@@ -221,6 +221,8 @@ class TControl : public TObject {
   void UpdateTooltip();
 
   WNDPROC nativeProc_ = nullptr;
+  TForm* form_ = nullptr;
+  bool destroying_ = false;
   bool enabled_ = true;
   bool parentColor_ = true;
   TColor color_ = clBtnFace;
@@ -251,6 +253,8 @@ class TWinControl : public TControl {
  protected:
   explicit TWinControl(TWinControl* parent) : TControl(parent) {}
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // A child was added, moved, resized, shown or hidden.
+  virtual void ChildChanged() {}
   void FontChanged() override;
   void ColorChanged() override;
 

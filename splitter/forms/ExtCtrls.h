@@ -108,6 +108,7 @@ class TScrollBox : public TWinControl {
  protected:
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Paint(TCanvas& canvas) override;
+  void ChildChanged() override { UpdateScrollRange(); }
 
  private:
   void ScrollTo(int pos);

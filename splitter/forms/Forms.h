@@ -82,7 +82,7 @@ class TForm : public TWinControl {
   void Close();
 
   // Valid during OnPaint (the paint DC); outside it a screen DC of the form.
-  TCanvas& Canvas() { return canvas_; }
+  TCanvas& Canvas();
 
   TNotifyEvent OnPaint;
   TNotifyEvent OnShow;

@@ -1,0 +1,405 @@
+#include "splitter/forms/Dialogs.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "splitter/forms/Errors.h"
+
+namespace {
+
+IDialogs* g_dialogs = nullptr;
+
+TWin32Dialogs& Win32Dialogs() {
+  static TWin32Dialogs dialogs;
+  return dialogs;
+}
+
+// The window a box or dialog belongs to: the active one, else the visible main form.
+HWND DialogOwner() {
+  HWND active = GetActiveWindow();
+  if (active) return active;
+  TForm* main = Application.MainForm();
+  if (main && main->Handle() && IsWindowVisible(main->Handle())) return main->Handle();
+  return nullptr;
+}
+
+// Line breaks as the system's text controls want them: a lone CR or LF becomes CR LF.
+std::string NormalizeLineBreaks(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// --- the typed message dialog ---
+
+struct ButtonDef {
+  TMsgDlgBtn flag;
+  TModalResult id;
+  const char* caption;
+};
+const ButtonDef kButtons[] = {
+    {mbYes, mrYes, "&Yes"},       {mbNo, mrNo, "&No"},          {mbOK, mrOk, "OK"},
+    {mbCancel, mrCancel, "Cancel"}, {mbAbort, mrAbort, "&Abort"}, {mbRetry, mrRetry, "&Retry"},
+    {mbIgnore, mrIgnore, "&Ignore"}};
+
+struct MsgDlgState {
+  std::string text;
+  TMsgDlgType type;
+  TMsgDlgButtons buttons;
+  std::string caption;
+  TModalResult escapeResult = mrCancel;
+  TModalResult defaultId = mrNone;
+  TGdiHandle<HFONT> font;
+};
+
+LPCSTR IconFor(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning:
+      return IDI_WARNING;
+    case mtError:
+      return IDI_ERROR;
+    case mtInformation:
+      return IDI_INFORMATION;
+    case mtConfirmation:
+      return IDI_QUESTION;
+    case mtCustom:
+      break;
+  }
+  return nullptr;
+}
+
+void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
+  NONCLIENTMETRICSA ncm = {};
+  ncm.cbSize = sizeof ncm;
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+    st.font.Reset(CreateFontIndirectA(&ncm.lfMessageFont));
+  HFONT font = st.font.Get() ? st.font.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  const int margin = 12, gap = 8, buttonH = 23, buttonGap = 6;
+
+  HDC dc = GetDC(dlg);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT tr = {0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  DrawTextA(dc, st.text.c_str(), static_cast<int>(st.text.size()), &tr,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  std::vector<const ButtonDef*> defs;
+  std::vector<int> widths;
+  for (const ButtonDef& b : kButtons) {
+    if (!(st.buttons & b.flag)) continue;
+    SIZE sz = {0, 0};
+    GetTextExtentPoint32A(dc, b.caption, static_cast<int>(strlen(b.caption)), &sz);
+    defs.push_back(&b);
+    widths.push_back(std::max(75, static_cast<int>(sz.cx) + 16));
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(dlg, dc);
+
+  LPCSTR iconId = IconFor(st.type);
+  HICON icon = iconId ? LoadIconA(nullptr, iconId) : nullptr;
+  int textLeft = margin + (icon ? 32 + gap + 4 : 0);
+  int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
+  int rowW = 0;
+  for (int w : widths) rowW += w;
+  if (!widths.empty()) rowW += buttonGap * static_cast<int>(widths.size() - 1);
+  int clientW = std::max(textLeft + textW + margin, rowW + 2 * margin);
+  int bodyH = std::max(icon ? 32 : 0, textH);
+  int buttonsTop = margin + bodyH + margin;
+  int clientH = buttonsTop + buttonH + margin;
+
+  if (icon) {
+    HWND ic = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin,
+                              margin, 32, 32, dlg, nullptr, inst, nullptr);
+    SendMessageA(ic, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  }
+  int textTop = margin + (textH < 32 && icon ? (32 - textH) / 2 : 0);
+  HWND text = CreateWindowExA(0, "STATIC", st.text.c_str(),
+                              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, textTop,
+                              textW + 2, textH, dlg, nullptr, inst, nullptr);
+  SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+  // Default: OK, else Yes, else the first button. Escape: Cancel, else No, else OK.
+  for (TMsgDlgBtn f : {mbOK, mbYes})
+    if (!st.defaultId && (st.buttons & f)) st.defaultId = f == mbOK ? mrOk : mrYes;
+  if (!st.defaultId && !defs.empty()) st.defaultId = defs.front()->id;
+  st.escapeResult = (st.buttons & mbCancel) ? mrCancel
+                    : (st.buttons & mbNo)   ? mrNo
+                    : (st.buttons & mbOK)   ? mrOk
+                                            : mrCancel;
+
+  int x = (clientW - rowW) / 2;
+  HWND defButton = nullptr;
+  for (size_t i = 0; i < defs.size(); ++i) {
+    bool isDefault = defs[i]->id == st.defaultId;
+    HWND b = CreateWindowExA(
+        0, "BUTTON", defs[i]->caption,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x,
+        buttonsTop, widths[i], buttonH, dlg,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(defs[i]->id)), inst, nullptr);
+    SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (isDefault) defButton = b;
+    x += widths[i] + buttonGap;
+  }
+  SetWindowTextA(dlg, st.caption.c_str());
+
+  // Size the frame round the client area as the window has it, and centre it on the screen.
+  RECT wr, cr;
+  GetWindowRect(dlg, &wr);
+  GetClientRect(dlg, &cr);
+  int w = clientW + (wr.right - wr.left) - cr.right;
+  int h = clientH + (wr.bottom - wr.top) - cr.bottom;
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - w) / 2,
+               work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER);
+  if (st.defaultId) SendMessageA(dlg, DM_SETDEFID, static_cast<WPARAM>(st.defaultId), 0);
+  if (defButton) SetFocus(defButton);
+}
+
+INT_PTR CALLBACK MessageDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    switch (msg) {
+      case WM_INITDIALOG: {
+        SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+        LayoutMessageDialog(dlg, *reinterpret_cast<MsgDlgState*>(lParam));
+        return FALSE;  // the focus is set
+      }
+      case WM_COMMAND: {
+        auto* st = reinterpret_cast<MsgDlgState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+        if (!st) return FALSE;
+        int id = LOWORD(wParam);
+        if (id == IDCANCEL) {  // Escape, the close box, or the Cancel button
+          EndDialog(dlg, st->escapeResult);
+          return TRUE;
+        }
+        for (const ButtonDef& b : kButtons)
+          if (b.id == id && (st->buttons & b.flag)) {
+            EndDialog(dlg, id);
+            return TRUE;
+          }
+        return FALSE;
+      }
+    }
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+  return FALSE;
+}
+
+// --- the open-file dialog ---
+
+UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lParam);
+    SetWindowLongPtrA(hook, DWLP_USER, ofn->lCustData);
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY) {
+    auto* n = reinterpret_cast<OFNOTIFYA*>(lParam);
+    if (n->hdr.code == CDN_INITDONE) {
+      auto* d = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
+      if (d && d->OnShow) {
+        try {
+          d->OnShow(d, GetParent(hook));  // the explorer dialog is the hook's parent
+        } catch (...) {
+          ShowException(std::current_exception());
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+IDialogs& Dialogs() { return g_dialogs ? *g_dialogs : Win32Dialogs(); }
+
+IDialogs* SetDialogs(IDialogs* dialogs) {
+  IDialogs* previous = &Dialogs();
+  g_dialogs = dialogs;
+  return previous;
+}
+
+void ShowMessage(const std::string& text) { Dialogs().ShowMessage(text); }
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return Dialogs().MessageDlg(text, type, buttons);
+}
+bool ShellOpen(const std::string& target) { return Dialogs().ShellOpen(target); }
+
+std::string MessageDlgCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning:
+      return "Warning";
+    case mtError:
+      return "Error";
+    case mtInformation:
+      return "Information";
+    case mtConfirmation:
+      return "Confirm";
+    case mtCustom:
+      break;
+  }
+  return Application.Title();
+}
+
+bool TOpenDialog::Execute() { return Dialogs().ExecuteOpenDialog(*this); }
+
+// --- TWin32Dialogs ---
+
+void TWin32Dialogs::ShowMessage(const std::string& text) {
+  HWND owner = DialogOwner();
+  MessageBoxA(owner, NormalizeLineBreaks(text).c_str(), Application.Title().c_str(),
+              MB_OK | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+void TWin32Dialogs::ShowError(const std::string& text) {
+  HWND owner = DialogOwner();
+  MessageBoxA(owner, NormalizeLineBreaks(text).c_str(), Application.Title().c_str(),
+              MB_OK | MB_ICONERROR | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+TModalResult TWin32Dialogs::MessageDlg(const std::string& text, TMsgDlgType type,
+                                       TMsgDlgButtons buttons) {
+  MsgDlgState st;
+  st.text = NormalizeLineBreaks(text);
+  st.type = type;
+  st.buttons = buttons ? buttons : static_cast<TMsgDlgButtons>(mbOK);
+  st.caption = MessageDlgCaption(type);
+  // An empty dialog template; the controls are laid out at WM_INITDIALOG from the text.
+  DWORD buf[16] = {};
+  auto* t = reinterpret_cast<DLGTEMPLATE*>(buf);
+  t->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t->dwExtendedStyle = WS_EX_DLGMODALFRAME;
+  INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t, DialogOwner(),
+                                      MessageDialogProc, reinterpret_cast<LPARAM>(&st));
+  if (r == -1 || r == 0) RaiseLastOSError("Cannot show the message dialog");
+  return static_cast<TModalResult>(r);
+}
+
+bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
+  std::string filter;
+  if (!dialog.Filter.empty()) {
+    filter = dialog.Filter;
+    std::replace(filter.begin(), filter.end(), '|', '\0');
+    filter.append(2, '\0');
+  }
+  std::vector<char> file(32768, '\0');
+  size_t n = std::min(dialog.FileName.size(), file.size() - 1);
+  std::copy(dialog.FileName.begin(), dialog.FileName.begin() + static_cast<long>(n),
+            file.begin());
+
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = DialogOwner();
+  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrInitialDir = dialog.InitialDir.empty() ? nullptr : dialog.InitialDir.c_str();
+  ofn.lpstrTitle = dialog.Title.empty() ? nullptr : dialog.Title.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+  if (dialog.Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
+  if (dialog.Options & ofEnableSizing) ofn.Flags |= OFN_ENABLESIZING;
+  if (dialog.Options & ofFileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
+  if (dialog.Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
+  if (dialog.Options & ofNoChangeDir) ofn.Flags |= OFN_NOCHANGEDIR;
+  if (dialog.Options & ofOverwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
+  ofn.lpfnHook = OpenDialogHook;
+  ofn.lCustData = reinterpret_cast<LPARAM>(&dialog);
+  if (!GetOpenFileNameA(&ofn)) {
+    DWORD err = CommDlgExtendedError();
+    if (err) {
+      char code[16];
+      snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(err));
+      throw EVelkanError(std::string("The open-file dialog failed (error ") + code + ")");
+    }
+    return false;  // cancelled
+  }
+  dialog.FileName = file.data();
+  return true;
+}
+
+bool TWin32Dialogs::ShellOpen(const std::string& target) {
+  HINSTANCE r = ShellExecuteA(DialogOwner(), "open", target.c_str(), nullptr, nullptr,
+                              SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+// --- TDialogRecorder ---
+
+namespace {
+TDialogRecorder::Call MakeCall(TDialogRecorder::Kind kind, const std::string& text) {
+  TDialogRecorder::Call c;
+  c.kind = kind;
+  c.text = text;
+  return c;
+}
+}  // namespace
+
+TDialogRecorder::TDialogRecorder() : previous_(SetDialogs(this)) {}
+
+TDialogRecorder::~TDialogRecorder() { SetDialogs(previous_); }
+
+void TDialogRecorder::Record(const Call& c) {
+  calls.push_back(c);
+  if (onCall) onCall(calls.back());
+}
+
+std::vector<std::string> TDialogRecorder::Texts(Kind kind) const {
+  std::vector<std::string> out;
+  for (const Call& c : calls)
+    if (c.kind == kind) out.push_back(c.text);
+  return out;
+}
+
+void TDialogRecorder::ShowMessage(const std::string& text) { Record(MakeCall(kMessage, text)); }
+
+TModalResult TDialogRecorder::MessageDlg(const std::string& text, TMsgDlgType type,
+                                         TMsgDlgButtons buttons) {
+  Call c = MakeCall(kMessageDlg, text);
+  c.type = type;
+  c.buttons = buttons;
+  Record(c);
+  if (!dlgAnswers.empty()) {
+    TModalResult r = dlgAnswers.front();
+    dlgAnswers.pop_front();
+    return r;
+  }
+  if (buttons & mbOK) return mrOk;
+  if (buttons & mbYes) return mrYes;
+  if (buttons & mbCancel) return mrCancel;
+  return mrNone;
+}
+
+void TDialogRecorder::ShowError(const std::string& text) { Record(MakeCall(kError, text)); }
+
+bool TDialogRecorder::ExecuteOpenDialog(TOpenDialog& dialog) {
+  Call c = MakeCall(kOpenDialog, dialog.Title);
+  c.fileName = dialog.FileName;
+  c.initialDir = dialog.InitialDir;
+  Record(c);
+  if (openAnswers.empty()) return false;
+  std::optional<std::string> a = openAnswers.front();
+  openAnswers.pop_front();
+  if (!a) return false;
+  dialog.FileName = *a;
+  return true;
+}
+
+bool TDialogRecorder::ShellOpen(const std::string& target) {
+  Record(MakeCall(kShellOpen, target));
+  return shellResult;
+}
