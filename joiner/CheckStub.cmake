@@ -1,0 +1,22 @@
+# Run after linking the joiner: it travels in every package, so the build fails when it grows
+# past LIMIT bytes or imports anything but the system DLLs it needs.
+#   cmake -DEXE=... -DLIMIT=... -DOBJDUMP=... -P CheckStub.cmake
+file(SIZE "${EXE}" size)
+if(size GREATER LIMIT)
+  message(FATAL_ERROR "${EXE} is ${size} bytes, more than the ${LIMIT} allowed")
+endif()
+execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read the imports of ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(TOUPPER "${dll}" dll)
+  if(NOT dll MATCHES "^(KERNEL32|USER32|COMCTL32)\\.DLL$")
+    message(FATAL_ERROR "${EXE} imports ${dll}; only KERNEL32, USER32 and COMCTL32 are allowed")
+  endif()
+endforeach()

@@ -1,0 +1,269 @@
+// From end to end under Wine: a file split by the engine's split job, its joiner package written
+// by the engine's writer with the joiner this test program carries as RCDATA "SPLITJOINER" (as
+// Velkan does), then the package started in the parts' folder; and the batch script run by the
+// command interpreter.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/SplitThread.h"
+#include "tests/joiner/joiner_harness.h"
+
+namespace {
+
+using namespace joiner_test;
+
+const uint32_t kKeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+const int64_t kTwoSeconds = 20000000;  // in 100 ns units
+
+// Splits source into folder with the engine's job, pumping messages until it has ended.
+// Returns the number of parts written; fails the test when the job fails.
+int Split(const std::string& source, const std::string& folder, int64_t partSize) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  EXPECT_TRUE(GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data));
+  int64_t total = (int64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  bool ended = false, failed = false;
+  int parts = 0;
+  std::string error;
+  auto* job = new TSplitThread(source, folder, partSize, total);
+  job->OnTerminate = [&](TThread* t) {
+    auto* j = static_cast<TSplitThread*>(t);
+    ended = true;
+    failed = j->Failed();
+    error = j->ErrorText();
+    parts = j->PartsWritten();
+  };
+  job->Resume();
+  DWORD start = GetTickCount();
+  while (!ended && GetTickCount() - start < 60000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    TThread::ProcessMessages();
+  }
+  EXPECT_TRUE(ended) << "the split job did not end";
+  EXPECT_FALSE(failed) << error;
+  return parts;
+}
+
+std::string StubOf(const char* unixPath) { return ReadBytes(HostPath(unixPath)); }
+
+std::vector<char> Bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+
+void SetTimeAndAttributes(const std::string& path, const FILETIME& time, DWORD attributes) {
+  HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  SetFileTime(f, nullptr, nullptr, &time);
+  CloseHandle(f);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+}
+
+// Runs "cmd /c <script>" in folder and returns its exit code.
+DWORD RunBatch(const std::string& folder, const std::string& script) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, sizeof system);
+  std::string cmd = std::string(system) + "\\cmd.exe";
+  std::string line = "cmd.exe /c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(cmd.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << cmd;
+    return 0xFFFFFFFF;
+  }
+  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << "the batch script did not end";
+  }
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// A source file in its own folder and a second folder for the parts.
+struct Folders {
+  TempFolder sourceFolder;
+  TempFolder partsFolder;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct RoundTrip {
+  const char* what;
+  std::string name;
+  size_t size;
+  int64_t partSize;
+  DWORD attributes;
+  bool existingTarget;  // an older file of the name waits in the parts' folder
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.what; }
+
+class SplitAndJoin : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
+  const RoundTrip& c = GetParam();
+  Folders f;
+  std::string source = f.sourceFolder / c.name;
+  std::string content = RandomBytes(c.size, (uint32_t)c.size);
+  WriteBytes(source, content);
+  // An odd second: the package keeps it to 2 seconds.
+  const FILETIME time = LocalToFileTime(2019, 3, 4, 5, 6, 7);
+  SetTimeAndAttributes(source, time, c.attributes);
+  DWORD sourceAttributes = GetFileAttributesA(source.c_str());
+  int expectedParts = (int)((c.size + c.partSize - 1) / c.partSize);
+
+  int parts = Split(source, f.partsFolder.Path(), c.partSize);
+  ASSERT_EQ(parts, expectedParts);
+  if (c.existingTarget) WriteBytes(f.partsFolder / c.name, "an older file of that name");
+  WriteJoinerPackage(source, f.partsFolder.Path(), parts, LoadJoinerStub());
+  std::string package = JoinerPackagePath(source, f.partsFolder.Path());
+  std::vector<std::string> names = f.partsFolder.Names();
+  if (std::find(names.begin(), names.end(), c.name) == names.end()) {
+    names.push_back(c.name);
+    std::sort(names.begin(), names.end());
+  }
+
+  JoinRun run = RunJoiner(package, f.partsFolder.Path());
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u);
+  if (HaveDisplay()) {
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text, "File fully re-assembled.");
+    EXPECT_EQ(run.window.progressPos, parts);
+  }
+  std::string rebuilt = f.partsFolder / c.name;
+  EXPECT_EQ(f.partsFolder.Names(), names);
+  EXPECT_TRUE(ReadBytes(rebuilt) == content) << "content differs";
+  EXPECT_LT(FileTimeDistance(LastWriteTime(rebuilt), time), kTwoSeconds);
+  EXPECT_EQ(GetFileAttributesA(rebuilt.c_str()) & kKeptBits, sourceAttributes & kKeptBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitAndJoin,
+    ::testing::Values(
+        RoundTrip{"1 KiB in 2 parts, read-only", "small.bin", 1024, 512,
+                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false},
+        RoundTrip{"1 KiB in 3 parts, hidden", "small.dat", 1024, 400,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false},
+        RoundTrip{"1 KiB in 1024 parts of a byte", "tiny.txt", 1024, 1, FILE_ATTRIBUTE_ARCHIVE,
+                  false},
+        RoundTrip{"5 MiB in 2 parts over an existing file", "movie.avi", 5 * 1048576 + 123,
+                  3 * 1048576, FILE_ATTRIBUTE_ARCHIVE, true},
+        RoundTrip{"5 MiB in 3 parts, read-only and hidden", "movie.mkv", 5 * 1048576 + 123,
+                  2 * 1048576, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+        RoundTrip{"5 MiB in 1281 parts", "archive.tar.gz", 5 * 1048576 + 1, 4096,
+                  FILE_ATTRIBUTE_ARCHIVE, false},
+        RoundTrip{"named like a part, 3 parts", "x.000", 150000, 60000, FILE_ATTRIBUTE_ARCHIVE,
+                  false}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!isalnum((unsigned char)ch)) ch = '_';
+      }
+      return name;
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Failures: the older file of the target's name survives, no temporary file is left
+
+class SplitAndFailedJoin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = folders_.sourceFolder / "movie.avi";
+    WriteBytes(source_, RandomBytes(600000, 5));
+    parts_ = Split(source_, folders_.partsFolder.Path(), 200000);
+    ASSERT_EQ(parts_, 3);
+    WriteBytes(folders_.partsFolder / "movie.avi", kOlder);
+  }
+
+  void ExpectFailedAndUntouched(const JoinRun& run, const std::vector<std::string>& names) {
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1u);
+    if (HaveDisplay()) {
+      ASSERT_EQ(run.boxes.size(), 1u);
+      EXPECT_EQ(run.boxes[0].caption, "Application Error");
+    }
+    EXPECT_EQ(folders_.partsFolder.Names(), names);
+    EXPECT_EQ(ReadBytes(folders_.partsFolder / "movie.avi"), kOlder);
+  }
+
+  const std::string kOlder = "an older movie.avi";
+  Folders folders_;
+  std::string source_;
+  int parts_ = 0;
+};
+
+TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub());
+  ASSERT_TRUE(DeleteFileA((folders_.partsFolder / "movie.001").c_str()));
+  std::vector<std::string> names = folders_.partsFolder.Names();
+
+  JoinRun run = RunJoiner(JoinerPackagePath(source_, folders_.partsFolder.Path()),
+                          folders_.partsFolder.Path());
+
+  ExpectFailedAndUntouched(run, names);
+  if (HaveDisplay() && !run.boxes.empty()) {
+    EXPECT_NE(run.boxes[0].text.find(folders_.partsFolder / "movie.001"), std::string::npos)
+        << run.boxes[0].text;
+  }
+}
+
+// The joiner's test build fails its third write (a full disk cannot be made here).
+TEST_F(SplitAndFailedJoin, WriteFailureMidwayDeletesTheTemporaryFile) {
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_,
+                     Bytes(StubOf(ORVIK_TEST_SEAM_EXE)));
+  std::vector<std::string> names = folders_.partsFolder.Names();
+
+  JoinRun run = RunJoiner(JoinerPackagePath(source_, folders_.partsFolder.Path()),
+                          folders_.partsFolder.Path(), {"ORVIK_FAIL_WRITE=3"});
+
+  ExpectFailedAndUntouched(run, names);
+}
+
+// Cut off after the program and part of the list (an interrupted copy). A package cut inside
+// the program itself is refused by the system's loader before the joiner runs.
+TEST_F(SplitAndFailedJoin, TruncatedPackageCreatesNothing) {
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub());
+  std::string package = JoinerPackagePath(source_, folders_.partsFolder.Path());
+  std::string bytes = ReadBytes(package);
+  WriteBytes(package, bytes.substr(0, bytes.size() - 20));
+  std::vector<std::string> names = folders_.partsFolder.Names();
+
+  JoinRun run = RunJoiner(package, folders_.partsFolder.Path());
+
+  ExpectFailedAndUntouched(run, names);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch script, run by the command interpreter in the parts' folder
+
+TEST(SplitAndBatch, CommandInterpreterRebuildsTheFile) {
+  const char* names[] = {"movie.avi", "100% sure.dat", "a%b%c.bin"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Folders f;
+    std::string source = f.sourceFolder / name;
+    std::string content = RandomBytes(300001, 11);
+    WriteBytes(source, content);
+    int parts = Split(source, f.partsFolder.Path(), 100000);
+    ASSERT_EQ(parts, 4);
+    WriteBatchScript(source, f.partsFolder.Path(), parts);
+    std::string script = BatchScriptPath(source, f.partsFolder.Path());
+
+    EXPECT_EQ(RunBatch(f.partsFolder.Path(), script.substr(f.partsFolder.Path().size())), 0u);
+
+    EXPECT_TRUE(ReadBytes(f.partsFolder / name) == content) << "content differs";
+  }
+}
+
+}  // namespace
