@@ -281,8 +281,11 @@ void TScrollBox::ScrollTo(int pos) {
   if (pos == scrollPos_) return;
   int dy = scrollPos_ - pos;
   scrollPos_ = pos;
-  ScrollWindowEx(handle_, 0, dy, nullptr, nullptr, nullptr, nullptr,
-                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+  // Move the children ourselves: the system's scrolling skips windows not yet shown.
+  for (TControl* c : Controls())
+    SetWindowPos(c->Handle(), nullptr, c->Left(), c->Top() + dy, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(handle_, nullptr, TRUE);
   SetScrollPos(handle_, SB_VERT, scrollPos_, TRUE);
 }
 

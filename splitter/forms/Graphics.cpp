@@ -1,5 +1,6 @@
 #include "splitter/forms/Graphics.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "splitter/forms/Errors.h"
@@ -152,9 +153,29 @@ HFONT TFont::Handle() const {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!dc_) return;
   SelectGuard font(dc_, font_.Handle());
+  bool opaque = brushStyle_ != bsClear;
+  if (opaque && font_.Escapement() % 3600 != 0) {
+    // Rotated text: fill the turned text cell ourselves and draw the glyphs transparently
+    // (some GDI implementations draw nothing for opaque rotated text).
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    double a = font_.Escapement() * 3.14159265358979323846 / 1800.0;
+    double dx = cos(a), dy = -sin(a);  // along the text line (y grows downward)
+    double nx = sin(a), ny = cos(a);   // from the top of the cell to its bottom
+    POINT pts[4] = {
+        {x, y},
+        {x + static_cast<LONG>(lround(size.cx * dx)), y + static_cast<LONG>(lround(size.cx * dy))},
+        {x + static_cast<LONG>(lround(size.cx * dx + size.cy * nx)),
+         y + static_cast<LONG>(lround(size.cx * dy + size.cy * ny))},
+        {x + static_cast<LONG>(lround(size.cy * nx)), y + static_cast<LONG>(lround(size.cy * ny))}};
+    TGdiHandle<HRGN> cell(CreatePolygonRgn(pts, 4, WINDING));
+    TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(brushColor_)));
+    if (cell.Get() && brush.Get()) FillRgn(dc_, cell.Get(), brush.Get());
+    opaque = false;
+  }
   COLORREF oldText = SetTextColor(dc_, ColorToRGB(font_.Color()));
   COLORREF oldBk = SetBkColor(dc_, ColorToRGB(brushColor_));
-  int oldMode = SetBkMode(dc_, brushStyle_ == bsClear ? TRANSPARENT : OPAQUE);
+  int oldMode = SetBkMode(dc_, opaque ? OPAQUE : TRANSPARENT);
   ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
   SetBkMode(dc_, oldMode);
   SetBkColor(dc_, oldBk);

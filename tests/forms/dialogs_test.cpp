@@ -1,0 +1,233 @@
+// The dialog seam, and the real typed message dialog and open-file dialog under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "splitter/forms/Dialogs.h"
+#include "splitter/forms/Errors.h"
+#include "tests/forms/forms_test_util.h"
+
+using namespace formstest;
+
+// --- the seam ---
+
+TEST(DialogSeam, RecorderTakesEveryKindOfCallAndAnswersInOrder) {
+  IDialogs* before = &Dialogs();
+  {
+    TDialogRecorder rec;
+    EXPECT_EQ(&Dialogs(), &rec);
+    rec.dlgAnswers = {mrCancel};
+    rec.openAnswers = {std::string("C:\\data\\movie.avi"), std::nullopt};
+    rec.shellResult = false;
+
+    ShowMessage("Choose a size to split !!");
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, mbOK | mbCancel), mrCancel);
+    EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, mbOK | mbCancel), mrOk);  // default answer
+    TOpenDialog open;
+    open.FileName = "*.*";
+    open.InitialDir = "C:\\data";
+    open.Title = " Open file to split...";
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName, "C:\\data\\movie.avi");
+    open.FileName = "Select Directory";
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(open.FileName, "Select Directory");  // cancelled: unchanged
+    EXPECT_FALSE(ShellOpen("http://example.org/"));
+    ShowException(std::make_exception_ptr(EVelkanError("Disk full")));
+
+    ASSERT_EQ(rec.calls.size(), 7u);
+    EXPECT_EQ(rec.Texts(TDialogRecorder::kMessage),
+              (std::vector<std::string>{"Choose a size to split !!"}));
+    EXPECT_EQ(rec.calls[1].type, mtConfirmation);
+    EXPECT_EQ(rec.calls[1].buttons, static_cast<TMsgDlgButtons>(mbOK | mbCancel));
+    EXPECT_EQ(rec.calls[3].text, " Open file to split...");
+    EXPECT_EQ(rec.calls[3].fileName, "*.*");
+    EXPECT_EQ(rec.calls[3].initialDir, "C:\\data");
+    EXPECT_EQ(rec.calls[4].fileName, "Select Directory");
+    EXPECT_EQ(rec.Texts(TDialogRecorder::kShellOpen),
+              (std::vector<std::string>{"http://example.org/"}));
+    EXPECT_EQ(rec.Texts(TDialogRecorder::kError), (std::vector<std::string>{"Disk full."}));
+  }
+  EXPECT_EQ(&Dialogs(), before);  // restored
+}
+
+TEST(DialogSeam, CaptionsOfTheTypedDialog) {
+  EXPECT_EQ(MessageDlgCaption(mtWarning), "Warning");
+  EXPECT_EQ(MessageDlgCaption(mtConfirmation), "Confirm");
+  EXPECT_EQ(MessageDlgCaption(mtError), "Error");
+  EXPECT_EQ(MessageDlgCaption(mtInformation), "Information");
+  EXPECT_EQ(MessageDlgCaption(mtCustom), Application.Title());
+}
+
+// --- the real typed dialog ---
+
+namespace {
+
+struct SeenDialog {
+  bool found = false;
+  std::string caption;
+  std::vector<std::string> buttons;  // left to right
+  bool hasIcon = false;
+  std::string text;
+  std::string focused;
+};
+
+SeenDialog g_seen;
+std::string g_press;  // caption of the button to press; "" presses Escape
+
+BOOL CALLBACK FindDialog(HWND w, LPARAM out) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (std::string(cls) == "#32770" && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND w, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+  return TRUE;
+}
+
+std::string WindowText(HWND w) {
+  char buf[512] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
+// Runs inside the dialog's modal loop: looks at the dialog, then answers it.
+void CALLBACK InspectAndAnswer(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
+  if (!dlg) return;  // not up yet: try at the next tick
+  KillTimer(nullptr, id);
+  g_seen.found = true;
+  g_seen.caption = WindowText(dlg);
+  std::vector<HWND> children;
+  EnumChildWindows(dlg, CollectChild, reinterpret_cast<LPARAM>(&children));
+  std::vector<std::pair<int, HWND>> buttons;
+  for (HWND c : children) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    LONG style = GetWindowLongA(c, GWL_STYLE);
+    if (std::string(cls) == "Button") {
+      RECT r;
+      GetWindowRect(c, &r);
+      buttons.push_back({r.left, c});
+    } else if ((style & SS_TYPEMASK) == SS_ICON) {
+      g_seen.hasIcon = SendMessageA(c, STM_GETICON, 0, 0) != 0;
+    } else {
+      g_seen.text = WindowText(c);
+    }
+  }
+  std::sort(buttons.begin(), buttons.end());
+  HWND press = nullptr;
+  for (auto& b : buttons) {
+    g_seen.buttons.push_back(WindowText(b.second));
+    if (WindowText(b.second) == g_press) press = b.second;
+  }
+  g_seen.focused = WindowText(GetFocus());
+  if (press) {
+    SendMessageA(press, BM_CLICK, 0, 0);
+  } else {
+    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  }
+}
+
+}  // namespace
+
+TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to show the dialog";
+  struct Case {
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    const char* press;  // "" for Escape
+    const char* caption;
+    std::vector<std::string> shown;
+    const char* focused;
+    TModalResult result;
+  };
+  const Case cases[] = {
+      {mtWarning, mbCancel, "Cancel", "Warning", {"Cancel"}, "Cancel", mrCancel},
+      {mtConfirmation, mbOK | mbCancel, "OK", "Confirm", {"OK", "Cancel"}, "OK", mrOk},
+      {mtConfirmation, mbOK | mbCancel, "Cancel", "Confirm", {"OK", "Cancel"}, "OK", mrCancel},
+      {mtConfirmation, mbOK | mbCancel, "", "Confirm", {"OK", "Cancel"}, "OK", mrCancel},
+      {mtError, mbOK, "", "Error", {"OK"}, "OK", mrOk},
+      {mtInformation, mbYes | mbNo, "&No", "Information", {"&Yes", "&No"}, "&Yes", mrNo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + " pressing '" + c.press + "'");
+    g_seen = SeenDialog();
+    g_press = c.press;
+    SetTimer(nullptr, 0, 30, InspectAndAnswer);
+    TWin32Dialogs real;
+    TModalResult r = real.MessageDlg("    Have you really ?\r    Thank you !", c.type, c.buttons);
+    ASSERT_TRUE(g_seen.found);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(g_seen.caption, c.caption);
+    EXPECT_EQ(g_seen.buttons, c.shown);
+    EXPECT_TRUE(g_seen.hasIcon);
+    EXPECT_EQ(g_seen.focused, c.focused);
+    // A lone carriage return breaks the line.
+    EXPECT_EQ(g_seen.text, "    Have you really ?\r\n    Thank you !");
+  }
+}
+
+// --- the real open-file dialog ---
+
+namespace {
+struct OpenSeen {
+  bool shown = false;
+  std::string accept;
+  bool fileNameHidden = false;
+};
+OpenSeen g_open;
+
+void CALLBACK AcceptOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
+  if (!dlg || !g_open.shown) return;
+  KillTimer(nullptr, id);
+  g_open.accept = WindowText(GetDlgItem(dlg, IDOK));
+  HWND edit = GetDlgItem(dlg, 1152);  // file-name box (edit, or a combo box's edit)
+  if (!edit) edit = GetDlgItem(dlg, 1148);
+  g_open.fileNameHidden = edit && !IsWindowVisible(edit);
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+}  // namespace
+
+TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to show the dialog";
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  std::string folder = dir;
+  if (folder.back() != '\\') folder += '\\';
+  g_open = OpenSeen();
+  TOpenDialog d;
+  d.FileName = "Select Directory";
+  d.InitialDir = folder;
+  d.Title = " Choose path to save...";
+  d.OnShow = [&](TOpenDialog* sender, HWND dialog) {
+    EXPECT_EQ(sender, &d);
+    EXPECT_EQ(WindowText(dialog), " Choose path to save...");
+    SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>("Select"));
+    for (int id : {1090, 1152, 1148, 1089, 1136}) SendMessageA(dialog, CDM_HIDECONTROL, id, 0);
+    g_open.shown = true;
+  };
+  SetTimer(nullptr, 0, 50, AcceptOpenDialog);
+  TWin32Dialogs real;
+  ASSERT_TRUE(real.ExecuteOpenDialog(d));
+  EXPECT_TRUE(g_open.shown);
+  EXPECT_EQ(g_open.accept, "Select");
+  EXPECT_TRUE(g_open.fileNameHidden);
+  // Accepting the pre-filled name gives the folder plus that name (the file need not exist).
+  EXPECT_EQ(_stricmp(d.FileName.c_str(), (folder + "Select Directory").c_str()), 0)
+      << d.FileName;
+}
