@@ -330,7 +330,7 @@ void CheckTarget() {
 
 enum SlotKind : DWORD { kData, kPartEnd, kReadFailed, kAllRead };
 
-const unsigned kSlots = 4;
+const unsigned kSlots = 8;
 struct Slot {
   DWORD kind;
   DWORD size;
