@@ -134,7 +134,8 @@ void TForm1::BuildControls() {
   OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyUp(s, k, sh); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
-  OnShow = [this](TObject*) { FocusExit(); };
+  // The Exit button has the focus at start (the window is about to show: not visible yet).
+  OnShow = [this](TObject*) { Button_Exit.SetFocus(); };
   OnMessage = [this](UINT msg, WPARAM, LPARAM l, LRESULT& result) {
     if (msg != VM_PLACE_DIALOG) return false;
     result = PlaceDialog(reinterpret_cast<HWND>(l));

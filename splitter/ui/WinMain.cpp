@@ -1,29 +1,27 @@
-// Program entry of the splitter (placeholder window until the main window lands).
+// Program entry of the splitter: the application object, the main window and the About box
+// (hidden), then the message loop until the main window closes.
 #include <windows.h>
 
-static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcA(h, m, w, l);
-}
+#include "splitter/forms/Forms.h"
+#include "splitter/ui/FormAbout.h"
+#include "splitter/ui/MainForm.h"
 
-int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = inst;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "TForm1";
-  RegisterClassA(&wc);
-  HWND h = CreateWindowExA(0, "TForm1", " Tessaly", WS_POPUP | WS_VISIBLE, 224, 87, 395, 164,
-                           nullptr, nullptr, inst, nullptr);
-  ShowWindow(h, show);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Application.Initialize();
+  int code = 0;
+  try {
+    TForm1 form1;
+    TFormAbout formAbout(&form1);
+    form1.AboutBox = &formAbout;
+    code = Application.Run();
+    if (form1.JobRunning()) {
+      // Closed during a split: the program ends at once; the job dies with it, leaving the
+      // parts written so far and no re-assembler.
+      ExitProcess(static_cast<UINT>(code));
+    }
+  } catch (...) {
+    Application.HandleException(std::current_exception());
+    return 1;
   }
-  return (int)msg.wParam;
+  return code;
 }

@@ -1,0 +1,1039 @@
+// The main window driven through its handlers, with every message box and open-file dialog
+// answered by the dialog recorder. Each test works in a temporary folder of its own with its own
+// settings file. The program carries the splitter's resources (joiner stub, version 1.0.2.8).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package_format.h"
+#include "splitter/forms/Dialogs.h"
+#include "splitter/forms/Forms.h"
+#include "splitter/forms/Thread.h"
+#include "splitter/ui/MainForm.h"
+#include "splitter/ui/MainFormRules.h"
+
+namespace {
+
+// ---- Files ----
+
+std::string TempRoot() {
+  static int counter = 0;
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  std::string dir = std::string(base) + "vk_mainform_" + std::to_string(GetCurrentProcessId()) +
+                    "_" + std::to_string(++counter) + "\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = d.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = dir + name;
+      if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + "\\");
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> List(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = d.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string IniValue(const std::string& ini, const char* section, const char* key) {
+  char buf[2048];
+  GetPrivateProfileStringA(section, key, "<missing>", buf, sizeof buf, ini.c_str());
+  return buf;
+}
+
+// ---- Messages ----
+
+template <class F>
+bool PumpUntil(F done, DWORD ms = 20000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    TThread::ProcessMessages();
+  }
+  return true;
+}
+
+void Pump() { TThread::ProcessMessages(); }
+
+const int64_t KiB = 1024;
+
+class MainFormTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    root_ = TempRoot();
+    ini_ = root_ + "Velkan.ini";
+    data_ = root_ + "data\\";
+    CreateDirectoryA(data_.c_str(), nullptr);
+    // No welcome panel unless a test asks for it: it covers the window and refuses drops.
+    WritePrivateProfileStringA("Preferences", "Donated", "1", ini_.c_str());
+  }
+
+  void TearDown() override {
+    form_.reset();
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+    RemoveTree(root_);
+  }
+
+  TForm1& Start() {
+    form_ = std::make_unique<TForm1>(ini_);
+    form_->Show();
+    Pump();
+    return *form_;
+  }
+
+  // Closes the window (the close sequence writes the settings) and starts a new one.
+  TForm1& Restart() {
+    form_->Close();
+    Pump();
+    form_.reset();
+    return Start();
+  }
+
+  void ChooseFile(const std::string& path) {
+    rec_.openAnswers.push_back(path);
+    form_->Button_OpenFileClick(&form_->Button_OpenFile);
+  }
+
+  void ChooseFolder(const std::string& folder) {
+    rec_.openAnswers.push_back(folder + "Select Directory");
+    form_->Button_SavePathClick(&form_->Button_SavePath);
+  }
+
+  // One click on the step bar's upper arrow: 128 KiB more per part.
+  void StepUp(int clicks = 1) {
+    for (int i = 0; i < clicks; ++i) form_->ScrollBar1.SetPosition(-256);
+  }
+
+  // Clicks "Split file ..." and waits for the completion step.
+  bool SplitAndWait() {
+    form_->Button_VelkanClick(&form_->Button_Velkan);
+    return PumpUntil([this] { return !form_->JobRunning(); });
+  }
+
+  std::vector<std::string> Messages() const { return rec_.Texts(TDialogRecorder::kMessage); }
+  std::vector<std::string> Errors() const { return rec_.Texts(TDialogRecorder::kError); }
+
+  // The window's state that a refused split must leave as it was.
+  struct Snapshot {
+    std::vector<std::string> files;
+    int clientHeight;
+    bool splitEnabled;
+    std::string numParts;
+    bool operator==(const Snapshot& o) const {
+      return files == o.files && clientHeight == o.clientHeight &&
+             splitEnabled == o.splitEnabled && numParts == o.numParts;
+    }
+  };
+  Snapshot Snap(const std::string& dir) const {
+    return {List(dir), form_->ClientHeight(), form_->Button_Velkan.Enabled(),
+            form_->Edit_NumParts.Text()};
+  }
+
+  TDialogRecorder rec_;
+  std::string root_, ini_, data_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// The busy-list controls, by name, for checks over all of them.
+std::vector<std::pair<const char*, TControl*>> BusyList(TForm1& f) {
+  return {{"ScrollBar1", &f.ScrollBar1},       {"ScrollBar2", &f.ScrollBar2},
+          {"Button_OpenFile", &f.Button_OpenFile}, {"Button_SavePath", &f.Button_SavePath},
+          {"Button_Fixed", &f.Button_Fixed},   {"Button_Prefs", &f.Button_Prefs},
+          {"Button_Velkan", &f.Button_Velkan}, {"Button_Exit", &f.Button_Exit}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start
+
+TEST_F(MainFormTest, StartsBorderlessAtItsPlaceWithTheDesignTexts) {
+  TForm1& f = Start();
+  EXPECT_EQ(f.Left(), 224);
+  EXPECT_EQ(f.Top(), 87);
+  EXPECT_EQ(f.ClientWidth(), 395);
+  EXPECT_EQ(f.ClientHeight(), 164);
+  EXPECT_EQ(f.Width(), 395) << "no border";
+  EXPECT_EQ(f.Caption(), " Tessaly");
+  EXPECT_EQ(f.Edit_SavePath.Text(), kSameFolderText);
+  EXPECT_EQ(f.Edit_Units.Text(), "Kb");
+  EXPECT_EQ(f.SizeModel().UnitDivisor(), 1024);
+  EXPECT_FALSE(f.ScrollBar1.Enabled());
+  EXPECT_FALSE(f.Button_Fixed.Enabled());
+  EXPECT_TRUE(f.Button_Exit.Focused());
+  // Panels parked beyond the right edge, so the progress bar and panels are out of sight.
+  for (TPanel* p : {&f.Panel_size, &f.Panel_option, &f.Panel_first}) {
+    EXPECT_EQ(p->Left(), 455);
+    EXPECT_FALSE(f.PanelShown(*p));
+  }
+  EXPECT_GE(f.ProgressBar1.Top(), f.ClientHeight());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Split checks: each refusal shows its message and leaves everything as it was.
+
+TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(MainFormTest&)> setup;
+    const char* message;  // plain message, or nullptr when the typed warning is expected
+    bool wholeText;       // the message is exactly this text (else: starts with it)
+  };
+  const std::vector<Case> cases = {
+      {"no file chosen", [](MainFormTest&) {}, "File does not exists !!", true},
+      {"chosen file deleted",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "gone.bin", Pattern(300 * KiB, 1));
+         t.ChooseFile(t.data_ + "gone.bin");
+         t.StepUp();
+         DeleteFileA((t.data_ + "gone.bin").c_str());
+       },
+       "File does not exists !!", true},
+      {"save folder removed",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "a.bin", Pattern(300 * KiB, 2));
+         t.ChooseFile(t.data_ + "a.bin");
+         t.StepUp();
+         CreateDirectoryA((t.root_ + "out").c_str(), nullptr);
+         t.ChooseFolder(t.root_ + "out\\");
+         RemoveDirectoryA((t.root_ + "out").c_str());
+       },
+       "Save folder does not exists !!", true},
+      {"no size chosen",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "a.bin", Pattern(300 * KiB, 3));
+         t.ChooseFile(t.data_ + "a.bin");
+       },
+       "Choose a size to split !!", true},
+      {"one part only (650 Mb for a 1.5 MB file)",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "a.bin", Pattern(1536 * KiB, 4));
+         t.ChooseFile(t.data_ + "a.bin");
+         t.form_->menu2_650Mb.Click();
+       },
+       "No parts to split to !!", true},
+      {"batch line too long (12-character name, 150 parts)",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "abcdefgh.bin", Pattern(150 * KiB, 5));
+         t.ChooseFile(t.data_ + "abcdefgh.bin");
+         t.form_->CheckBox_dosbatch.SetChecked(true);
+         // Parts of 1 Kb: from 128 Kb, in bytes, 127 steps down is not practical; use the
+         // custom size: 1 (Kb).
+         t.form_->Edit_customsize.SetText("1");
+         t.form_->Button_sizeClick(&t.form_->Button_size_ok);
+       },
+       nullptr, false},
+      {"batch script would replace the file to split",
+       [](MainFormTest& t) {
+         WriteFile(t.data_ + "run.bat", Pattern(300 * KiB, 6));
+         t.ChooseFile(t.data_ + "run.bat");
+         t.StepUp();
+         t.form_->CheckBox_dosbatch.SetChecked(true);
+       },
+       "The batch file would overwrite the file to split", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    Start();
+    c.setup(*this);
+    if (c.name == std::string("batch line too long (12-character name, 150 parts)")) {
+      ASSERT_EQ(form_->Edit_NumParts.Text(), "150");
+    }
+    rec_.Clear();
+    const Snapshot before = Snap(data_);
+    form_->Button_VelkanClick(&form_->Button_Velkan);
+    Pump();
+    ASSERT_EQ(rec_.calls.size(), 1u);
+    const TDialogRecorder::Call& call = rec_.calls[0];
+    if (c.message) {
+      EXPECT_EQ(call.kind, TDialogRecorder::kMessage);
+      if (c.wholeText) {
+        EXPECT_EQ(call.text, c.message);
+      } else {
+        EXPECT_EQ(call.text.rfind(c.message, 0), 0u) << call.text;
+        EXPECT_EQ(call.text.substr(call.text.size() - 3), " !!");
+      }
+    } else {
+      EXPECT_EQ(call.kind, TDialogRecorder::kMessageDlg);
+      EXPECT_EQ(call.type, mtWarning);
+      EXPECT_EQ(call.buttons, static_cast<TMsgDlgButtons>(mbCancel));
+      EXPECT_EQ(call.text.substr(0, 54), "Batch file's command line will be larger than Windows\r");
+    }
+    EXPECT_FALSE(form_->JobRunning());
+    EXPECT_TRUE(Snap(data_) == before) << "files, height or buttons changed";
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, BatchLineThatFitsIsNotRefused) {
+  // 12-character name: 130 parts estimate 1972 characters, which fits.
+  WriteFile(data_ + "abcdefgh.bin", Pattern(130 * KiB, 7));
+  Start();
+  ChooseFile(data_ + "abcdefgh.bin");
+  form_->CheckBox_dosbatch.SetChecked(true);
+  form_->Edit_customsize.SetText("1");
+  form_->Button_sizeClick(&form_->Button_size_ok);
+  ASSERT_EQ(form_->Edit_NumParts.Text(), "130");
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_TRUE(Exists(data_ + "abcdefgh.129"));
+  EXPECT_TRUE(Exists(data_ + "abcdefgh.bat"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the file and the save folder
+
+TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
+  WriteFile(data_ + "movie.avi", Pattern(300 * KiB + 17, 8));
+  const std::string other = root_ + "other\\";
+  CreateDirectoryA(other.c_str(), nullptr);
+  Start();
+
+  ChooseFile(data_ + "movie.avi");
+  ASSERT_EQ(rec_.calls.size(), 1u);
+  EXPECT_EQ(rec_.calls[0].kind, TDialogRecorder::kOpenDialog);
+  EXPECT_EQ(rec_.calls[0].text, " Open file to split...");
+  EXPECT_EQ(rec_.calls[0].fileName, "*.*");
+  EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi");
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "300.02");
+  EXPECT_TRUE(form_->ScrollBar1.Enabled());
+  EXPECT_TRUE(form_->Button_Fixed.Enabled());
+  EXPECT_EQ(IniValue(ini_, "Directories", "OpenPath"), data_);
+
+  // The next open dialog starts in the remembered folder, also when cancelled.
+  rec_.Clear();
+  form_->Button_OpenFileClick(nullptr);
+  EXPECT_EQ(rec_.calls.at(0).initialDir, data_);
+  EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi");
+
+  // Another folder.
+  rec_.Clear();
+  ChooseFolder(other);
+  ASSERT_EQ(rec_.calls.size(), 1u);
+  EXPECT_EQ(rec_.calls[0].text, " Choose path to save...");
+  EXPECT_EQ(rec_.calls[0].fileName, "Select Directory");
+  EXPECT_EQ(rec_.calls[0].initialDir, data_) << "same-folder text: starts at the source's folder";
+  EXPECT_EQ(form_->SaveFolder(), other);
+  EXPECT_EQ(form_->Edit_SavePath.Text(), other);
+
+  // Back to the source's own folder: the same-folder text again.
+  rec_.Clear();
+  ChooseFolder(data_);
+  EXPECT_EQ(rec_.calls.at(0).initialDir, other) << "starts at the chosen folder";
+  EXPECT_EQ(form_->Edit_SavePath.Text(), kSameFolderText);
+  EXPECT_EQ(form_->SaveFolder(), kSameFolderText);
+
+  // A cancelled folder dialog changes nothing.
+  form_->Button_SavePathClick(nullptr);
+  EXPECT_EQ(form_->Edit_SavePath.Text(), kSameFolderText);
+
+  // The split then writes beside the file to split.
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+                                                   "movie.avi", "movie_.exe"}));
+  EXPECT_TRUE(List(other).empty());
+}
+
+// What a timer saw of the real open-file dialog while it was shown.
+struct DialogSeen {
+  std::string title;         // the dialog to look for
+  bool accept = false;       // answer with the accept button (else cancel)
+  bool found = false;
+  std::string acceptText;    // the accept button's caption
+  int nameAndTypeShown = 0;  // file-name and file-type controls still visible
+  int nameAndTypeFound = 0;
+  POINT place = {};
+  POINT expected = {};
+  int ticks = 0;
+};
+DialogSeen* g_seen = nullptr;
+
+void CALLBACK InspectDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  DialogSeen& s = *g_seen;
+  HWND dlg = FindWindowA("#32770", s.title.c_str());
+  if (!dlg) {
+    if (++s.ticks > 200) KillTimer(nullptr, id);
+    return;
+  }
+  RECT r;
+  GetWindowRect(dlg, &r);
+  // The dialog is moved by a posted message after it has placed itself: wait for it.
+  if ((r.left != s.expected.x || r.top != s.expected.y) && ++s.ticks < 40) return;
+  KillTimer(nullptr, id);
+  s.found = true;
+  s.place = {r.left, r.top};
+  char text[64] = "";
+  GetDlgItemTextA(dlg, IDOK, text, sizeof text);
+  s.acceptText = text;
+  for (int control : {1090, 1152, 1148, 1089, 1136}) {
+    HWND c = GetDlgItem(dlg, control);
+    if (!c) continue;
+    ++s.nameAndTypeFound;
+    if (IsWindowVisible(c)) ++s.nameAndTypeShown;
+  }
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(s.accept ? IDOK : IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, s.accept ? IDOK : IDCANCEL)));
+}
+
+TEST_F(MainFormTest, RealDialogIsMovedBesideTheWindowAndBecomesAFolderChooser) {
+  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 24));
+  const std::string other = root_ + "other\\";
+  CreateDirectoryA(other.c_str(), nullptr);
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  ChooseFolder(other);
+  form_->SetBounds(150, 120, form_->Width(), form_->Height());
+
+  IDialogs* recorder = SetDialogs(nullptr);  // the real dialogs for this test
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* title;
+    bool folderChooser;
+  } cases[] = {
+      {"save folder", [this] { form_->Button_SavePathClick(nullptr); }, " Choose path to save...",
+       true},
+      {"file to split", [this] { form_->Button_OpenFileClick(nullptr); }, " Open file to split...",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogSeen seen;
+    seen.title = c.title;
+    seen.accept = c.folderChooser;
+    seen.expected = {150 + 100, 120 + 60};
+    g_seen = &seen;
+    SetTimer(nullptr, 0, 50, InspectDialog);
+    c.open();
+    g_seen = nullptr;
+    ASSERT_TRUE(seen.found) << "the dialog was not seen";
+    EXPECT_EQ(seen.place.x, seen.expected.x);
+    EXPECT_EQ(seen.place.y, seen.expected.y);
+    EXPECT_GT(seen.nameAndTypeFound, 0);
+    if (c.folderChooser) {
+      EXPECT_EQ(seen.acceptText, "Select");
+      EXPECT_EQ(seen.nameAndTypeShown, 0);
+      // Accepting the pre-filled name chose the folder the dialog was in.
+      EXPECT_EQ(form_->SaveFolder(), other);
+      EXPECT_EQ(form_->Edit_SavePath.Text(), other);
+    } else {
+      EXPECT_NE(seen.acceptText, "Select");
+      EXPECT_GT(seen.nameAndTypeShown, 0);
+      EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi") << "cancelled: unchanged";
+    }
+  }
+  SetDialogs(recorder);
+}
+
+TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
+  // A source path of exactly 80 characters.
+  std::string dir = data_;
+  const size_t nameLength = 10;  // "abcdef.bin"
+  ASSERT_LT(dir.size() + nameLength + 1, 80u);
+  dir += std::string(80 - dir.size() - nameLength - 1, 'd') + "\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string path = dir + "abcdef.bin";
+  ASSERT_EQ(path.size(), 80u);
+  WriteFile(path, Pattern(300 * KiB, 9));
+  Start();
+  ChooseFile(path);
+  EXPECT_EQ(form_->Edit_SourceFile.Text(), path.substr(0, 22) + " ... " + path.substr(57));
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_TRUE(Exists(dir + "abcdef.002"));
+  EXPECT_TRUE(Exists(dir + "abcdef_.exe"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole splits
+
+TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
+  const std::string data = Pattern(300 * KiB + 17, 10);
+  WriteFile(data_ + "movie.avi", data);
+  const std::string out = root_ + "out\\";
+  CreateDirectoryA(out.c_str(), nullptr);
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  ChooseFolder(out);
+  StepUp();
+  ASSERT_EQ(form_->Edit_SizeFiles.Text(), "128");
+  ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
+
+  std::vector<int> positions;
+  form_->ProgressBar1.OnMessage = [&](UINT msg, WPARAM w, LPARAM, LRESULT&) {
+    if (msg == PBM_SETPOS) positions.push_back(static_cast<int>(w));
+    return false;
+  };
+  rec_.Clear();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(positions, (std::vector<int>{42, 85, 100}));
+  EXPECT_EQ(form_->ProgressBar1.Position(), 100);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(form_->ClientHeight(), 164);
+
+  EXPECT_EQ(ReadFile(out + "movie.000"), data.substr(0, 128 * KiB));
+  EXPECT_EQ(ReadFile(out + "movie.001"), data.substr(128 * KiB, 128 * KiB));
+  EXPECT_EQ(ReadFile(out + "movie.002"), data.substr(256 * KiB));
+  EXPECT_FALSE(Exists(out + "movie.003"));
+  EXPECT_FALSE(Exists(out + "movie.bat"));
+
+  // The package: the running program's joiner stub, the part list and the trailer.
+  const std::string package = ReadFile(out + "movie_.exe");
+  ASSERT_GT(package.size(), pkg::kTrailerSize);
+  const pkg::Trailer trailer = pkg::DecodeTrailer(reinterpret_cast<const pkg::u8*>(
+      package.data() + package.size() - pkg::kTrailerSize));
+  ASSERT_GT(trailer.listOffset, 0);
+  EXPECT_EQ(package.substr(0, 2), "MZ");
+  EXPECT_EQ(package.substr(trailer.listOffset,
+                           package.size() - pkg::kTrailerSize - trailer.listOffset),
+            "movie.avi|movie.000|movie.001|movie.002|");
+}
+
+TEST_F(MainFormTest, SplitWithBatchOptionWritesTheScriptInstead) {
+  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 11));
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  form_->CheckBox_dosbatch.SetChecked(true);
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(ReadFile(data_ + "movie.bat"),
+            "Copy /b \"movie.000\"+\"movie.001\"+\"movie.002\" \"movie.avi\"\r\n");
+  EXPECT_FALSE(Exists(data_ + "movie_.exe"));
+}
+
+TEST_F(MainFormTest, FileThatGrewSinceChosenIsSplitWhole) {
+  WriteFile(data_ + "log.txt", Pattern(300 * KiB, 12));
+  Start();
+  ChooseFile(data_ + "log.txt");
+  StepUp();
+  ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
+  const std::string grown = Pattern(500 * KiB, 13);
+  WriteFile(data_ + "log.txt", grown);
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "500");
+  EXPECT_EQ(form_->Edit_NumParts.Text(), "4");
+  EXPECT_EQ(ReadFile(data_ + "log.003"), grown.substr(384 * KiB));
+  const std::string package = ReadFile(data_ + "log_.exe");
+  EXPECT_NE(package.find("log.txt|log.000|log.001|log.002|log.003|"), std::string::npos);
+}
+
+TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
+  // A source named *.bat split with the executable method beside itself: the old package goes,
+  // the source (which has the batch script's name) stays.
+  const std::string data = Pattern(300 * KiB, 14);
+  WriteFile(data_ + "run.bat", data);
+  WriteFile(data_ + "run_.exe", "old package");
+  Start();
+  ChooseFile(data_ + "run.bat");
+  StepUp();
+  // The job fails at once on a part that cannot be created, so nothing new is written.
+  CreateDirectoryA((data_ + "run.000").c_str(), nullptr);
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_FALSE(Exists(data_ + "run_.exe"));
+  EXPECT_EQ(ReadFile(data_ + "run.bat"), data);
+}
+
+TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
+  struct Case {
+    const char* name;
+    bool batch;
+  } cases[] = {{"executable method", false}, {"batch method", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 15));
+    // Re-assemblers of an earlier split, and a folder where part 1 must go.
+    WriteFile(data_ + "movie_.exe", "old package");
+    WriteFile(data_ + "movie.bat", "old script");
+    CreateDirectoryA((data_ + "movie.001").c_str(), nullptr);
+    Start();
+    ChooseFile(data_ + "movie.avi");
+    form_->CheckBox_dosbatch.SetChecked(c.batch);
+    StepUp();
+    rec_.Clear();
+    ASSERT_TRUE(SplitAndWait());
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& m = messages[0];
+    EXPECT_NE(m, "Done !!");
+    EXPECT_NE(m.find(data_ + "movie.001"), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - 3), " !!") << m;
+    EXPECT_FALSE(Exists(data_ + "movie_.exe"));
+    EXPECT_FALSE(Exists(data_ + "movie.bat"));
+    EXPECT_EQ(ReadFile(data_ + "movie.000").size(), static_cast<size_t>(128 * KiB));
+    // The window is idle again.
+    EXPECT_EQ(form_->ClientHeight(), 164);
+    EXPECT_TRUE(form_->Button_Velkan.Enabled());
+    EXPECT_TRUE(form_->menu1_open.Enabled());
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
+  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 16));
+  // The package's name is taken by a folder: the parts are written, the package cannot be.
+  CreateDirectoryA((data_ + "movie_.exe").c_str(), nullptr);
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  StepUp();
+  rec_.Clear();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_TRUE(Exists(data_ + "movie.002"));
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("movie_.exe"), std::string::npos) << errors[0];
+  EXPECT_TRUE(Messages().empty()) << "no \"Done !!\"";
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Busy state
+
+TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
+  const std::string data = Pattern(1024 * KiB, 17);
+  WriteFile(data_ + "big.bin", data);
+  WriteFile(data_ + "other.bin", Pattern(10 * KiB, 18));
+  Start();
+  ChooseFile(data_ + "big.bin");
+  StepUp();  // 8 parts
+  rec_.Clear();
+  form_->Button_VelkanClick(&form_->Button_Velkan);
+  // The job waits in its first progress hand-off until messages are pumped.
+  ASSERT_TRUE(form_->JobRunning());
+  EXPECT_EQ(form_->ClientHeight(), 194);
+  EXPECT_EQ(form_->Cursor(), crHourGlass);
+  for (auto& [name, control] : BusyList(*form_)) EXPECT_FALSE(control->Enabled()) << name;
+  EXPECT_FALSE(form_->menu1_open.Enabled());
+  EXPECT_FALSE(form_->menu1_savepath.Enabled());
+  EXPECT_FALSE(form_->menu1_prefs.Enabled());
+  EXPECT_TRUE(form_->menu1_about.Enabled());
+  EXPECT_TRUE(form_->menu1_exit.Enabled());
+  EXPECT_TRUE(form_->Button_About.Enabled());
+  EXPECT_TRUE(form_->SpeedButton1.Enabled());
+  EXPECT_TRUE(form_->SpeedButton2.Enabled());
+
+  // The context menu's guarded entries do nothing; a second split is not started; closing a
+  // panel does not enable the busy list; a dropped file is refused.
+  form_->menu1_open.Click();
+  form_->menu1_savepath.Click();
+  form_->menu1_prefs.Click();
+  form_->Button_VelkanClick(&form_->Button_Velkan);
+  form_->Button_sizeClick(&form_->Button_size_cancel);
+  form_->Button_optionClick(&form_->Button_option_cancel);
+  EXPECT_FALSE(form_->Button_Velkan.Enabled());
+  form_->FormDropFiles(form_.get(), {data_ + "other.bin"});
+  EXPECT_EQ(rec_.Texts(TDialogRecorder::kOpenDialog).size(), 0u);
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_option));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(form_->SourcePath(), data_ + "big.bin");
+
+  ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  EXPECT_EQ(Messages().back(), "Done !!");
+  EXPECT_EQ(ReadFile(data_ + "big.007"), data.substr(7 * 128 * KiB));
+  EXPECT_FALSE(Exists(data_ + "big.008"));
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_EQ(form_->Cursor(), crDefault);
+  for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
+  EXPECT_TRUE(form_->menu1_open.Enabled());
+  EXPECT_TRUE(form_->menu1_savepath.Enabled());
+  EXPECT_TRUE(form_->menu1_prefs.Enabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
+  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 19));
+  WriteFile(data_ + "b.bin", Pattern(200 * KiB, 20));
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool panelOpen;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"two files", {data_ + "a.bin", data_ + "b.bin"}, false, false},
+      {"a folder", {root_ + "data"}, false, false},
+      {"a file while a panel is open", {data_ + "a.bin"}, true, false},
+      {"one file", {data_ + "a.bin"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    if (c.panelOpen) form_->Button_PrefsClick(nullptr);
+    rec_.Clear();
+    form_->FormDropFiles(form_.get(), c.files);
+    if (c.accepted) {
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(form_->SourcePath(), data_ + "a.bin");
+      EXPECT_EQ(form_->Edit_SourceFile.Text(), data_ + "a.bin");
+      EXPECT_EQ(form_->Edit_OldSize.Text(), "300");
+      EXPECT_TRUE(form_->ScrollBar1.Enabled());
+      EXPECT_EQ(IniValue(ini_, "Directories", "OpenPath"), data_);
+    } else {
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0].substr(Messages()[0].size() - 3), " !!");
+      EXPECT_EQ(form_->SourcePath(), "");
+      EXPECT_EQ(form_->Edit_SourceFile.Text(), "");
+    }
+    form_.reset();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remembered values
+
+TEST_F(MainFormTest, RememberedValuesSurviveARestart) {
+  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 21));
+  const std::string out = root_ + "out\\";
+  CreateDirectoryA(out.c_str(), nullptr);
+  Start();
+  // Preferences ok writes the three keys.
+  form_->Button_PrefsClick(nullptr);
+  form_->CheckBox_savepath.SetChecked(true);
+  form_->CheckBox_sizeused.SetChecked(true);
+  form_->CheckBox_dosbatch.SetChecked(true);
+  form_->Button_optionClick(&form_->Button_option_ok);
+  EXPECT_EQ(IniValue(ini_, "Preferences", "SaveLastPath"), "1");
+  EXPECT_EQ(IniValue(ini_, "Preferences", "SaveLastSize"), "1");
+  EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "1");
+  ChooseFile(data_ + "a.bin");
+  ChooseFolder(out);
+  form_->menu2_144Mb.Click();
+  ASSERT_EQ(form_->Edit_SizeFiles.Text(), "1.38");
+
+  Restart();
+  EXPECT_TRUE(form_->CheckBox_savepath.Checked());
+  EXPECT_TRUE(form_->CheckBox_sizeused.Checked());
+  EXPECT_TRUE(form_->CheckBox_dosbatch.Checked());
+  EXPECT_EQ(form_->SaveFolder(), out);
+  EXPECT_EQ(form_->Edit_SavePath.Text(), out);
+  EXPECT_EQ(form_->Edit_Units.Text(), "Mb");
+  EXPECT_EQ(form_->ScrollBar2.Position(), 3);
+  EXPECT_EQ(form_->Edit_SizeFiles.Text(), "1.38");
+  EXPECT_EQ(form_->SizeModel().UnitDivisor(), 1048576);
+  EXPECT_EQ(IniValue(ini_, "Preferences", "Version"), "(v1.0.2.8)");
+
+  // Preferences cancel writes nothing but the boxes rule the running program.
+  form_->Button_PrefsClick(nullptr);
+  form_->CheckBox_dosbatch.SetChecked(false);
+  form_->Button_optionClick(&form_->Button_option_cancel);
+  EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "1");
+  EXPECT_FALSE(form_->CheckBox_dosbatch.Checked());
+}
+
+TEST_F(MainFormTest, SameFolderChoiceIsRememberedAsSuch) {
+  WritePrivateProfileStringA("Preferences", "SaveLastPath", "1", ini_.c_str());
+  WritePrivateProfileStringA("Directories", "SavePath", kSameFolderText, ini_.c_str());
+  Start();
+  EXPECT_EQ(form_->Edit_SavePath.Text(), kSameFolderText);
+  Restart();
+  EXPECT_EQ(form_->Edit_SavePath.Text(), kSameFolderText);
+  EXPECT_EQ(IniValue(ini_, "Directories", "SavePath"), kSameFolderText);
+}
+
+TEST_F(MainFormTest, FailedSettingsWriteAtCloseIsShownOnceAndTheWindowCloses) {
+  Start();
+  form_->CheckBox_savepath.SetChecked(true);
+  form_->CheckBox_sizeused.SetChecked(true);
+  // The settings file's name is taken by a folder: every write is refused.
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+  DeleteFileA(ini_.c_str());
+  CreateDirectoryA(ini_.c_str(), nullptr);
+  rec_.Clear();
+  form_->Close();
+  Pump();
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Unable to write to"), std::string::npos) << errors[0];
+  EXPECT_FALSE(form_->Visible());
+  RemoveDirectoryA(ini_.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom-size panel
+
+TEST_F(MainFormTest, CustomSizeKeyFilterKeepsWholeNumbers) {
+  Start();
+  form_->menu2_customClick(nullptr);
+  ASSERT_TRUE(form_->PanelShown(form_->Panel_size));
+  EXPECT_EQ(form_->Panel_size.Left(), 104);
+  EXPECT_FALSE(form_->Button_Velkan.Enabled()) << "busy list disabled while the panel shows";
+  for (char c : std::string("1.5")) SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, c, 1);
+  EXPECT_EQ(form_->Edit_customsize.Text(), "15");
+  for (char c : std::string("a-,")) SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, c, 1);
+  SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, 8, 1);
+  EXPECT_EQ(form_->Edit_customsize.Text(), "1");
+  form_->Button_sizeClick(&form_->Button_size_cancel);
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_size));
+  EXPECT_TRUE(form_->Button_Velkan.Enabled());
+  EXPECT_EQ(form_->Edit_SizeFiles.Text(), "0") << "cancel applies nothing";
+}
+
+TEST_F(MainFormTest, CustomPanelUnitBarConvertsTheWindowsSizes) {
+  WriteFile(data_ + "a.bin", Pattern(1024 * KiB, 22));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  form_->ScrollBar2Enter(nullptr);
+  form_->ScrollBar2.SetPosition(3);
+  ASSERT_EQ(form_->Edit_Units.Text(), "Mb");
+  form_->menu2_customClick(nullptr);
+  EXPECT_EQ(form_->Label7.Caption(), "Mb");
+  EXPECT_EQ(form_->ScrollBar3.Position(), 3);
+  form_->ScrollBar3Enter(nullptr);
+  form_->ScrollBar3.SetPosition(1);
+  EXPECT_EQ(form_->Label7.Caption(), "b");
+  EXPECT_EQ(form_->Edit_Units.Text(), "b");
+  EXPECT_EQ(form_->ScrollBar2.Position(), 1);
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "1048576");
+  EXPECT_EQ(form_->SizeModel().UnitDivisor(), 1);
+  // The unit stays changed after cancel.
+  form_->Button_sizeClick(&form_->Button_size_cancel);
+  EXPECT_EQ(form_->Edit_Units.Text(), "b");
+}
+
+TEST_F(MainFormTest, CustomSizeOkAppliesClampsOrRefusesText) {
+  WriteFile(data_ + "a.bin", Pattern(1024 * KiB, 23));
+  struct Case {
+    const char* typed;
+    const char* sizeText;  // part-size box afterwards
+    const char* count;
+    bool error;
+  } cases[] = {
+      {"2000", "1024", "1", false},  // clamped to the file's size
+      {"100", "100", "11", false},
+      {"", "128", "8", true},        // unchanged: still the step's 128
+      {"1.5", "128", "8", true},     // pasted, not a whole number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Start();
+    ChooseFile(data_ + "a.bin");
+    StepUp();
+    form_->menu2_customClick(nullptr);
+    form_->Edit_customsize.SetText(c.typed);
+    rec_.Clear();
+    // A conversion error escapes the handler, as any error of the window code does; the
+    // application shows it in the standard error box.
+    try {
+      form_->Button_sizeClick(&form_->Button_size_ok);
+    } catch (...) {
+      Application.HandleException(std::current_exception());
+    }
+    EXPECT_EQ(Errors().size(), c.error ? 1u : 0u);
+    EXPECT_FALSE(form_->PanelShown(form_->Panel_size));
+    EXPECT_TRUE(form_->Button_Velkan.Enabled());
+    EXPECT_EQ(form_->Edit_SizeFiles.Text(), c.sizeText);
+    EXPECT_EQ(form_->Edit_NumParts.Text(), c.count);
+    form_.reset();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preferences and welcome panels
+
+TEST_F(MainFormTest, PanelsShowAtTheirLeftAndKeepTheirTop) {
+  Start();
+  struct Case {
+    TPanel* panel;
+    std::function<void()> open;
+    std::function<void()> close;
+    int left;
+  } cases[] = {
+      {&form_->Panel_size, [this] { form_->menu2_customClick(nullptr); },
+       [this] { form_->Button_sizeClick(&form_->Button_size_cancel); }, 104},
+      {&form_->Panel_option, [this] { form_->Button_PrefsClick(nullptr); },
+       [this] { form_->Button_optionClick(&form_->Button_option_cancel); }, 26},
+  };
+  for (Case& c : cases) {
+    c.open();
+    EXPECT_EQ(c.panel->Left(), c.left);
+    // Where a drag by the caption leaves it.
+    c.panel->SetBounds(60, 33, c.panel->Width(), c.panel->Height());
+    c.close();
+    EXPECT_EQ(c.panel->Left(), 455);
+    EXPECT_EQ(c.panel->Top(), 33);
+    c.open();
+    EXPECT_EQ(c.panel->Left(), c.left);
+    EXPECT_EQ(c.panel->Top(), 33);
+    c.close();
+  }
+}
+
+TEST_F(MainFormTest, CaptionDragNeedsTheLeftButtonOverTheCaption) {
+  Start();
+  form_->Button_PrefsClick(nullptr);
+  const POINT before = {form_->Panel_option.Left(), form_->Panel_option.Top()};
+  // Without the left button, or below the caption, nothing starts a move.
+  form_->PanelCaptionMouseMove(&form_->Label1_option_caption, 0, 10, 5);
+  form_->PanelCaptionMouseMove(&form_->Label1_option_caption, ssLeft, 10, 40);
+  EXPECT_EQ(form_->Panel_option.Left(), before.x);
+  EXPECT_EQ(form_->Panel_option.Top(), before.y);
+}
+
+TEST_F(MainFormTest, WelcomeRuleOverStarts) {
+  // A first run: no settings at all.
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+  DeleteFileA(ini_.c_str());
+  Start();
+  EXPECT_TRUE(form_->PanelShown(form_->Panel_first));
+  EXPECT_EQ(form_->Panel_first.Left(), 38);
+  EXPECT_TRUE(form_->Button_Velkan.Enabled()) << "the welcome panel disables nothing";
+
+  // The same version again: not shown.
+  Restart();
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_first));
+
+  // A new version: shown once more.
+  form_->Close();
+  Pump();
+  form_.reset();
+  WritePrivateProfileStringA("Preferences", "Version", "(v1.0.2.7)", ini_.c_str());
+  Start();
+  EXPECT_TRUE(form_->PanelShown(form_->Panel_first));
+
+  // The donation link: cancelled, nothing happens.
+  rec_.dlgAnswers.push_back(mrCancel);
+  form_->Label10Click(&form_->Label10);
+  ASSERT_EQ(rec_.calls.size(), 1u);
+  EXPECT_EQ(rec_.calls[0].type, mtConfirmation);
+  EXPECT_EQ(rec_.calls[0].buttons, static_cast<TMsgDlgButtons>(mbOK | mbCancel));
+  EXPECT_EQ(rec_.calls[0].text,
+            "    Have you really ?   :)         Thank you !\r"
+            "    You are truly helping keep this freeware free !");
+  EXPECT_TRUE(form_->PanelShown(form_->Panel_first));
+  EXPECT_EQ(IniValue(ini_, "Preferences", "Donated"), "<missing>");
+
+  // Confirmed: Donated written and the panel gone, also for the next new version.
+  rec_.dlgAnswers.push_back(mrOk);
+  form_->Label10Click(&form_->Label10);
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_first));
+  EXPECT_EQ(IniValue(ini_, "Preferences", "Donated"), "1");
+  form_->Close();
+  Pump();
+  form_.reset();
+  WritePrivateProfileStringA("Preferences", "Version", "(v1.0.2.7)", ini_.c_str());
+  Start();
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_first));
+}
+
+TEST_F(MainFormTest, WelcomeButtonsParkThePanelAndDonateOpensThePage) {
+  struct Case {
+    const char* name;
+    bool donate;
+    bool shellWorks;
+    size_t messages;
+  } cases[] = {
+      {"no, thanks", false, true, 0},
+      {"donate", true, true, 0},
+      {"donate, no browser", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringA("Preferences", "Donated", "0", ini_.c_str());
+    WritePrivateProfileStringA("Preferences", "Version", "(v0.0.0.1)", ini_.c_str());
+    Start();
+    ASSERT_TRUE(form_->PanelShown(form_->Panel_first));
+    rec_.Clear();
+    rec_.shellResult = c.shellWorks;
+    if (c.donate)
+      form_->SpeedButton4Click(&form_->SpeedButton4);
+    else
+      form_->SpeedButton3Click(&form_->SpeedButton3);
+    EXPECT_FALSE(form_->PanelShown(form_->Panel_first));
+    EXPECT_EQ(rec_.Texts(TDialogRecorder::kShellOpen).size(), c.donate ? 1u : 0u);
+    EXPECT_EQ(Messages().size(), c.messages);
+    EXPECT_EQ(IniValue(ini_, "Preferences", "Donated"), "0");
+    form_.reset();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chrome
+
+TEST_F(MainFormTest, RightButtonOnTheStripDoesNotMoveTheWindow) {
+  Start();
+  form_->Label11MouseDown(&form_->Label11, mbRight, ssRight, 5, 50);
+  form_->Label11MouseDown(&form_->Label11, mbMiddle, ssMiddle, 5, 50);
+  Pump();
+  EXPECT_EQ(form_->Left(), 224);
+  EXPECT_EQ(form_->Top(), 87);
+}
+
+TEST_F(MainFormTest, TitleImageSitsInTheStripAboveTheBottom) {
+  Start();
+  EXPECT_EQ(form_->Image1.Left(), 5);
+  EXPECT_GT(form_->Image1.Height(), form_->Image1.Width()) << "the caption runs upward";
+  EXPECT_EQ(form_->Image1.Top() + form_->Image1.Height(), 164 - 6);
+  EXPECT_EQ(form_->Label11.Left(), 0);
+  EXPECT_EQ(form_->Label11.Height(), 164);
+}
+
+}  // namespace
