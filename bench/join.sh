@@ -105,4 +105,8 @@ rm -f "$WORK/parts/big.dat"
 JOINER_RSS=$(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE")
 echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included), cat $(bench_mbps "$BYTES" "$C") MB/s"
 echo "ratio joiner/cat (time): $(bench_ratio "$J" "$C")  (target <= 1.40)"
+# The fastest round of each is the least disturbed by other load on the machine.
+JB=$(printf '%s\n' "${joiner_ns[@]}" | sort -n | head -1)
+CB=$(printf '%s\n' "${cat_ns[@]}" | sort -n | head -1)
+echo "best rounds: joiner $(bench_mbps "$BYTES" "$JB") MB/s, cat $(bench_mbps "$BYTES" "$CB") MB/s, ratio $(bench_ratio "$JB" "$CB")"
 echo "peak memory: wine process max RSS ${JOINER_RSS} KiB"

@@ -113,6 +113,10 @@ TEST_P(JoinerJoins, RebuildsTheFileByteForByteWithTimeAndAttributes) {
   JoinRun run = RunJoiner(folder / package, folder.Path());
 
   ExpectSucceeded(run);
+  if (HaveDisplay()) {
+    EXPECT_EQ(run.window.progressHigh, (int)partNames.size());
+    EXPECT_EQ(run.window.progressPos, (int)partNames.size()) << "every part, empty or not, counts";
+  }
   EXPECT_EQ(folder.Names(), Sorted(expectedNames)) << "no temporary file may be left";
   std::string rebuilt = ReadBytes(folder / c.target);
   EXPECT_EQ(rebuilt.size(), original.size());
