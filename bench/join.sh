@@ -80,12 +80,19 @@ run_cat() {
 
 echo
 echo "== $FILE_MIB MiB file from $PARTS parts, $ROUNDS interleaved rounds (tmpfs) =="
-echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes (Orvik.exe $STUB_SIZE bytes + list + trailer)"
+echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes" \
+  "(Orvik.exe $STUB_SIZE bytes + list + trailer)"
 # Warm-up of both (page cache, Wine's libraries), and a check of what each produced.
 run_joiner >/dev/null
 run_cat >/dev/null
-cmp -s "$SRC" "$WORK/parts/big.dat" || { echo "the joiner's file differs from the source" >&2; exit 1; }
-cmp -s "$SRC" "$WORK/cat/big.dat" || { echo "cat's file differs from the source" >&2; exit 1; }
+if ! cmp -s "$SRC" "$WORK/parts/big.dat"; then
+  echo "the joiner's file differs from the source" >&2
+  exit 1
+fi
+if ! cmp -s "$SRC" "$WORK/cat/big.dat"; then
+  echo "cat's file differs from the source" >&2
+  exit 1
+fi
 echo "both results verified against the source"
 
 joiner_ns=() cat_ns=()
@@ -103,10 +110,12 @@ J=$(bench_median "${joiner_ns[@]}")
 C=$(bench_median "${cat_ns[@]}")
 rm -f "$WORK/parts/big.dat"
 JOINER_RSS=$(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE")
-echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included), cat $(bench_mbps "$BYTES" "$C") MB/s"
+echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included)," \
+  "cat $(bench_mbps "$BYTES" "$C") MB/s"
 echo "ratio joiner/cat (time): $(bench_ratio "$J" "$C")  (target <= 1.40)"
 # The fastest round of each is the least disturbed by other load on the machine.
 JB=$(printf '%s\n' "${joiner_ns[@]}" | sort -n | head -1)
 CB=$(printf '%s\n' "${cat_ns[@]}" | sort -n | head -1)
-echo "best rounds: joiner $(bench_mbps "$BYTES" "$JB") MB/s, cat $(bench_mbps "$BYTES" "$CB") MB/s, ratio $(bench_ratio "$JB" "$CB")"
+echo "best rounds: joiner $(bench_mbps "$BYTES" "$JB") MB/s," \
+  "cat $(bench_mbps "$BYTES" "$CB") MB/s, ratio $(bench_ratio "$JB" "$CB")"
 echo "peak memory: wine process max RSS ${JOINER_RSS} KiB"

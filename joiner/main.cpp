@@ -132,10 +132,10 @@ BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
 // ---------------------------------------------------------------------------------------------
 // The package: part list and trailer at the end of the program's own file.
 
-char* g_list;              // the part list, its "|" replaced by NULs
-pkg::u32 g_partCount;      // names in the list after the target
-pkg::i32 g_date;           // DOS date and time, local; -1: unknown
-pkg::u32 g_attributes;     // 0xFFFFFFFF: unknown
+char* g_list;           // the part list, its "|" replaced by NULs
+pkg::u32 g_partCount;   // names in the list after the target
+pkg::i32 g_date;        // DOS date and time, local; -1: unknown
+pkg::u32 g_attributes;  // 0xFFFFFFFF: unknown
 
 // Reads exactly size bytes at offset; false on any shortfall.
 bool ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size) {

@@ -74,9 +74,9 @@ struct JoinCase {
   const char* what;
   std::string target;
   std::vector<size_t> partSizes;
-  int32_t date;          // kUnknownDate: not stored
-  uint32_t attributes;   // kUnknownAttributes: not stored
-  size_t existingTarget; // bytes of an older file of the target's name, 0: none
+  int32_t date;           // kUnknownDate: not stored
+  uint32_t attributes;    // kUnknownAttributes: not stored
+  size_t existingTarget;  // bytes of an older file of the target's name, 0: none
 };
 
 void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.what; }
@@ -222,7 +222,9 @@ class JoinerFailure : public ::testing::Test {
  protected:
   // movie.avi in three parts of several buffers each, and an older movie.avi.
   void SetUp() override {
-    for (int i = 0; i < 3; ++i) WriteBytes(folder_ / PartName("movie.avi", i), RandomBytes(150000, i));
+    for (int i = 0; i < 3; ++i) {
+      WriteBytes(folder_ / PartName("movie.avi", i), RandomBytes(150000, i));
+    }
     WriteBytes(folder_ / "movie.avi", kOlder);
     SetFileTime(folder_ / "movie.avi", kOlderTime);
     names_ = folder_.Names();
