@@ -198,11 +198,12 @@ def icon(size):
 
 
 def about_picture():
-    # 73x57, placed 4 pixels above the box's top: keep the top rows empty.
+    # 73x57, placed 4 pixels above the box's top and overlapping the first line of text below:
+    # the drawing keeps to rows 6 to 48.
     w, h = 73, 57
-    layers = sheet_piece(4, 9, 26, 52, 6, 2, True, 4.5)
-    layers.append((arrow(30, 42, 31, 4, 6), ARROW))
-    layers += stacked_parts(46, 9, 19, 43, 3, 2, 2, True, 4.0, 5)
+    layers = sheet_piece(4, 6, 26, 48, 6, 2, True, 4.5)
+    layers.append((arrow(30, 42, 27, 4, 6), ARROW))
+    layers += stacked_parts(46, 6, 19, 42, 3, 2, 2, True, 4.0, 5)
     return render(w, h, layers)
 
 

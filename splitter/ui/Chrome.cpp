@@ -173,7 +173,7 @@ bool MarlettAvailable() {
 
 TStripGlyphs StripGlyphs(bool marlett) {
   if (marlett) return {"Marlett", SYMBOL_CHARSET, -9, true, "r", "0"};
-  return {"Arial", DEFAULT_CHARSET, -11, true, "x", "_"};
+  return {"Arial", DEFAULT_CHARSET, -11, true, "x", "-"};
 }
 
 TStripGlyphs StripGlyphs() { return StripGlyphs(MarlettAvailable()); }

@@ -40,8 +40,9 @@ bool AltTabRepaintApplies(WORD key, bool ntFamily, DWORD majorVersion);
 bool MarlettAvailable();
 
 // How to caption the strip's close and minimise buttons. With Marlett: "r" and "0" in
-// "Marlett", symbol character set, height -9, bold. Without it: plain "x" and "_" in bold
-// "Arial" of height -11, which read as close and minimise at that size.
+// "Marlett", symbol character set, height -9, bold. Without it: plain "x" and "-" in bold
+// "Arial" of height -11, which read as close and minimise at that size (an underscore would
+// sit too low for the 13-pixel button).
 struct TStripGlyphs {
   const char* fontName;
   BYTE charset;

@@ -47,6 +47,7 @@ TFormAbout::TFormAbout(TForm* owner)
   HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace));
   if (picture) Image1.Picture().Assign(picture);
   Image1.SetStretch(true);
+  Image1.SendToBack();  // it reaches into the first line of text, which stays readable
 
   for (TLabel* plain : {&Label3, &Label4, &Label5}) SetLabelFont(*plain, clBlack, 0);
   SetLabelFont(Label9, clWindowText, 0);
@@ -55,7 +56,15 @@ TFormAbout::TFormAbout(TForm* owner)
   MakeLink(Label10);
   // Label11 keeps the window's font.
 
-  OnClick = [this](TObject* s) { FormClick(s); };
+  // The form itself draws nothing that clicks: a left press and release on its surface is one.
+  OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
+    surfacePressed_ = b == mbLeft;
+  };
+  OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState, int x, int y) {
+    bool pressed = surfacePressed_ && b == mbLeft;
+    surfacePressed_ = false;
+    if (pressed && x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight()) FormClick(s);
+  };
   for (TControl* closer : std::initializer_list<TControl*>{&Image1, &Label3, &Label4, &Label5}) {
     closer->OnClick = [this](TObject* s) { FormClick(s); };
   }

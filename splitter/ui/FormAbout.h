@@ -36,4 +36,6 @@ class TFormAbout : public TForm {
  private:
   // Opens a link with the shell; a refusal is told in a plain message.
   void OpenLink(const std::string& target);
+
+  bool surfacePressed_ = false;
 };

@@ -6,7 +6,7 @@
 
 namespace links {
 
-inline const char kAuthorName[] = "the Velkan team";
+inline const char kAuthorName[] = "Velkan team";  // fits right of the picture
 inline const char kAuthorMail[] = "velkan@example.org";
 inline const char kMailSubject[] = "from 'Tessaly' freeware...";
 inline const char kDonatePage[] = "https://example.org/velkan/donate";
