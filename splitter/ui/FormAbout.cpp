@@ -86,12 +86,15 @@ void TFormAbout::ShowAt(int mainLeft, int mainTop) {
 
 void TFormAbout::FormClick(TObject*) { Close(); }
 
-void TFormAbout::Label7Click(TObject*) { OpenLink(links::MailLink()); }
+void TFormAbout::Label7Click(TObject*) { OpenLink(links::MailLink(), links::kAuthorMail); }
 
-void TFormAbout::Label8Click(TObject*) { OpenLink(links::kDonatePage); }
+void TFormAbout::Label8Click(TObject*) { OpenLink(links::kDonatePage, links::kDonatePage); }
 
-void TFormAbout::Label10Click(TObject*) { OpenLink(links::kOtherProgramsPage); }
+void TFormAbout::Label10Click(TObject*) {
+  OpenLink(links::kOtherProgramsPage, links::kOtherProgramsPage);
+}
 
-void TFormAbout::OpenLink(const std::string& target) {
-  if (!ShellOpen(target)) ShowMessage("Could not open " + target + " !!");
+void TFormAbout::OpenLink(const std::string& target, const std::string& shown) {
+  // Without a browser or mail client the shell refuses; say so rather than do nothing.
+  if (!ShellOpen(target)) ShowMessage("Could not open " + shown + " !!");
 }

@@ -34,8 +34,8 @@ class TFormAbout : public TForm {
   void Label10Click(TObject* sender);  // other programs page
 
  private:
-  // Opens a link with the shell; a refusal is told in a plain message.
-  void OpenLink(const std::string& target);
+  // Opens a link with the shell; a refusal is told in a plain message naming `shown`.
+  void OpenLink(const std::string& target, const std::string& shown);
 
   bool surfacePressed_ = false;
 };

@@ -254,16 +254,28 @@ TEST(AboutBox, MailLinkCarriesTheSubjectWithoutRawSpaces) {
 }
 
 TEST(AboutBox, LinkTheShellCannotOpenIsToldInAPlainMessage) {
+  struct Case {
+    const char* what;
+    TLabel TFormAbout::*link;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {
+      {"mail", &TFormAbout::Label7, links::kAuthorMail},
+      {"donation page", &TFormAbout::Label8, links::kDonatePage},
+      {"other programs page", &TFormAbout::Label10, links::kOtherProgramsPage},
+  };
   TFormAbout box;
-  TDialogRecorder recorder;
-  recorder.shellResult = false;
-  bool leftOpen = WhileShown(box, [&] { ClickAt(box, CentreOf(box.Label8)); });
-  EXPECT_TRUE(leftOpen);
-  ASSERT_EQ(recorder.Texts(TDialogRecorder::kShellOpen).size(), 1u);
-  std::vector<std::string> messages = recorder.Texts(TDialogRecorder::kMessage);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find(links::kDonatePage), std::string::npos) << messages[0];
-  EXPECT_EQ(messages[0].substr(messages[0].size() - 3), " !!");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogRecorder recorder;
+    recorder.shellResult = false;
+    bool leftOpen = WhileShown(box, [&] { ClickAt(box, CentreOf(box.*c.link)); });
+    EXPECT_TRUE(leftOpen);
+    ASSERT_EQ(recorder.Texts(TDialogRecorder::kShellOpen).size(), 1u);
+    std::vector<std::string> messages = recorder.Texts(TDialogRecorder::kMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("Could not open ") + c.named + " !!");
+  }
 }
 
 // The pictures: 32-bit with alpha, blended onto the window colour when loaded.
