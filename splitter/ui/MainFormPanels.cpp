@@ -11,8 +11,7 @@
 namespace {
 
 const char kWelcomeText[] =
-    "Thank you for using this freeware file splitter. It cuts a file into parts and writes "
-    "beside them a small program that joins them again.";
+    "Thank you for using this freeware file splitter !";
 const char kDonateText[] =
     "If you want to help with development costs or express your appreciation for using this "
     "free software, then press on the left button  and donate a few $$ - as few as you wish...";
@@ -92,11 +91,11 @@ void TForm1::BuildPanels() {
   Label10.SetShowHint(true);
   Label10.OnClick = [this](TObject* s) { Label10Click(s); };
   ScrollBox1.SetBorderStyle(bsNone);
-  Label8.SetAutoSize(false);
+  // Word-wrapped labels keep their width and grow to their text; the scroll box scrolls them
+  // when the text is taller than it.
   Label8.SetWordWrap(true);
   Label8.SetBounds(1, 0, 208, 40);
   Label8.SetCaption(kWelcomeText);
-  Label9.SetAutoSize(false);
   Label9.SetWordWrap(true);
   Label9.SetBounds(1, 44, 208, 53);
   Label9.SetCaption(kDonateText);

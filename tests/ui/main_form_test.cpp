@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -598,6 +600,34 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   EXPECT_EQ(ReadFile(data_ + "run.bat"), data);
 }
 
+TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart) {
+  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 26));
+  WriteFile(data_ + "movie_.exe", "old package");
+  // Another program holds the old package open without letting it be deleted.
+  HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  StepUp();
+  rec_.Clear();
+  try {
+    form_->Button_VelkanClick(&form_->Button_Velkan);
+  } catch (...) {
+    Application.HandleException(std::current_exception());
+  }
+  Pump();
+  CloseHandle(held);
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(data_ + "movie_.exe"), std::string::npos) << errors[0];
+  EXPECT_FALSE(form_->JobRunning());
+  EXPECT_FALSE(Exists(data_ + "movie.000"));
+  EXPECT_EQ(ReadFile(data_ + "movie_.exe"), "old package");
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_TRUE(form_->Button_Velkan.Enabled());
+}
+
 TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
   struct Case {
     const char* name;
@@ -745,6 +775,23 @@ TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
     }
     form_.reset();
   }
+}
+
+TEST_F(MainFormTest, FileDroppedFromTheShellArrivesThroughTheWindow) {
+  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 25));
+  Start();
+  // What the shell sends: WM_DROPFILES with a DROPFILES block holding the path list.
+  const std::string path = data_ + "a.bin";
+  HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+  ASSERT_NE(mem, nullptr);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
+  drop->pFiles = sizeof(DROPFILES);
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
+  GlobalUnlock(mem);
+  PostMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
+  ASSERT_TRUE(PumpUntil([this] { return !form_->SourcePath().empty(); }, 5000));
+  EXPECT_EQ(form_->SourcePath(), path);
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "300");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -925,6 +972,75 @@ TEST_F(MainFormTest, PanelsShowAtTheirLeftAndKeepTheirTop) {
     EXPECT_EQ(c.panel->Top(), 33);
     c.close();
   }
+}
+
+// Mouse input as the system receives it from the device (absolute screen coordinates).
+void MouseInput(DWORD flags, int x = 0, int y = 0) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &in, sizeof in);
+}
+
+struct DragScript {
+  POINT from;
+  int dx, dy;
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* d = static_cast<DragScript*>(p);
+    Sleep(300);  // the main thread is in the system's move loop by now
+    for (int i = 1; i <= 5; ++i) {
+      MouseInput(MOUSEEVENTF_MOVE, d->from.x + d->dx * i / 5, d->from.y + d->dy * i / 5);
+      Sleep(40);
+    }
+    Sleep(150);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    return 0;
+  }
+};
+
+TEST_F(MainFormTest, PanelDraggedByItsCaptionMovesAndKeepsItsTopWhenShownAgain) {
+  Start();
+  SetForegroundWindow(form_->Handle());
+  form_->Button_PrefsClick(nullptr);
+  Pump();
+  ASSERT_EQ(form_->Panel_option.Top(), 78);
+  const POINT press = form_->Label1_option_caption.ClientToScreen({60, 8});
+  // The drag starts at the first move with the button held, one pixel right of the press.
+  DragScript drag{{press.x + 1, press.y}, 30, -40};
+  MouseInput(MOUSEEVENTF_MOVE, press.x, press.y);
+  PumpUntil([] { return false; }, 100);
+  MouseInput(MOUSEEVENTF_LEFTDOWN);
+  PumpUntil([] { return false; }, 100);
+  // Counts the caption's moves with the left button held, as the system delivered them.
+  int leftMoves = 0;
+  auto drag_handler = form_->Label1_option_caption.OnMouseMove;
+  form_->Label1_option_caption.OnMouseMove = [&](TObject* s, TShiftState sh, int x, int y) {
+    if (sh & ssLeft) ++leftMoves;
+    drag_handler(s, sh, x, y);
+  };
+  HANDLE script = CreateThread(nullptr, 0, DragScript::Run, &drag, 0, nullptr);
+  ASSERT_NE(script, nullptr);
+  // The first move with the button held starts the drag; the script moves and lets go.
+  MouseInput(MOUSEEVENTF_MOVE, drag.from.x, drag.from.y);
+  const bool ended = PumpUntil(
+      [script] { return WaitForSingleObject(script, 0) == WAIT_OBJECT_0; }, 10000);
+  CloseHandle(script);
+  PumpUntil([] { return false; }, 200);
+  ASSERT_TRUE(ended);
+  if (leftMoves == 0) GTEST_SKIP() << "the display delivered no mouse input to the window";
+  EXPECT_EQ(form_->Panel_option.Left(), 26 + 30);
+  EXPECT_EQ(form_->Panel_option.Top(), 78 - 40);
+
+  form_->Button_optionClick(&form_->Button_option_cancel);
+  EXPECT_EQ(form_->Panel_option.Left(), 455);
+  form_->Button_PrefsClick(nullptr);
+  EXPECT_EQ(form_->Panel_option.Left(), 26);
+  EXPECT_EQ(form_->Panel_option.Top(), 78 - 40);
 }
 
 TEST_F(MainFormTest, CaptionDragNeedsTheLeftButtonOverTheCaption) {
