@@ -56,7 +56,7 @@ TFormAbout::TFormAbout(TForm* owner)
   MakeLink(Label10);
   // Label11 keeps the window's font.
 
-  // The form itself draws nothing that clicks: a left press and release on its surface is one.
+  // The form gives no click event of its own: a left press and release on its surface is one.
   OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
     surfacePressed_ = b == mbLeft;
   };
