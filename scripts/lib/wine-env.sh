@@ -22,6 +22,19 @@ wine_env_start() {
   done
   wineserver -p >/dev/null 2>&1 </dev/null || true
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  wine_install_fonts
+}
+
+# Debian's Wine looks for its own fonts (Marlett, MS Sans Serif) where they are not installed,
+# so a new prefix has none of them; put them where every program finds them.
+wine_install_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  [ -d /usr/share/wine/fonts ] || return 0
+  mkdir -p "$fonts"
+  local f
+  for f in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/$(basename "$f")" ] || cp "$f" "$fonts/"
+  done
 }
 
 wine_env_stop() {
