@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
@@ -26,8 +27,7 @@ const char kMsgNoFile[] = "File does not exists !!";
 const char kMsgNoFolder[] = "Save folder does not exists !!";
 const char kMsgNoSize[] = "Choose a size to split !!";
 const char kMsgNoParts[] = "No parts to split to !!";
-const char kMsgTooManyParts[] =
-    "Too many parts to split to: choose a larger size per part !!";
+const char kMsgTooManyParts[] = "Too many parts to split to: choose a larger size per part !!";
 const char kMsgBatchOverSource[] =
     "The batch file would overwrite the file to split (it has the same name) !!\r"
     "Use the 'executable' re-assembly (preferences) or save the parts to another folder !!";
@@ -246,8 +246,8 @@ void TForm1::CreationSequence() {
 
   // 5. The welcome panel, unless this version has been run before or a donation was confirmed.
   ShowPanel(Panel_first, kPanelFirstLeft);
-  const std::string stored = settings_->ReadString(ini::kPreferences, ini::kVersion,
-                                                   ini::kDefaultVersion);
+  const std::string stored =
+      settings_->ReadString(ini::kPreferences, ini::kVersion, ini::kDefaultVersion);
   const bool donated = settings_->ReadBool(ini::kPreferences, ini::kDonated, false);
   if (!WelcomePanelShown(Trim(VersionText(ProgramFileName())), stored, donated))
     SpeedButton3Click(&SpeedButton3);
@@ -263,10 +263,10 @@ void TForm1::CreationSequence() {
   // 8. The remembered part size and its unit. A stored size that is not a number is ignored.
   CheckBox_sizeused.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kSaveLastSize, false));
   if (CheckBox_sizeused.Checked()) {
-    const int unit = settings_->ReadInteger(ini::kPreferences, ini::kSaveUnit,
-                                            ini::kDefaultSaveUnit);
-    const std::string size = settings_->ReadString(ini::kDirectories, ini::kSaveSize,
-                                                   ini::kDefaultSaveSize);
+    const int unit =
+        settings_->ReadInteger(ini::kPreferences, ini::kSaveUnit, ini::kDefaultSaveUnit);
+    const std::string size =
+        settings_->ReadString(ini::kDirectories, ini::kSaveSize, ini::kDefaultSaveSize);
     sizeModel_.ApplyStored(unit, size);
     ScrollBar2.SetPosition(sizeModel_.UnitPosition());
     ShowSizes();
@@ -298,8 +298,7 @@ void TForm1::SetBusyList(bool enabled) {
   if (enabled && JobRunning()) return;
   for (TControl* c : std::initializer_list<TControl*>{&ScrollBar1, &ScrollBar2, &Button_OpenFile,
                                                       &Button_SavePath, &Button_Fixed,
-                                                      &Button_Prefs, &Button_Velkan,
-                                                      &Button_Exit})
+                                                      &Button_Prefs, &Button_Velkan, &Button_Exit})
     c->SetEnabled(enabled);
   if (Edit_SourceFile.Text().empty()) {
     ScrollBar1.SetEnabled(false);
@@ -350,8 +349,7 @@ void TForm1::Button_OpenFileClick(TObject*) {
   dialogForSavePath_ = false;
   if (OpenDialog1.Execute()) SetSourceFile(OpenDialog1.FileName);
   if (!Edit_SourceFile.Text().empty())
-    settings_->WriteString(ini::kDirectories, ini::kOpenPath,
-                           engine::ExtractFilePath(sourcePath_));
+    settings_->WriteString(ini::kDirectories, ini::kOpenPath, engine::ExtractFilePath(sourcePath_));
 }
 
 void TForm1::Button_SavePathClick(TObject*) {
@@ -478,8 +476,8 @@ void TForm1::DeleteOldReassemblers(const std::string& saveFolder) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (!DeleteFileA(path.c_str())) {
       DWORD code = GetLastError();
-      throw EOSError(code, "Cannot delete the old re-assembler \"" + path + "\". " +
-                               SysErrorMessage(code));
+      throw EOSError(
+          code, "Cannot delete the old re-assembler \"" + path + "\". " + SysErrorMessage(code));
     }
   }
 }
@@ -634,8 +632,7 @@ void TForm1::WriteSettingsAtClose() {
       settings_->WriteString(ini::kDirectories, ini::kSaveSize, sizeModel_.SaveSizeText());
       settings_->WriteInteger(ini::kPreferences, ini::kSaveUnit, ScrollBar2.Position());
     }
-    settings_->WriteString(ini::kPreferences, ini::kVersion,
-                           Trim(VersionText(ProgramFileName())));
+    settings_->WriteString(ini::kPreferences, ini::kVersion, Trim(VersionText(ProgramFileName())));
   } catch (...) {
     ShowException(std::current_exception());
   }

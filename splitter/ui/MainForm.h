@@ -61,10 +61,10 @@ class TForm1 : public TForm {
   TMenuItem& menu2_230Mb;
   TMenuItem& menu2_custom;
 
-  TLabel Label11;  // the caption strip's drag area
+  TLabel Label11;             // the caption strip's drag area
   TSpeedButton SpeedButton1;  // close glyph
   TSpeedButton SpeedButton2;  // minimise glyph
-  TImage Image1;   // the vertical title
+  TImage Image1;              // the vertical title
 
   TLabel Label1;
   TEdit Edit_SourceFile;

@@ -2,16 +2,15 @@
 // beyond the window's right edge and shown by moving it to its place; the custom-size and
 // preferences panels can be dragged about the window by their caption strips.
 #include "splitter/forms/Dialogs.h"
+#include "splitter/resources/resource.h"
 #include "splitter/ui/Chrome.h"
 #include "splitter/ui/Links.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
-#include "splitter/resources/resource.h"
 
 namespace {
 
-const char kWelcomeText[] =
-    "Thank you for using this freeware file splitter !";
+const char kWelcomeText[] = "Thank you for using this freeware file splitter !";
 const char kDonateText[] =
     "If you want to help with development costs or express your appreciation for using this "
     "free software, then press on the left button  and donate a few $$ - as few as you wish...";
@@ -73,8 +72,7 @@ void TForm1::BuildPanels() {
   // Welcome.
   SetCaptionLabel(Label_first_caption, " Welcome !", 318, 14);
   Image2.SetStretch(true);
-  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME,
-                                    ColorToRGB(clBtnFace)))
+  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace)))
     Image2.Picture().Assign(picture);
   Label10.SetAutoSize(false);
   Label10.SetBounds(8, 76, 71, 38);

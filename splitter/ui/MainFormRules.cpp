@@ -33,6 +33,4 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
   return !donated && trimmedVersion != storedVersion;
 }
 
-bool CustomSizeKeyPasses(char key) {
-  return key == 8 || key == 12 || (key >= '0' && key <= '9');
-}
+bool CustomSizeKeyPasses(char key) { return key == 8 || key == 12 || (key >= '0' && key <= '9'); }

@@ -30,8 +30,8 @@ namespace {
 
 std::string FullUpperPath(const std::string& path) {
   std::vector<char> buffer(MAX_PATH);
-  DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
-                             nullptr);
+  DWORD n =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   if (n >= buffer.size()) {
     buffer.resize(n + 1);
     n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);

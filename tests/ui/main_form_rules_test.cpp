@@ -46,8 +46,14 @@ TEST(ProgressPosition, WholePercentOfBytesWritten) {
     int64_t total, left;
     int expected;
   } cases[] = {
-      {2500, 2500, 0},  {2500, 1500, 40}, {2500, 500, 80}, {2500, 0, 100},
-      {3, 2, 33},       {3, 1, 66},       {1000, 999, 0},  {1000, 1, 99},
+      {2500, 2500, 0},
+      {2500, 1500, 40},
+      {2500, 500, 80},
+      {2500, 0, 100},
+      {3, 2, 33},
+      {3, 1, 66},
+      {1000, 999, 0},
+      {1000, 1, 99},
       // Large files: no overflow of the 64-bit product.
       {int64_t(1) << 62, int64_t(1) << 61, 50},
   };

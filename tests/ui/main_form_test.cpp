@@ -3,14 +3,15 @@
 // settings file. The program carries the splitter's resources (joiner stub, version 1.0.2.8).
 #include <gtest/gtest.h>
 
+// clang-format off
 #include <windows.h>
-
 #include <commctrl.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -185,8 +186,8 @@ class MainFormTest : public ::testing::Test {
     bool splitEnabled;
     std::string numParts;
     bool operator==(const Snapshot& o) const {
-      return files == o.files && clientHeight == o.clientHeight &&
-             splitEnabled == o.splitEnabled && numParts == o.numParts;
+      return files == o.files && clientHeight == o.clientHeight && splitEnabled == o.splitEnabled &&
+             numParts == o.numParts;
     }
   };
   Snapshot Snap(const std::string& dir) const {
@@ -201,10 +202,10 @@ class MainFormTest : public ::testing::Test {
 
 // The busy-list controls, by name, for checks over all of them.
 std::vector<std::pair<const char*, TControl*>> BusyList(TForm1& f) {
-  return {{"ScrollBar1", &f.ScrollBar1},       {"ScrollBar2", &f.ScrollBar2},
+  return {{"ScrollBar1", &f.ScrollBar1},           {"ScrollBar2", &f.ScrollBar2},
           {"Button_OpenFile", &f.Button_OpenFile}, {"Button_SavePath", &f.Button_SavePath},
-          {"Button_Fixed", &f.Button_Fixed},   {"Button_Prefs", &f.Button_Prefs},
-          {"Button_Velkan", &f.Button_Velkan}, {"Button_Exit", &f.Button_Exit}};
+          {"Button_Fixed", &f.Button_Fixed},       {"Button_Prefs", &f.Button_Prefs},
+          {"Button_Velkan", &f.Button_Velkan},     {"Button_Exit", &f.Button_Exit}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,8 +403,8 @@ TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
 
 // What a timer saw of the real open-file dialog while it was shown.
 struct DialogSeen {
-  std::string title;         // the dialog to look for
-  bool accept = false;       // answer with the accept button (else cancel)
+  std::string title;    // the dialog to look for
+  bool accept = false;  // answer with the accept button (else cancel)
   bool found = false;
   std::string acceptText;    // the accept button's caption
   int nameAndTypeShown = 0;  // file-name and file-type controls still visible
@@ -546,13 +547,13 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   // The package: the running program's joiner stub, the part list and the trailer.
   const std::string package = ReadFile(out + "movie_.exe");
   ASSERT_GT(package.size(), pkg::kTrailerSize);
-  const pkg::Trailer trailer = pkg::DecodeTrailer(reinterpret_cast<const pkg::u8*>(
-      package.data() + package.size() - pkg::kTrailerSize));
+  const pkg::Trailer trailer = pkg::DecodeTrailer(
+      reinterpret_cast<const pkg::u8*>(package.data() + package.size() - pkg::kTrailerSize));
   ASSERT_GT(trailer.listOffset, 0);
   EXPECT_EQ(package.substr(0, 2), "MZ");
-  EXPECT_EQ(package.substr(trailer.listOffset,
-                           package.size() - pkg::kTrailerSize - trailer.listOffset),
-            "movie.avi|movie.000|movie.001|movie.002|");
+  EXPECT_EQ(
+      package.substr(trailer.listOffset, package.size() - pkg::kTrailerSize - trailer.listOffset),
+      "movie.avi|movie.000|movie.001|movie.002|");
 }
 
 TEST_F(MainFormTest, SplitWithBatchOptionWritesTheScriptInstead) {
@@ -604,8 +605,8 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
   WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 26));
   WriteFile(data_ + "movie_.exe", "old package");
   // Another program holds the old package open without letting it be deleted.
-  HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Start();
   ChooseFile(data_ + "movie.avi");
@@ -916,8 +917,8 @@ TEST_F(MainFormTest, CustomSizeOkAppliesClampsOrRefusesText) {
   } cases[] = {
       {"2000", "1024", "1", false},  // clamped to the file's size
       {"100", "100", "11", false},
-      {"", "128", "8", true},        // unchanged: still the step's 128
-      {"1.5", "128", "8", true},     // pasted, not a whole number
+      {"", "128", "8", true},     // unchanged: still the step's 128
+      {"1.5", "128", "8", true},  // pasted, not a whole number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -987,18 +988,34 @@ void MouseInput(DWORD flags, int x = 0, int y = 0) {
   SendInput(1, &in, sizeof in);
 }
 
+// Moves the mouse with the left button held and lets go, from a thread of its own while the
+// main thread is in the system's move loop. Other programs on the same display (tests run in
+// parallel) can take the mouse: the script notes it, and ends a move loop that missed the
+// release by posting one, so that the test never hangs.
 struct DragScript {
   POINT from;
   int dx, dy;
+  HWND window;  // the main window, which must stay in front
+  HWND panel;
+  volatile LONG loopEnded = 0;
+  volatile LONG interfered = 0;
+
   static DWORD WINAPI Run(LPVOID p) {
     auto* d = static_cast<DragScript*>(p);
     Sleep(300);  // the main thread is in the system's move loop by now
     for (int i = 1; i <= 5; ++i) {
+      if (GetForegroundWindow() != d->window) d->interfered = 1;
       MouseInput(MOUSEEVENTF_MOVE, d->from.x + d->dx * i / 5, d->from.y + d->dy * i / 5);
       Sleep(40);
     }
     Sleep(150);
     MouseInput(MOUSEEVENTF_LEFTUP);
+    for (int i = 0; i < 100 && !d->loopEnded; ++i) Sleep(20);
+    if (!d->loopEnded) {
+      d->interfered = 1;
+      PostMessageA(d->panel, WM_LBUTTONUP, 0, 0);
+      PostMessageA(d->panel, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
     return 0;
   }
 };
@@ -1011,28 +1028,30 @@ TEST_F(MainFormTest, PanelDraggedByItsCaptionMovesAndKeepsItsTopWhenShownAgain) 
   ASSERT_EQ(form_->Panel_option.Top(), 78);
   const POINT press = form_->Label1_option_caption.ClientToScreen({60, 8});
   // The drag starts at the first move with the button held, one pixel right of the press.
-  DragScript drag{{press.x + 1, press.y}, 30, -40};
+  DragScript drag{{press.x + 1, press.y}, 30, -40, form_->Handle(), form_->Panel_option.Handle()};
   MouseInput(MOUSEEVENTF_MOVE, press.x, press.y);
   PumpUntil([] { return false; }, 100);
   MouseInput(MOUSEEVENTF_LEFTDOWN);
   PumpUntil([] { return false; }, 100);
-  // Counts the caption's moves with the left button held, as the system delivered them.
+  // Counts the caption's moves with the left button held, as the system delivered them, and
+  // notes when the move loop that such a move starts has ended.
   int leftMoves = 0;
-  auto drag_handler = form_->Label1_option_caption.OnMouseMove;
+  auto dragHandler = form_->Label1_option_caption.OnMouseMove;
   form_->Label1_option_caption.OnMouseMove = [&](TObject* s, TShiftState sh, int x, int y) {
     if (sh & ssLeft) ++leftMoves;
-    drag_handler(s, sh, x, y);
+    dragHandler(s, sh, x, y);
+    if (sh & ssLeft) drag.loopEnded = 1;
   };
   HANDLE script = CreateThread(nullptr, 0, DragScript::Run, &drag, 0, nullptr);
   ASSERT_NE(script, nullptr);
-  // The first move with the button held starts the drag; the script moves and lets go.
   MouseInput(MOUSEEVENTF_MOVE, drag.from.x, drag.from.y);
-  const bool ended = PumpUntil(
-      [script] { return WaitForSingleObject(script, 0) == WAIT_OBJECT_0; }, 10000);
+  const bool ended =
+      PumpUntil([script] { return WaitForSingleObject(script, 0) == WAIT_OBJECT_0; }, 10000);
   CloseHandle(script);
   PumpUntil([] { return false; }, 200);
   ASSERT_TRUE(ended);
-  if (leftMoves == 0) GTEST_SKIP() << "the display delivered no mouse input to the window";
+  if (leftMoves == 0 || drag.interfered)
+    GTEST_SKIP() << "another window took the mouse (programs sharing the display)";
   EXPECT_EQ(form_->Panel_option.Left(), 26 + 30);
   EXPECT_EQ(form_->Panel_option.Top(), 78 - 40);
 
