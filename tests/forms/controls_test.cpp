@@ -108,6 +108,7 @@ TEST_F(FormsTest, ScrollBarNotificationsReachABarInsideAPanel) {
 
 TEST_F(FormsTest, ClickOnAScrollBarArrowGivesFocusFirstThenOneStep) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display for real mouse input";
+  PointerRestorer pointer;
   form.Show();
   TScrollBar other(&form, sbVertical, 100, 10, 17, 40);
   TScrollBar bar(&form, sbVertical, 10, 10, 17, 40);
@@ -454,6 +455,16 @@ TEST_F(FormsTest, MainFormsWindowTextIsTheTitleAndItsCaptionIsKept) {
   other.SetCaption(" About...");
   GetWindowTextA(other.Handle(), text, sizeof text);
   EXPECT_EQ(std::string(text), " About...");
+}
+
+TEST_F(FormsTest, MinimizeSendsTheMainFormToTheTaskBarAndRestoreBringsItBack) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to minimise a window";
+  form.Show();
+  Application.Minimize();
+  EXPECT_TRUE(IsIconic(form.Handle()));
+  Application.Restore();
+  EXPECT_FALSE(IsIconic(form.Handle()));
+  EXPECT_TRUE(form.Visible());
 }
 
 TEST_F(FormsTest, DroppedFilesArriveAsPaths) {

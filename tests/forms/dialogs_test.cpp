@@ -64,6 +64,11 @@ TEST(DialogSeam, CaptionsOfTheTypedDialog) {
   EXPECT_EQ(MessageDlgCaption(mtCustom), Application.Title());
 }
 
+TEST(ShellOpen, ReportsWhenTheShellCannotOpenTheTarget) {
+  TWin32Dialogs real;
+  EXPECT_FALSE(real.ShellOpen("C:\\no such folder\\no such file.txt"));
+}
+
 // --- the real typed dialog ---
 
 namespace {

@@ -52,6 +52,21 @@ inline void InputButton(bool down) {
   SendInput(1, &in, sizeof in);
 }
 
+// Puts the pointer back where it was (other tests of the same display may rely on it).
+class PointerRestorer {
+ public:
+  PointerRestorer() { GetCursorPos(&p_); }
+  ~PointerRestorer() {
+    InputMoveTo(p_.x, p_.y);
+    SetCursorPos(p_.x, p_.y);
+  }
+  PointerRestorer(const PointerRestorer&) = delete;
+  PointerRestorer& operator=(const PointerRestorer&) = delete;
+
+ private:
+  POINT p_;
+};
+
 // Whether windows can be shown (a display is present).
 inline bool HaveDisplay() {
   return GetSystemMetrics(SM_CXSCREEN) > 0 && GetEnvironmentVariableA("DISPLAY", nullptr, 0) > 0;
