@@ -56,8 +56,7 @@ using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 // Set key to 0 to stop further handling of the key.
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 // A raw message hook: return true when handled (result is then the window procedure's answer).
-using TMessageEvent =
-    std::function<bool(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)>;
+using TMessageEvent = std::function<bool(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)>;
 
 // The shift state of a mouse message's wParam (MK_xxx) or, for keys, of the keyboard now.
 TShiftState ShiftStateFromMouse(WPARAM mkFlags);

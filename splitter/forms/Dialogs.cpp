@@ -52,7 +52,7 @@ struct ButtonDef {
   const char* caption;
 };
 const ButtonDef kButtons[] = {
-    {mbYes, mrYes, "&Yes"},       {mbNo, mrNo, "&No"},          {mbOK, mrOk, "OK"},
+    {mbYes, mrYes, "&Yes"},         {mbNo, mrNo, "&No"},          {mbOK, mrOk, "OK"},
     {mbCancel, mrCancel, "Cancel"}, {mbAbort, mrAbort, "&Abort"}, {mbRetry, mrRetry, "&Retry"},
     {mbIgnore, mrIgnore, "&Ignore"}};
 
@@ -121,14 +121,14 @@ void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
   int clientH = buttonsTop + buttonH + margin;
 
   if (icon) {
-    HWND ic = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin,
-                              margin, 32, 32, dlg, nullptr, inst, nullptr);
+    HWND ic = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin,
+                              32, 32, dlg, nullptr, inst, nullptr);
     SendMessageA(ic, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   }
   int textTop = margin + (textH < 32 && icon ? (32 - textH) / 2 : 0);
-  HWND text = CreateWindowExA(0, "STATIC", st.text.c_str(),
-                              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, textTop,
-                              textW + 2, textH, dlg, nullptr, inst, nullptr);
+  HWND text =
+      CreateWindowExA(0, "STATIC", st.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                      textLeft, textTop, textW + 2, textH, dlg, nullptr, inst, nullptr);
   SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   // Default: OK, else Yes, else the first button. Escape: Cancel, else No, else OK.
@@ -298,8 +298,7 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
   }
   std::vector<char> file(32768, '\0');
   size_t n = std::min(dialog.FileName.size(), file.size() - 1);
-  std::copy(dialog.FileName.begin(), dialog.FileName.begin() + static_cast<long>(n),
-            file.begin());
+  std::copy(dialog.FileName.begin(), dialog.FileName.begin() + static_cast<long>(n), file.begin());
 
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
@@ -333,8 +332,8 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
 }
 
 bool TWin32Dialogs::ShellOpen(const std::string& target) {
-  HINSTANCE r = ShellExecuteA(DialogOwner(), "open", target.c_str(), nullptr, nullptr,
-                              SW_SHOWNORMAL);
+  HINSTANCE r =
+      ShellExecuteA(DialogOwner(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
 }
 

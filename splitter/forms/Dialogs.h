@@ -109,11 +109,11 @@ class TDialogRecorder : public IDialogs {
   enum Kind { kMessage, kMessageDlg, kError, kOpenDialog, kShellOpen };
   struct Call {
     Kind kind;
-    std::string text;          // message text; the dialog's Title; the shell's target
+    std::string text;  // message text; the dialog's Title; the shell's target
     TMsgDlgType type = mtCustom;
     TMsgDlgButtons buttons = 0;
-    std::string fileName;      // open dialog: FileName on entry
-    std::string initialDir;    // open dialog: InitialDir on entry
+    std::string fileName;    // open dialog: FileName on entry
+    std::string initialDir;  // open dialog: InitialDir on entry
   };
 
   TDialogRecorder();

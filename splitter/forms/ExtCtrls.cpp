@@ -182,8 +182,7 @@ void TSpeedButton::Paint(TCanvas& canvas) {
 
 // --- TImage ---
 
-TImage::TImage(TWinControl* parent, int left, int top, int width, int height)
-    : TControl(parent) {
+TImage::TImage(TWinControl* parent, int left, int top, int width, int height) : TControl(parent) {
   capturesClicks_ = true;
   CreateParams p;
   p.left = left;

@@ -43,8 +43,7 @@ class TCustomPanel : public TWinControl {
 
 class TPanel : public TCustomPanel {
  public:
-  explicit TPanel(TWinControl* parent, int left = 0, int top = 0, int width = 185,
-                  int height = 41)
+  explicit TPanel(TWinControl* parent, int left = 0, int top = 0, int width = 185, int height = 41)
       : TCustomPanel(parent, left, top, width, height) {}
 };
 

@@ -90,8 +90,8 @@ void TForm::SetText(const std::string& text) {
   caption_ = text;
   if (!handle_) return;
   // The main form's window text is the application title: it labels the task-bar button.
-  SetWindowTextA(handle_, Application.MainForm() == this ? Application.Title().c_str()
-                                                          : caption_.c_str());
+  SetWindowTextA(handle_,
+                 Application.MainForm() == this ? Application.Title().c_str() : caption_.c_str());
 }
 
 void TForm::SetBorderStyle(TBorderStyle style) {

@@ -28,8 +28,7 @@ constexpr TModalResult mrNo = IDNO;
 
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
-using TDropFilesEvent =
-    std::function<void(TObject* sender, const std::vector<std::string>& files)>;
+using TDropFilesEvent = std::function<void(TObject* sender, const std::vector<std::string>& files)>;
 
 // A top-level window. Created hidden; a window class derives from it, declares its controls as
 // members (parent first) and sets everything up in its constructor (the creation handler).

@@ -238,9 +238,9 @@ void TBitmap::SetSize(int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   HDC screen = GetDC(nullptr);
-  HBITMAP bmp = screen ? CreateCompatibleBitmap(screen, width > 0 ? width : 1,
-                                                height > 0 ? height : 1)
-                       : nullptr;
+  HBITMAP bmp = screen
+                    ? CreateCompatibleBitmap(screen, width > 0 ? width : 1, height > 0 ? height : 1)
+                    : nullptr;
   if (screen) ::ReleaseDC(nullptr, screen);
   if (!bmp) RaiseLastOSError("Cannot create a bitmap");
   bitmap_.Reset(bmp);

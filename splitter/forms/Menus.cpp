@@ -105,7 +105,6 @@ void TPopupMenu::Popup(int x, int y) {
   if (!owner) return;
   // The chosen item's WM_COMMAND goes to the owner form, which runs its OnClick.
   SetForegroundWindow(owner);
-  TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, owner,
-                 nullptr);
+  TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
   PostMessageA(owner, WM_NULL, 0, 0);
 }

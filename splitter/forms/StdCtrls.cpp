@@ -212,7 +212,8 @@ void TScrollBar::SetParams(int position, int min, int max) {
 }
 
 bool TScrollBar::ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (msg != WM_VSCROLL && msg != WM_HSCROLL) return TControl::ParentNotify(msg, wParam, lParam, result);
+  if (msg != WM_VSCROLL && msg != WM_HSCROLL)
+    return TControl::ParentNotify(msg, wParam, lParam, result);
   result = 0;
   int pos = position_;
   switch (LOWORD(wParam)) {
@@ -255,8 +256,8 @@ LRESULT TScrollBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // --- TCheckBox ---
 
-TCheckBox::TCheckBox(TWinControl* parent, const std::string& caption, int left, int top,
-                     int width, int height)
+TCheckBox::TCheckBox(TWinControl* parent, const std::string& caption, int left, int top, int width,
+                     int height)
     : TControl(parent) {
   CreateParams p;
   p.className = "BUTTON";

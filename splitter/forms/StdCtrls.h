@@ -10,8 +10,7 @@
 // fits the height. Transparent shows the parent behind the text.
 class TLabel : public TControl {
  public:
-  explicit TLabel(TWinControl* parent, const std::string& caption = "", int left = 0,
-                  int top = 0);
+  explicit TLabel(TWinControl* parent, const std::string& caption = "", int left = 0, int top = 0);
 
   void SetText(const std::string& text) override;
   bool AutoSize() const { return autoSize_; }
@@ -43,8 +42,7 @@ class TLabel : public TControl {
 // A disabled edit box serves as a display box (grey text, no input).
 class TEdit : public TControl {
  public:
-  explicit TEdit(TWinControl* parent, int left = 0, int top = 0, int width = 121,
-                 int height = 21);
+  explicit TEdit(TWinControl* parent, int left = 0, int top = 0, int width = 121, int height = 21);
 
   void SetText(const std::string& text) override;
   bool Flat() const { return flat_; }

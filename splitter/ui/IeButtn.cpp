@@ -2,8 +2,8 @@
 
 #include "splitter/forms/Messages.h"
 
-TIeButtn::TIeButtn(TWinControl* parent, const std::string& caption, int left, int top,
-                   int width, int height)
+TIeButtn::TIeButtn(TWinControl* parent, const std::string& caption, int left, int top, int width,
+                   int height)
     : TCustomPanel(parent, left, top, width, height) {
   SetBevelOuter(bvNone);
   SetBorderStyle(bsSingle);

@@ -9,8 +9,8 @@
 class TIeButtn : public TCustomPanel {
  public:
   // Single-line border, no bevel, 75x25 unless sizes are given.
-  explicit TIeButtn(TWinControl* parent, const std::string& caption = "", int left = 0,
-                    int top = 0, int width = 75, int height = 25);
+  explicit TIeButtn(TWinControl* parent, const std::string& caption = "", int left = 0, int top = 0,
+                    int width = 75, int height = 25);
   ~TIeButtn() override;
 
   // True once the mouse has left the button (false until then).

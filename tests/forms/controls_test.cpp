@@ -73,10 +73,14 @@ TEST_F(FormsTest, ScrollBarFollowsTheUsersScrollNotifications) {
   };
   // Range -256..256, small and large change 256, as the step bar is set up.
   const Case cases[] = {
-      {"down arrow", SB_LINEDOWN, 0, 0, 256},  {"up arrow", SB_LINEUP, 0, 0, -256},
-      {"page down", SB_PAGEDOWN, 0, 0, 256},   {"page up", SB_PAGEUP, 0, 256, 0},
-      {"thumb", SB_THUMBPOSITION, -100, 0, -100}, {"thumb track", SB_THUMBTRACK, 17, 0, 17},
-      {"top", SB_TOP, 0, 0, -256},             {"bottom", SB_BOTTOM, 0, 0, 256},
+      {"down arrow", SB_LINEDOWN, 0, 0, 256},
+      {"up arrow", SB_LINEUP, 0, 0, -256},
+      {"page down", SB_PAGEDOWN, 0, 0, 256},
+      {"page up", SB_PAGEUP, 0, 256, 0},
+      {"thumb", SB_THUMBPOSITION, -100, 0, -100},
+      {"thumb track", SB_THUMBTRACK, 17, 0, 17},
+      {"top", SB_TOP, 0, 0, -256},
+      {"bottom", SB_BOTTOM, 0, 0, 256},
       {"down at the end", SB_LINEDOWN, 0, 256, 256},
   };
   for (const Case& c : cases) {
@@ -207,8 +211,8 @@ TEST_F(FormsTest, LabelReceivesClicksAndMouseEvents) {
     log.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
   };
   label.OnMouseMove = [&](TObject*, TShiftState sh, int x, int y) {
-    log.push_back(std::string("move ") + ((sh & ssLeft) ? "L " : "") + std::to_string(x) +
-                  "," + std::to_string(y));
+    log.push_back(std::string("move ") + ((sh & ssLeft) ? "L " : "") + std::to_string(x) + "," +
+                  std::to_string(y));
   };
   MouseMove(label.Handle(), 3, 4, MK_LBUTTON);
   LeftDown(label.Handle(), 3, 4);
@@ -403,9 +407,7 @@ TEST_F(FormsTest, ShowModalDisablesTheOwnerUntilClosed) {
   EXPECT_EQ(about.ClientHeight(), 108);
   EXPECT_TRUE(GetWindowLongA(about.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   bool ownerDisabledMeanwhile = false;
-  about.OnShow = [&](TObject*) {
-    SetTimer(about.Handle(), 1, 20, nullptr);
-  };
+  about.OnShow = [&](TObject*) { SetTimer(about.Handle(), 1, 20, nullptr); };
   about.OnMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
     if (msg == WM_TIMER) {
       KillTimer(about.Handle(), 1);
@@ -535,7 +537,8 @@ TEST_F(FormsTest, PanelDrawsItsBevelsAndCaption) {
     TBevelCut cut;
     COLORREF topLeft, bottomRight;
   };
-  for (const Case& c : {Case{bvNone, face, face}, Case{bvRaised, hi, sh}, Case{bvLowered, sh, hi}}) {
+  for (const Case& c :
+       {Case{bvNone, face, face}, Case{bvRaised, hi, sh}, Case{bvLowered, sh, hi}}) {
     SCOPED_TRACE(c.cut);
     panel.SetBevelOuter(c.cut);
     Snapshot s(panel.Handle(), 60, 30);

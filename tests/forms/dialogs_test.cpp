@@ -233,6 +233,5 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
   EXPECT_EQ(g_open.accept, "Select");
   EXPECT_TRUE(g_open.fileNameHidden);
   // Accepting the pre-filled name gives the folder plus that name (the file need not exist).
-  EXPECT_EQ(_stricmp(d.FileName.c_str(), (folder + "Select Directory").c_str()), 0)
-      << d.FileName;
+  EXPECT_EQ(_stricmp(d.FileName.c_str(), (folder + "Select Directory").c_str()), 0) << d.FileName;
 }

@@ -71,8 +71,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmd, int) {
   Application.Initialize();
   TShowcase form;
   int seconds = cmd && *cmd ? std::atoi(cmd) : 20;
-  SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
-    Application.Terminate();
-  });
+  SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
+           [](HWND, UINT, UINT_PTR, DWORD) { Application.Terminate(); });
   return Application.Run();
 }

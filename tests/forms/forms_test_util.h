@@ -27,13 +27,16 @@ inline void Pump(DWORD ms = 50) {
 }
 
 inline LPARAM Pt(int x, int y) {
-  return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+  return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
+                    static_cast<WORD>(static_cast<short>(y)));
 }
 
 inline void MouseMove(HWND w, int x, int y, WPARAM keys = 0) {
   SendMessageA(w, WM_MOUSEMOVE, keys, Pt(x, y));
 }
-inline void LeftDown(HWND w, int x, int y) { SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Pt(x, y)); }
+inline void LeftDown(HWND w, int x, int y) {
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Pt(x, y));
+}
 inline void LeftUp(HWND w, int x, int y) { SendMessageA(w, WM_LBUTTONUP, 0, Pt(x, y)); }
 
 // Real input through the system (as from the mouse), at screen coordinates.

@@ -13,9 +13,9 @@ TEST(ApplicationTitle, FileNameCutAtTheFirstFullStopFirstLetterKeptRestLowerCase
   const Case cases[] = {
       {"C:\\Program Files\\Velkan\\VELKAN.EXE", "Velkan"},
       {"C:\\Tools\\Velkan.exe", "Velkan"},
-      {"velkan.exe", "velkan"},          // the first letter is kept as it is, not raised
-      {"C:\\a.b\\My.Tool.exe", "My"},    // a full stop in the folder does not count
-      {"D:SPLIT2.EXE", "Split2"},        // drive-relative
+      {"velkan.exe", "velkan"},        // the first letter is kept as it is, not raised
+      {"C:\\a.b\\My.Tool.exe", "My"},  // a full stop in the folder does not count
+      {"D:SPLIT2.EXE", "Split2"},      // drive-relative
       {"\\\\server\\share\\NOEXT", "Noext"},
       {"C:/mixed/Delims.exe", "Delims"},
       {"C:\\x\\.exe", ""},

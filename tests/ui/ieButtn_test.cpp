@@ -64,12 +64,21 @@ TEST_F(HoverButtonTest, StatesAndClicksOverMouseSequences) {
   const Case cases[] = {
       {"hover and click", true, {kIn, kDown, kUpIn}, {bvRaised, bvLowered, bvRaised}, 1},
       {"hover then leave", true, {kIn, kLeave}, {bvRaised, bvNone}, 0},
-      {"press, move off, release", true, {kIn, kDown, kOut, kUpOut},
-       {bvRaised, bvLowered, bvNone, bvNone}, 0},
-      {"press, off and back on, release", true, {kIn, kDown, kOut, kIn, kUpIn},
-       {bvRaised, bvLowered, bvNone, bvRaised, bvRaised}, 1},
-      {"disabled hovers but gives no click", false, {kIn, kDown, kUpIn, kLeave},
-       {bvRaised, bvRaised, bvRaised, bvNone}, 0},
+      {"press, move off, release",
+       true,
+       {kIn, kDown, kOut, kUpOut},
+       {bvRaised, bvLowered, bvNone, bvNone},
+       0},
+      {"press, off and back on, release",
+       true,
+       {kIn, kDown, kOut, kIn, kUpIn},
+       {bvRaised, bvLowered, bvNone, bvRaised, bvRaised},
+       1},
+      {"disabled hovers but gives no click",
+       false,
+       {kIn, kDown, kUpIn, kLeave},
+       {bvRaised, bvRaised, bvRaised, bvNone},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
