@@ -213,6 +213,7 @@ WindowState ReadWindow(HWND main) {
   w.className = WindowClass(main);
   w.caption = WindowText(main);
   GetWindowRect(main, &w.rect);
+  GetCursorPos(&w.cursor);
   EnumChildWindows(main, ReadChildren, (LPARAM)&w);
   return w;
 }

@@ -68,6 +68,7 @@ struct WindowState {
   bool found = false;
   std::string className, caption;
   RECT rect = {};
+  POINT cursor = {};  // the mouse pointer when the window was read
   std::string progressClass;
   RECT progressRect = {};  // in the main window's client coordinates
   int progressLow = -1, progressHigh = -1, progressPos = -1;

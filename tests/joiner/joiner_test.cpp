@@ -398,8 +398,10 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   ASSERT_TRUE(w.found);
   EXPECT_EQ(w.className, "GenericMain");
   EXPECT_EQ(w.caption, " Re-assembling...");
-  EXPECT_EQ(w.rect.left, 123);
-  EXPECT_EQ(w.rect.top, 77);
+  // The pointer was put at 123,77, but in a long test run Wine sometimes puts it back in the
+  // middle of the screen before the joiner starts; the window must be where the pointer is.
+  EXPECT_EQ(w.rect.left, w.cursor.x);
+  EXPECT_EQ(w.rect.top, w.cursor.y);
   EXPECT_EQ(w.rect.right - w.rect.left, 310);
   EXPECT_EQ(w.rect.bottom - w.rect.top, 80);
   EXPECT_EQ(_stricmp(w.progressClass.c_str(), "msctls_progress32"), 0) << w.progressClass;
