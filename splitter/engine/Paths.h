@@ -30,15 +30,3 @@ std::string PartName(const std::string& fileName, int n);
 
 // Number of parts a split writes: ceil(total / partSize) for total > 0, else 0 (partSize > 0).
 int64_t PartCount(int64_t totalSize, int64_t partSize);
-
-// The same helpers under the engine namespace, for code written against the first draft.
-namespace engine {
-using ::ChangeFileExt;
-using ::ExcludeTrailingDelimiter;
-using ::ExtractFileDir;
-using ::ExtractFileExt;
-using ::ExtractFileName;
-using ::ExtractFilePath;
-using ::PartCount;
-using ::PartName;
-}  // namespace engine

@@ -349,7 +349,7 @@ void TForm1::Button_OpenFileClick(TObject*) {
   dialogForSavePath_ = false;
   if (OpenDialog1.Execute()) SetSourceFile(OpenDialog1.FileName);
   if (!Edit_SourceFile.Text().empty())
-    settings_->WriteString(ini::kDirectories, ini::kOpenPath, engine::ExtractFilePath(sourcePath_));
+    settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
 }
 
 void TForm1::Button_SavePathClick(TObject*) {
@@ -357,7 +357,7 @@ void TForm1::Button_SavePathClick(TObject*) {
   OpenDialog1.FileName = "Select Directory";
   OpenDialog1.Title = " Choose path to save...";
   if (Edit_SavePath.Text() == kSameFolderText && !sourcePath_.empty())
-    OpenDialog1.InitialDir = engine::ExtractFilePath(sourcePath_);
+    OpenDialog1.InitialDir = ExtractFilePath(sourcePath_);
   else if (DirectoryExists(saveFolder_))
     OpenDialog1.InitialDir = saveFolder_;
   else
@@ -419,7 +419,7 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& files) {
     return;
   }
   SetSourceFile(files[0]);
-  settings_->WriteString(ini::kDirectories, ini::kOpenPath, engine::ExtractFilePath(sourcePath_));
+  settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,7 +499,7 @@ void TForm1::Button_VelkanClick(TObject*) {
 
   // 2, 3. The save folder.
   if (Edit_SavePath.Text() == kSameFolderText)
-    saveFolder_ = IncludeTrailingDelimiter(engine::ExtractFilePath(sourcePath_));
+    saveFolder_ = IncludeTrailingDelimiter(ExtractFilePath(sourcePath_));
   if (!DirectoryExists(saveFolder_)) {
     ShowMessage(kMsgNoFolder);
     return;
@@ -528,7 +528,7 @@ void TForm1::Button_VelkanClick(TObject*) {
       return;
     }
     std::string warning;
-    if (!CheckBatchLineLength(engine::ExtractFileName(sourcePath_), static_cast<int>(count),
+    if (!CheckBatchLineLength(ExtractFileName(sourcePath_), static_cast<int>(count),
                               &warning)) {
       MessageDlg(warning, mtWarning, mbCancel);
       return;

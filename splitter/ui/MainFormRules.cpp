@@ -15,8 +15,8 @@ std::string IncludeTrailingDelimiter(const std::string& folder) {
 }
 
 std::string SaveFolderFromChoice(const std::string& returnedName, const std::string& sourcePath) {
-  const std::string chosen = engine::ExtractFileDir(returnedName);
-  if (!sourcePath.empty() && chosen == engine::ExtractFileDir(sourcePath)) return kSameFolderText;
+  const std::string chosen = ExtractFileDir(returnedName);
+  if (!sourcePath.empty() && chosen == ExtractFileDir(sourcePath)) return kSameFolderText;
   return IncludeTrailingDelimiter(chosen);
 }
 

@@ -24,7 +24,7 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ProgramFolder() { return engine::ExtractFilePath(ProgramFileName()); }
+std::string ProgramFolder() { return ExtractFilePath(ProgramFileName()); }
 
 namespace {
 
