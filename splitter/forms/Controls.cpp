@@ -119,6 +119,8 @@ void TControl::CreateHandle(const CreateParams& p) {
       wc.lpfnWndProc = StaticWndProc;
       wc.hInstance = inst;
       wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+      // The program's first icon (resource 1), if it has one, labels its forms in the task bar.
+      wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
       wc.lpszClassName = kControlClass;
       if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         RaiseLastOSError("Cannot register the control window class");
