@@ -68,6 +68,10 @@ TFormAbout::TFormAbout(TForm* owner)
   for (TControl* closer : std::initializer_list<TControl*>{&Image1, &Label3, &Label4, &Label5}) {
     closer->OnClick = [this](TObject* s) { FormClick(s); };
   }
+  // Escape closes it too, as users expect of an About box.
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) Close();
+  };
   Label7.OnClick = [this](TObject* s) { Label7Click(s); };
   Label8.OnClick = [this](TObject* s) { Label8Click(s); };
   Label10.OnClick = [this](TObject* s) { Label10Click(s); };

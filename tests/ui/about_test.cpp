@@ -203,6 +203,27 @@ TEST(AboutBox, ShownModallyBesideTheMainWindow) {
   EXPECT_FALSE(IsWindowVisible(box.Handle()));
 }
 
+// Real key presses go to the active window, which the modal box is.
+TEST(AboutBox, EscapeClosesItOtherKeysDoNot) {
+  const struct {
+    WORD key;
+    bool closes;
+  } cases[] = {{VK_ESCAPE, true}, {VK_SPACE, false}, {'A', false}};
+  TFormAbout box;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    bool leftOpen = WhileShown(box, [&] {
+      SetForegroundWindow(box.Handle());
+      INPUT in[2] = {};
+      in[0].type = in[1].type = INPUT_KEYBOARD;
+      in[0].ki.wVk = in[1].ki.wVk = c.key;
+      in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(2, in, sizeof(INPUT));
+    });
+    EXPECT_EQ(leftOpen, !c.closes);
+  }
+}
+
 // Real clicks: the system finds the window under the pointer, so a link lying over the gap of a
 // plain text must be the one that gets it.
 TEST(AboutBox, ClickOnTheSurfaceOrAPlainTextClosesItAndLinksOpen) {
