@@ -10,6 +10,7 @@
 
 #include "splitter/engine/FileIO.h"
 #include "splitter/forms/Thread.h"
+#include "tests/common/random_bytes.h"
 
 namespace enginetest {
 
@@ -92,19 +93,6 @@ inline int64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
   return ((int64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
-}
-
-// Reproducible pseudo-random bytes.
-inline std::string RandomBytes(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < n; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s[i] = (char)(x >> 24);
-  }
-  return s;
 }
 
 // Pumps the main thread's messages until done() or the time limit.

@@ -45,18 +45,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   CloseHandle(f);
 }
 
-std::string RandomBytes(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < size; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    bytes[i] = (char)(x >> 24);
-  }
-  return bytes;
-}
-
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
                          uint32_t attributes) {
   pkg::Trailer trailer;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/random_bytes.h"
+
 namespace joiner_test {
 
 // A build-tree path handed over by CMake (a Linux path) as Wine sees it (drive Z:).
@@ -15,8 +17,7 @@ std::string HostPath(const std::string& unixPath);
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
-// Reproducible pseudo-random bytes.
-std::string RandomBytes(size_t size, uint32_t seed);
+using ::RandomBytes;
 
 // The joiner package for the given stub: stub + list + date + attributes + list offset.
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,

@@ -283,32 +283,30 @@ TEST(StartStripDrag, OnlyTheLeftButtonLeftOfTheStripEdgeStartsTheMove) {
   }
 }
 
-TEST(StartStripDrag, RightButtonDragOnTheStripDoesNotMoveTheWindow) {
-  ChromeWindow w;
-  Pump();
-  RECT before = w.WindowRect();
-  POINT onStrip = {before.left + 10, before.top + 100};
-  DragWithButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, onStrip, 60, 40);
-  Pump();
-  RECT after = w.WindowRect();
-  ASSERT_EQ(w.dragResults.size(), 1u) << "the right-button press did not reach the window";
-  EXPECT_FALSE(w.dragResults[0]);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
-}
-
-TEST(StartStripDrag, LeftButtonDragOnTheStripMovesTheWindow) {
-  ChromeWindow w;
-  Pump();
-  RECT before = w.WindowRect();
-  POINT onStrip = {before.left + 10, before.top + 100};
-  DragWithButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, onStrip, 60, 40);
-  Pump();
-  RECT after = w.WindowRect();
-  ASSERT_EQ(w.dragResults.size(), 1u) << "the left-button press did not reach the window";
-  EXPECT_TRUE(w.dragResults[0]);
-  EXPECT_EQ(after.left - before.left, 60);
-  EXPECT_EQ(after.top - before.top, 40);
+// Real mouse drags on the strip: only the left button moves the window, by the mouse's motion.
+TEST(StartStripDrag, OnlyALeftButtonDragOnTheStripMovesTheWindow) {
+  const struct {
+    const char* button;
+    DWORD down, up;
+    bool moves;
+  } cases[] = {
+      {"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, false},
+      {"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ChromeWindow w;
+    Pump();
+    RECT before = w.WindowRect();
+    POINT onStrip = {before.left + 10, before.top + 100};
+    DragWithButton(c.down, c.up, onStrip, 60, 40);
+    Pump();
+    RECT after = w.WindowRect();
+    ASSERT_EQ(w.dragResults.size(), 1u) << "the press did not reach the window";
+    EXPECT_EQ(w.dragResults[0], c.moves);
+    EXPECT_EQ(after.left - before.left, c.moves ? 60 : 0);
+    EXPECT_EQ(after.top - before.top, c.moves ? 40 : 0);
+  }
 }
 
 TEST(AltTabRepaint, AppliesToTabAndAltOnNtSixAndLater) {

@@ -25,6 +25,7 @@
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
+#include "tests/common/random_bytes.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ void RemoveTree(const std::string& dir) {
     FindClose(h);
   }
   RemoveDirectoryA(dir.c_str());
-}
-
-std::string Pattern(size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
 }
 
 void WriteFile(const std::string& path, const std::string& data) {
@@ -247,7 +238,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
       {"no file chosen", [](MainFormTest&) {}, "File does not exists !!", true},
       {"chosen file deleted",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "gone.bin", Pattern(300 * KiB, 1));
+         WriteFile(t.data_ + "gone.bin", RandomBytes(300 * KiB, 1));
          t.ChooseFile(t.data_ + "gone.bin");
          t.StepUp();
          DeleteFileA((t.data_ + "gone.bin").c_str());
@@ -255,7 +246,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        "File does not exists !!", true},
       {"save folder removed",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", Pattern(300 * KiB, 2));
+         WriteFile(t.data_ + "a.bin", RandomBytes(300 * KiB, 2));
          t.ChooseFile(t.data_ + "a.bin");
          t.StepUp();
          CreateDirectoryA((t.root_ + "out").c_str(), nullptr);
@@ -265,20 +256,20 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        "Save folder does not exists !!", true},
       {"no size chosen",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", Pattern(300 * KiB, 3));
+         WriteFile(t.data_ + "a.bin", RandomBytes(300 * KiB, 3));
          t.ChooseFile(t.data_ + "a.bin");
        },
        "Choose a size to split !!", true},
       {"one part only (650 Mb for a 1.5 MB file)",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", Pattern(1536 * KiB, 4));
+         WriteFile(t.data_ + "a.bin", RandomBytes(1536 * KiB, 4));
          t.ChooseFile(t.data_ + "a.bin");
          t.form_->menu2_650Mb.Click();
        },
        "No parts to split to !!", true},
       {"batch line too long (12-character name, 150 parts)",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "abcdefgh.bin", Pattern(150 * KiB, 5));
+         WriteFile(t.data_ + "abcdefgh.bin", RandomBytes(150 * KiB, 5));
          t.ChooseFile(t.data_ + "abcdefgh.bin");
          t.form_->CheckBox_dosbatch.SetChecked(true);
          // Parts of 1 Kb: from 128 Kb, in bytes, 127 steps down is not practical; use the
@@ -289,7 +280,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        nullptr, false},
       {"batch script would replace the file to split",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "run.bat", Pattern(300 * KiB, 6));
+         WriteFile(t.data_ + "run.bat", RandomBytes(300 * KiB, 6));
          t.ChooseFile(t.data_ + "run.bat");
          t.StepUp();
          t.form_->CheckBox_dosbatch.SetChecked(true);
@@ -333,7 +324,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
 
 TEST_F(MainFormTest, BatchLineThatFitsIsNotRefused) {
   // 12-character name: 130 parts estimate 1972 characters, which fits.
-  WriteFile(data_ + "abcdefgh.bin", Pattern(130 * KiB, 7));
+  WriteFile(data_ + "abcdefgh.bin", RandomBytes(130 * KiB, 7));
   Start();
   ChooseFile(data_ + "abcdefgh.bin");
   form_->CheckBox_dosbatch.SetChecked(true);
@@ -350,7 +341,7 @@ TEST_F(MainFormTest, BatchLineThatFitsIsNotRefused) {
 // Choosing the file and the save folder
 
 TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
-  WriteFile(data_ + "movie.avi", Pattern(300 * KiB + 17, 8));
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB + 17, 8));
   const std::string other = root_ + "other\\";
   CreateDirectoryA(other.c_str(), nullptr);
   Start();
@@ -443,7 +434,7 @@ void CALLBACK InspectDialog(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(MainFormTest, RealDialogIsMovedBesideTheWindowAndBecomesAFolderChooser) {
-  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 24));
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 24));
   const std::string other = root_ + "other\\";
   CreateDirectoryA(other.c_str(), nullptr);
   Start();
@@ -501,7 +492,7 @@ TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string path = dir + "abcdef.bin";
   ASSERT_EQ(path.size(), 80u);
-  WriteFile(path, Pattern(300 * KiB, 9));
+  WriteFile(path, RandomBytes(300 * KiB, 9));
   Start();
   ChooseFile(path);
   EXPECT_EQ(form_->Edit_SourceFile.Text(), path.substr(0, 22) + " ... " + path.substr(57));
@@ -515,7 +506,7 @@ TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
 // Whole splits
 
 TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
-  const std::string data = Pattern(300 * KiB + 17, 10);
+  const std::string data = RandomBytes(300 * KiB + 17, 10);
   WriteFile(data_ + "movie.avi", data);
   const std::string out = root_ + "out\\";
   CreateDirectoryA(out.c_str(), nullptr);
@@ -557,7 +548,7 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
 }
 
 TEST_F(MainFormTest, SplitWithBatchOptionWritesTheScriptInstead) {
-  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 11));
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 11));
   Start();
   ChooseFile(data_ + "movie.avi");
   form_->CheckBox_dosbatch.SetChecked(true);
@@ -570,12 +561,12 @@ TEST_F(MainFormTest, SplitWithBatchOptionWritesTheScriptInstead) {
 }
 
 TEST_F(MainFormTest, FileThatGrewSinceChosenIsSplitWhole) {
-  WriteFile(data_ + "log.txt", Pattern(300 * KiB, 12));
+  WriteFile(data_ + "log.txt", RandomBytes(300 * KiB, 12));
   Start();
   ChooseFile(data_ + "log.txt");
   StepUp();
   ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
-  const std::string grown = Pattern(500 * KiB, 13);
+  const std::string grown = RandomBytes(500 * KiB, 13);
   WriteFile(data_ + "log.txt", grown);
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(form_->Edit_OldSize.Text(), "500");
@@ -588,7 +579,7 @@ TEST_F(MainFormTest, FileThatGrewSinceChosenIsSplitWhole) {
 TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   // A source named *.bat split with the executable method beside itself: the old package goes,
   // the source (which has the batch script's name) stays.
-  const std::string data = Pattern(300 * KiB, 14);
+  const std::string data = RandomBytes(300 * KiB, 14);
   WriteFile(data_ + "run.bat", data);
   WriteFile(data_ + "run_.exe", "old package");
   Start();
@@ -602,7 +593,7 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
 }
 
 TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart) {
-  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 26));
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 26));
   WriteFile(data_ + "movie_.exe", "old package");
   // Another program holds the old package open without letting it be deleted.
   HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -638,7 +629,7 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
     SCOPED_TRACE(c.name);
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
-    WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 15));
+    WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 15));
     // Re-assemblers of an earlier split, and a folder where part 1 must go.
     WriteFile(data_ + "movie_.exe", "old package");
     WriteFile(data_ + "movie.bat", "old script");
@@ -667,7 +658,7 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
 }
 
 TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
-  WriteFile(data_ + "movie.avi", Pattern(300 * KiB, 16));
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 16));
   // The package's name is taken by a folder: the parts are written, the package cannot be.
   CreateDirectoryA((data_ + "movie_.exe").c_str(), nullptr);
   Start();
@@ -688,9 +679,9 @@ TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
 // Busy state
 
 TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
-  const std::string data = Pattern(1024 * KiB, 17);
+  const std::string data = RandomBytes(1024 * KiB, 17);
   WriteFile(data_ + "big.bin", data);
-  WriteFile(data_ + "other.bin", Pattern(10 * KiB, 18));
+  WriteFile(data_ + "other.bin", RandomBytes(10 * KiB, 18));
   Start();
   ChooseFile(data_ + "big.bin");
   StepUp();  // 8 parts
@@ -741,8 +732,8 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
 // Drag and drop
 
 TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
-  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 19));
-  WriteFile(data_ + "b.bin", Pattern(200 * KiB, 20));
+  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 19));
+  WriteFile(data_ + "b.bin", RandomBytes(200 * KiB, 20));
   struct Case {
     const char* name;
     std::vector<std::string> files;
@@ -779,7 +770,7 @@ TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
 }
 
 TEST_F(MainFormTest, FileDroppedFromTheShellArrivesThroughTheWindow) {
-  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 25));
+  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 25));
   Start();
   // What the shell sends: WM_DROPFILES with a DROPFILES block holding the path list.
   const std::string path = data_ + "a.bin";
@@ -799,7 +790,7 @@ TEST_F(MainFormTest, FileDroppedFromTheShellArrivesThroughTheWindow) {
 // Remembered values
 
 TEST_F(MainFormTest, RememberedValuesSurviveARestart) {
-  WriteFile(data_ + "a.bin", Pattern(300 * KiB, 21));
+  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 21));
   const std::string out = root_ + "out\\";
   CreateDirectoryA(out.c_str(), nullptr);
   Start();
@@ -886,7 +877,7 @@ TEST_F(MainFormTest, CustomSizeKeyFilterKeepsWholeNumbers) {
 }
 
 TEST_F(MainFormTest, CustomPanelUnitBarConvertsTheWindowsSizes) {
-  WriteFile(data_ + "a.bin", Pattern(1024 * KiB, 22));
+  WriteFile(data_ + "a.bin", RandomBytes(1024 * KiB, 22));
   Start();
   ChooseFile(data_ + "a.bin");
   form_->ScrollBar2Enter(nullptr);
@@ -908,7 +899,7 @@ TEST_F(MainFormTest, CustomPanelUnitBarConvertsTheWindowsSizes) {
 }
 
 TEST_F(MainFormTest, CustomSizeOkAppliesClampsOrRefusesText) {
-  WriteFile(data_ + "a.bin", Pattern(1024 * KiB, 23));
+  WriteFile(data_ + "a.bin", RandomBytes(1024 * KiB, 23));
   struct Case {
     const char* typed;
     const char* sizeText;  // part-size box afterwards
