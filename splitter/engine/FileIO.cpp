@@ -1,7 +1,7 @@
 #include "splitter/engine/FileIO.h"
 
 #include "package_format.h"
-#include "splitter/forms/Errors.h"
+#include "splitter/base/Errors.h"
 
 namespace engine {
 
@@ -12,10 +12,6 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 }  // namespace
 
 void SetWriteFileSeam(WriteFileFn fn) { g_writeFile = fn ? fn : ::WriteFile; }
-
-void RaiseOSError(DWORD code, const std::string& what) {
-  throw EOSError(code, what + ". " + SysErrorMessage(code));
-}
 
 HANDLE OpenForReading(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

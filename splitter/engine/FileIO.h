@@ -1,6 +1,6 @@
-// File plumbing shared by the split job and both writers (Windows only): an owning handle,
-// checked writes that raise EOSError naming the file, the DOS time stamp of a file,
-// and the test seam through which every engine write passes.
+// File plumbing shared by the split job and both writers (Windows only): checked writes that
+// raise EOSError naming the file, the DOS time stamp of a file, and the test seam through which
+// every engine write passes.
 #pragma once
 
 #include <windows.h>
@@ -11,36 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "splitter/base/Handles.h"
+
 namespace engine {
-
-// Owns a file handle; closes it on every path.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  HANDLE Get() const { return h_; }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  void Close() {
-    if (Valid()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-  // Closes and tells whether the system accepted the close (it can report a late write error).
-  bool CloseChecked() {
-    bool ok = !Valid() || CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE h_ = INVALID_HANDLE_VALUE;
-};
-
-// Throws EOSError(code, what + ". " + the system's message for code).
-[[noreturn]] void RaiseOSError(DWORD code, const std::string& what);
 
 // Opens an existing file for reading, sharing reads and writes with others.
 // Fails with EOSError: Cannot open file "<path>". <reason>

@@ -5,7 +5,7 @@
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
-#include "splitter/forms/Errors.h"
+#include "splitter/base/Errors.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include "package_format.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/forms/Errors.h"
+#include "splitter/base/Errors.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class SourceReader {
 
   void Start() {
     thread_ = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    if (!thread_) engine::RaiseOSError(GetLastError(), "Cannot start the reading thread");
+    if (!thread_) RaiseOSError(GetLastError(), "Cannot start the reading thread");
   }
 
   // The next buffer in sequence (waits for it). Once the buffers read before a failure are
@@ -106,7 +106,7 @@ class SourceReader {
             sizes_[p % kSlots] = got;
             produced_.store(p + 1, std::memory_order_release);
           }
-          if (error) engine::RaiseOSError(error, "Cannot read file \"" + path_ + "\"");
+          if (error) RaiseOSError(error, "Cannot read file \"" + path_ + "\"");
           chunk -= n;
         }
       }
@@ -202,7 +202,7 @@ void TSplitThread::Run() {
     Fail(e.what(), sourcePath_, e.Code());
     return;
   }
-  engine::FileHandle source(sourceHandle);
+  FileHandle source(sourceHandle);
   bytesLeft_ = totalSize_ > 0 ? totalSize_ : 0;
   if (bytesLeft_ == 0) return;
   if (PartCount(bytesLeft_, partSize_) > 0x7FFFFFFF) {
@@ -218,7 +218,7 @@ void TSplitThread::Run() {
     const int64_t chunk = partSize_ < bytesLeft_ ? partSize_ : bytesLeft_;
     const std::string partPath = saveFolder_ + PartName(name, n);
     try {
-      engine::FileHandle part(engine::CreateForWriting(partPath));
+      FileHandle part(engine::CreateForWriting(partPath));
       for (int64_t left = chunk; left > 0;) {
         DWORD size = 0;
         const char* data;

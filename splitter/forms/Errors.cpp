@@ -4,22 +4,6 @@ namespace {
 ExceptionHandler g_handler = nullptr;
 }
 
-std::string SysErrorMessage(DWORD code) {
-  char buf[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, buf, sizeof buf, nullptr);
-  std::string s(buf, n);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-    s.pop_back();
-  if (s.empty()) s = "System error, code " + std::to_string(code);
-  return s;
-}
-
-void RaiseLastOSError(const std::string& what) {
-  DWORD code = GetLastError();
-  throw EOSError(code, what + ". " + SysErrorMessage(code));
-}
-
 void SetExceptionHandler(ExceptionHandler handler) { g_handler = handler; }
 
 void ShowException(std::exception_ptr e) {

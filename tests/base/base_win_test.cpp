@@ -1,0 +1,217 @@
+// The base library's Windows side, under Wine: the system's messages in errors, the handle
+// owners, and WinPath with files beyond MAX_PATH and names outside any code page.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "splitter/base/Errors.h"
+#include "splitter/base/Handles.h"
+#include "splitter/base/Text.h"
+
+namespace {
+
+// Whether h is still an open handle of this process.
+bool IsOpen(HANDLE h) {
+  DWORD flags = 0;
+  return GetHandleInformation(h, &flags) != 0;
+}
+
+HANDLE NewEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+TEST(Errors, CarryTheSystemsMessageAndCode) {
+  const std::string message = SysErrorMessage(ERROR_FILE_NOT_FOUND);
+  ASSERT_FALSE(message.empty());
+  EXPECT_NE('.', message.back());
+  EXPECT_NE('\n', message.back());
+  EXPECT_EQ(std::string::npos, message.find("System error")) << message;
+
+  try {
+    RaiseOSError(ERROR_FILE_NOT_FOUND, "Cannot open file \"x\"");
+    FAIL() << "nothing raised";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), e.Code());
+    EXPECT_EQ("Cannot open file \"x\". " + message, std::string(e.what()));
+  }
+
+  SetLastError(ERROR_ACCESS_DENIED);
+  try {
+    RaiseLastOSError("Cannot write");
+    FAIL() << "nothing raised";
+  } catch (const EVelkanError& e) {
+    const EOSError* os = dynamic_cast<const EOSError*>(&e);
+    ASSERT_NE(nullptr, os);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), os->Code());
+    EXPECT_EQ("Cannot write. " + SysErrorMessage(ERROR_ACCESS_DENIED), std::string(e.what()));
+  }
+}
+
+TEST(Errors, ACodeWithoutTextIsNamedByNumber) {
+  EXPECT_EQ("System error, code 987654", SysErrorMessage(987654));
+}
+
+TEST(Handles, ClosedWhenTheOwnerEndsAndNotWhenGivenUp) {
+  HANDLE a = NewEvent();
+  ASSERT_TRUE(IsOpen(a));
+  { UniqueHandle owner(a); }
+  EXPECT_FALSE(IsOpen(a)) << "the owner did not close its handle";
+
+  HANDLE b = NewEvent();
+  {
+    UniqueHandle owner(b);
+    EXPECT_EQ(b, owner.Release());
+    EXPECT_FALSE(owner.Valid());
+  }
+  EXPECT_TRUE(IsOpen(b)) << "a released handle was closed";
+  CloseHandle(b);
+}
+
+TEST(Handles, MoveHandsOverAndResetClosesTheOldOne) {
+  HANDLE a = NewEvent();
+  HANDLE b = NewEvent();
+  {
+    UniqueHandle first(a);
+    UniqueHandle second(std::move(first));
+    EXPECT_FALSE(first.Valid());
+    EXPECT_EQ(a, second.Get());
+    UniqueHandle third(b);
+    third = std::move(second);  // b is closed, a is owned by third
+    EXPECT_FALSE(IsOpen(b));
+    EXPECT_TRUE(IsOpen(a));
+    EXPECT_TRUE(third.CloseChecked());
+    EXPECT_FALSE(IsOpen(a));
+    EXPECT_FALSE(third.Valid());
+  }
+}
+
+TEST(Handles, EmptyOwnersOfBothFailureValues) {
+  UniqueHandle none;
+  UniqueHandle null(nullptr);
+  EXPECT_FALSE(none.Valid());
+  EXPECT_FALSE(null.Valid());
+  EXPECT_TRUE(none.CloseChecked());
+}
+
+TEST(Handles, FindHandleClosesItsSearch) {
+  wchar_t windows[MAX_PATH];
+  ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((std::wstring(windows) + L"\\*").c_str(), &data);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  { FindHandle find(h); }
+  EXPECT_FALSE(FindNextFileW(h, &data)) << "the search is still open";
+}
+
+// A fresh folder under the temporary folder (UTF-8, without its final "\"), removed with its
+// contents afterwards, long paths included.
+class TempTree {
+ public:
+  TempTree() {
+    wchar_t tmp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, tmp);
+    static int counter = 0;
+    for (;;) {
+      dir_ = Narrow(tmp) + "velkan_base_" + std::to_string(GetCurrentProcessId()) + "_" +
+             std::to_string(++counter);
+      if (CreateDirectoryW(Widen(dir_).c_str(), nullptr)) break;
+    }
+  }
+  ~TempTree() { Remove(LongPathForm(Widen(dir_))); }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  static void Remove(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (f != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          Remove(dir + L"\\" + name);
+        else
+          DeleteFileW((dir + L"\\" + name).c_str());
+      } while (FindNextFileW(f, &fd));
+      FindClose(f);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+  std::string dir_;
+};
+
+bool CreateFileWith(const std::wstring& path, const std::string& bytes) {
+  FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.Valid()) return false;
+  DWORD done = 0;
+  return WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+         done == bytes.size();
+}
+
+std::string ReadWhole(const std::wstring& path) {
+  FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr));
+  if (!f.Valid()) return "<cannot open>";
+  char buffer[256];
+  DWORD got = 0;
+  if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr)) return "<cannot read>";
+  return std::string(buffer, got);
+}
+
+TEST(WinPath, ShortPathsPassUnchanged) {
+  for (const std::string& p : {std::string("C:\\a\\b.txt"), std::string("relative\\x"),
+                               std::string("\xCE\x95\xCE\xBB.bin")})
+    EXPECT_EQ(Widen(p), WinPath(p)) << p;
+}
+
+TEST(WinPath, FolderAndFileBeyondMaxPathCanBeCreatedAndRead) {
+  TempTree tree;
+  // Nested folders of 60 characters until the file's path passes 300 characters.
+  std::string folder = tree.Dir();
+  const std::string level(60, 'd');
+  while (folder.size() < 300) {
+    folder += "\\" + level;
+    ASSERT_TRUE(CreateDirectoryW(WinPath(folder).c_str(), nullptr))
+        << folder.size() << ": " << GetLastError();
+  }
+  const std::string file = folder + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD \xE6\x96\x87 \xF0\x9F\x98\x80.bin";
+  ASSERT_GT(file.size(), 300u);
+  const std::wstring wide = WinPath(file);
+  EXPECT_EQ(0u, wide.find(L"\\\\?\\")) << Narrow(wide);
+  ASSERT_TRUE(CreateFileWith(wide, "long and Unicode")) << GetLastError();
+  EXPECT_EQ("long and Unicode", ReadWhole(WinPath(file)));
+
+  // The name comes back exactly from the folder listing.
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((WinPath(folder) + L"\\*.bin").c_str(), &data);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FindHandle find(h);
+  EXPECT_EQ(file.substr(folder.size() + 1), Narrow(data.cFileName));
+}
+
+TEST(WinPath, LongPathsAreMadeFullAndNormal) {
+  TempTree tree;
+  const std::string sub = tree.Dir() + "\\" + std::string(200, 's');
+  ASSERT_TRUE(CreateDirectoryW(WinPath(sub).c_str(), nullptr)) << GetLastError();
+  const std::string name = std::string(100, 'n') + ".txt";
+  ASSERT_TRUE(CreateFileWith(WinPath(sub + "\\" + name), "normal"));
+
+  // Forward slashes and "." / ".." parts, which the \\?\ form would take literally.
+  std::string odd = sub + "/./" + std::string(200, 's').substr(0, 5) + "x\\..\\" + name;
+  ASSERT_GE(odd.size(), kLongPathFrom);
+  EXPECT_EQ("normal", ReadWhole(WinPath(odd)));
+
+  // Relative to the current folder.
+  wchar_t saved[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, saved);
+  ASSERT_TRUE(n > 0 && n <= MAX_PATH);
+  ASSERT_TRUE(SetCurrentDirectoryW(Widen(tree.Dir()).c_str()));
+  const std::string relative = ".\\" + std::string(200, 's') + "\\" + name;
+  ASSERT_GE(relative.size(), kLongPathFrom);
+  const std::string read = ReadWhole(WinPath(relative));
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ("normal", read);
+}
+
+}  // namespace
