@@ -11,10 +11,15 @@ else()
 endif()
 include(GoogleTest)
 
-# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN])
+# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY])
 # One test program; its cases are listed at test time (after Wine is warmed, for the Windows build).
+# DISPLAY: every test of the program shows windows; without a display they are skipped, and
+# under CI they fail.
 function(velkan_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  if(T_DISPLAY)
+    list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/common/display_environment.cpp)
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest)

@@ -1,25 +1,81 @@
-# Sourced by the scripts: a private Wine prefix on a private Xvfb display.
-#   wine_env_start [BUILD_DIR]   start Xvfb on a free display, export DISPLAY/WINEPREFIX/WINEDEBUG, warm Wine
-#   wine_env_stop                stop Wine's server and Xvfb
+# Sourced by the scripts: a private Wine prefix on a private Xvfb display with a window manager.
+#   wine_env_start [BUILD_DIR]   start Xvfb on a free display and openbox on it, export
+#                                DISPLAY/WINEPREFIX/WINEDEBUG, warm Wine; returns non-zero (with
+#                                the reason on stderr) when the display or the window manager
+#                                does not come up
+#   wine_env_stop                stop Wine's server, the window manager and Xvfb
 # Wine's background processes are started once, detached from every pipe, so later programs
-# start fast and never hold a caller's pipe open.
+# start fast and never hold a caller's pipe open. The window manager makes the display behave
+# as a desktop does: without one, every hidden window and closed message box waits 2 seconds.
+
+WINE_ENV_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+wine_env_fail() {
+  echo "wine-env: $*" >&2
+  wine_env_stop
+  return 1
+}
+
+# Starts Xvfb on the first free display number from 90 on (another run may take a number
+# between the check and the start: then the next one is tried). Sets DISPLAY.
+wine_env_start_xvfb() {
+  local n=90 tries i
+  for tries in 1 2 3 4 5 6 7 8; do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    WINE_ENV_XVFB_PID=$!
+    for i in $(seq 1 100); do
+      kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
+      if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
+      then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+    WINE_ENV_XVFB_PID=
+    n=$((n + 1))
+  done
+  return 1
+}
+
+# Starts openbox on DISPLAY and waits until it manages the screen.
+wine_env_start_wm() {
+  local i
+  openbox --sm-disable --config-file "$WINE_ENV_LIB_DIR/openbox-rc.xml" \
+    >"$WINE_ENV_DIR/openbox.log" 2>&1 </dev/null &
+  WINE_ENV_WM_PID=$!
+  for i in $(seq 1 100); do
+    kill -0 "$WINE_ENV_WM_PID" 2>/dev/null || return 1
+    obxprop --root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'WINDOW' && return 0
+    sleep 0.05
+  done
+  return 1
+}
 
 wine_env_start() {
   local build_dir=${1:-build/win64}
   mkdir -p "$build_dir"
-  export WINEPREFIX="$(cd "$build_dir" && pwd)/wineprefix"
+  WINE_ENV_DIR="$(cd "$build_dir" && pwd)"
+  export WINEPREFIX="$WINE_ENV_DIR/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-  WINE_ENV_XVFB_PID=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
+  local tool
+  for tool in Xvfb xdotool openbox obxprop wine wineserver; do
+    command -v "$tool" >/dev/null || { wine_env_fail "$tool is missing (run scripts/setup)"; return 1; }
   done
+  wine_env_start_xvfb || { wine_env_fail "Xvfb did not start"; return 1; }
+  wine_env_start_wm || {
+    wine_env_fail "the window manager (openbox) did not come up on $DISPLAY:" \
+      "$(cat "$WINE_ENV_DIR/openbox.log" 2>/dev/null)"
+    return 1
+  }
+  # The persistent server keeps Wine's background processes for every later program. It
+  # cannot start in a folder that does not exist: then each program would start its own server
+  # and background processes (seconds each) on a fresh prefix.
+  mkdir -p "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1 </dev/null || true
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
   wine_install_fonts
@@ -38,10 +94,13 @@ wine_install_fonts() {
 }
 
 wine_env_stop() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "${WINE_ENV_XVFB_PID:-}" ]; then
-    kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
-    wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
-    WINE_ENV_XVFB_PID=
-  fi
+  [ -n "${WINEPREFIX:-}" ] && { wineserver -k >/dev/null 2>&1 || true; }
+  local pid
+  for pid in "${WINE_ENV_WM_PID:-}" "${WINE_ENV_XVFB_PID:-}"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  WINE_ENV_WM_PID=
+  WINE_ENV_XVFB_PID=
 }

@@ -111,7 +111,7 @@ TEST_F(FormsTest, ScrollBarNotificationsReachABarInsideAPanel) {
 }
 
 TEST_F(FormsTest, ClickOnAScrollBarArrowGivesFocusFirstThenOneStep) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display for real mouse input";
+  REQUIRE_DISPLAY("needs a display for real mouse input");
   PointerRestorer pointer;
   form.Show();
   TScrollBar other(&form, sbVertical, 100, 10, 17, 40);
@@ -308,7 +308,7 @@ void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST_F(FormsTest, RightClickOnAnyControlPopsTheFormsMenu) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to show a menu";
+  REQUIRE_DISPLAY("needs a display to show a menu");
   form.Show();
   TPopupMenu menu(&form);
   menu.Add("E&xit");
@@ -460,7 +460,7 @@ TEST_F(FormsTest, MainFormsWindowTextIsTheTitleAndItsCaptionIsKept) {
 }
 
 TEST_F(FormsTest, MinimizeSendsTheMainFormToTheTaskBarAndRestoreBringsItBack) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to minimise a window";
+  REQUIRE_DISPLAY("needs a display to minimise a window");
   form.Show();
   Application.Minimize();
   EXPECT_TRUE(IsIconic(form.Handle()));

@@ -149,7 +149,7 @@ void CALLBACK InspectAndAnswer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to show the dialog";
+  REQUIRE_DISPLAY("needs a display to show the dialog");
   struct Case {
     TMsgDlgType type;
     TMsgDlgButtons buttons;
@@ -209,7 +209,7 @@ void CALLBACK AcceptOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display to show the dialog";
+  REQUIRE_DISPLAY("needs a display to show the dialog");
   char dir[MAX_PATH];
   GetTempPathA(sizeof dir, dir);
   std::string folder = dir;

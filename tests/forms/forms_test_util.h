@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "tests/common/display.h"
+
 namespace formstest {
 
 // Handles the thread's pending messages until done() or the time is up; returns done().
@@ -70,9 +72,6 @@ class PointerRestorer {
   POINT p_;
 };
 
-// Whether windows can be shown (a display is present).
-inline bool HaveDisplay() {
-  return GetSystemMetrics(SM_CXSCREEN) > 0 && GetEnvironmentVariableA("DISPLAY", nullptr, 0) > 0;
-}
+using testcommon::HaveDisplay;
 
 }  // namespace formstest

@@ -239,12 +239,6 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-bool HaveDisplay() {
-  char value[256];
-  DWORD n = GetEnvironmentVariableA("DISPLAY", value, sizeof value);
-  return n > 0 && n < sizeof value;
-}
-
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment) {
   // The environment block: ours plus the extra entries.

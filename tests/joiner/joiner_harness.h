@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/display.h"
 #include "tests/common/random_bytes.h"
 
 namespace joiner_test {
@@ -84,8 +85,9 @@ struct JoinRun {
   WindowState window;
 };
 
-// True when the joiner can show windows here (Wine has an X display).
-bool HaveDisplay();
+// True when the joiner can show windows here (Wine has an X display); under CI a missing
+// display fails the calling test.
+using testcommon::HaveDisplay;
 
 // Starts the program at exePath with folder as its current folder, with the extra environment
 // entries ("NAME=value") added, answers every message box it shows (recording them) and waits

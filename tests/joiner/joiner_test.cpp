@@ -383,7 +383,7 @@ TEST_F(JoinerFailure, NotEnoughFreeSpaceIsReportedWithBothFigures) {
 // The window, seen while the success box is up
 
 TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
-  if (!HaveDisplay()) GTEST_SKIP() << "Wine has no display here, so the joiner shows no window";
+  REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   TempFolder folder;
   for (int i = 0; i < 5; ++i) WriteBytes(folder / PartName("a.dat", i), RandomBytes(1000, i));
   WriteBytes(folder / "a_.exe", BuildPackage(Stub(), PartList("a.dat", 5), kDate, 0));

@@ -111,7 +111,9 @@ bool IsInk(COLORREF p, COLORREF ink, COLORREF back) {
 // ---------------------------------------------------------------------------------------------
 // A top-level window like the main one (borderless, 395 x 164 at 224,87) that paints the chrome
 // and starts the strip drag on mouse-down. With `record` set, it notes the system commands it
-// gets instead of letting the system run them.
+// gets instead of letting the system run them. It is never activated, so the window manager
+// does not manage it and Wine runs the system's move itself: a window manager moves the windows
+// it manages with the device's pointer, which input injected through Windows does not drive.
 
 struct ChromeWindow {
   static constexpr int kStripButtonWidth = 14;
@@ -135,7 +137,7 @@ struct ChromeWindow {
     }
     wnd = CreateWindowExA(0, "ChromeTestWindow", " Tessaly", WS_POPUP, 224, 87, 395, 164, nullptr,
                           nullptr, GetModuleHandleA(nullptr), this);
-    ShowWindow(wnd, SW_SHOW);
+    ShowWindow(wnd, SW_SHOWNA);
     UpdateWindow(wnd);
   }
   ~ChromeWindow() { DestroyWindow(wnd); }
@@ -174,6 +176,8 @@ struct ChromeWindow {
             StartStripDrag(h, button, static_cast<short>(LOWORD(l)), self->strip));
         return 0;
       }
+      case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
       case WM_SYSCOMMAND:
         if (self->record) {
           self->sysCommands.push_back(w);
@@ -205,12 +209,44 @@ void MouseInput(DWORD flags, int screenX, int screenY) {
   SendInput(1, &in, sizeof(in));
 }
 
-// Presses a button at a screen point, moves the mouse by (dx, dy) in steps and lets go.
+// The rest of a drag after the press: moves the mouse by (dx, dy) in steps and lets go. It runs
+// on a thread of its own, as a user's hand would: a left press on the strip starts the system's
+// move, which holds the window's thread (or, with a window manager, hands the move to it) until
+// the button goes up.
+struct DragRest {
+  POINT from;
+  int dx, dy;
+  DWORD up;
+
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* d = static_cast<DragRest*>(p);
+    Sleep(300);  // the press has been handled and the move has started by now
+    for (int i = 1; i <= 4; ++i) {
+      MouseInput(0, d->from.x + d->dx * i / 4, d->from.y + d->dy * i / 4);
+      Sleep(40);
+    }
+    Sleep(100);
+    MouseInput(d->up, d->from.x + d->dx, d->from.y + d->dy);
+    return 0;
+  }
+};
+
+// Presses a button at a screen point, moves the mouse by (dx, dy) in steps and lets go, while
+// the window's messages are handled.
 void DragWithButton(DWORD down, DWORD up, POINT from, int dx, int dy) {
   MouseInput(0, from.x, from.y);
+  Pump();
   MouseInput(down, from.x, from.y);
-  for (int i = 1; i <= 4; ++i) MouseInput(0, from.x + dx * i / 4, from.y + dy * i / 4);
-  MouseInput(up, from.x + dx, from.y + dy);
+  DragRest rest{from, dx, dy, up};
+  HANDLE thread = CreateThread(nullptr, 0, DragRest::Run, &rest, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0 && GetTickCount() - start < 10000) {
+    MsgWaitForMultipleObjects(1, &thread, FALSE, 20, QS_ALLINPUT);
+    Pump();
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
 }
 
 // ---------------------------------------------------------------------------------------------

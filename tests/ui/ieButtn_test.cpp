@@ -134,7 +134,7 @@ TEST_F(HoverButtonTest, EnabledAgainItClicksAgain) {
 }
 
 TEST_F(HoverButtonTest, RealPointerRaisesOnEntryAndFlattensWhenItLeaves) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display for real mouse input";
+  REQUIRE_DISPLAY("needs a display for real mouse input");
   PointerRestorer pointer;
   form.Show();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form.Handle()) != 0; }));
