@@ -1,12 +1,24 @@
 // Joiner package format, shared by the writer (splitter) and the reader (joiner).
 //
-// A package is:  stub | part list | date | attributes | list offset
-//   stub         the joiner program, byte for byte (S bytes)
-//   part list    "orig|part0|part1|...|partN-1|" in single-byte characters, no terminator (L bytes)
+// A package is:  stub | [integrity record] | part list | date | attributes | list offset
+//   stub         the joiner program, byte for byte
+//   record       optional: the original size and every part's size and CRC-32 (below)
+//   part list    "orig|part0|part1|...|partN-1|", no terminator (L bytes); single-byte
+//                characters, or UTF-8 when the record says so
 //   date         int32  DOS packed local date (high 16 bits) and time (low 16 bits); -1 = unknown
 //   attributes   uint32 Windows file attributes; 0xFFFFFFFF = unknown
-//   list offset  int32  S, where the part list starts
-// All integers little-endian. Total length S + L + 12.
+//   list offset  int32  where the part list starts (after the record, when there is one)
+// All integers little-endian. The trailer is always the last 12 bytes.
+//
+// The integrity record ends where the part list starts; a reader finds it from the list offset
+// backwards by its footer:
+//   flags          uint32  kFlagUtf8List, others 0
+//   original size  uint64  bytes of the original file
+//   part count     uint32  N, as many as the part list names
+//   N entries      uint64 size, uint32 CRC-32 (common/crc32.h) of each part, in list order
+//   footer         uint32 body length (the bytes above: 16 + 12 N), uint32 format version,
+//                  uint32 CRC-32 of the body and these two fields, 8-byte signature
+// A package without the record (the stub ends in something else) is joined without checks.
 //
 // Freestanding: no C runtime, no Windows headers, so the joiner can use it without a runtime.
 #pragma once
@@ -16,6 +28,7 @@ namespace pkg {
 typedef unsigned char u8;
 typedef unsigned int u32;
 typedef int i32;
+typedef unsigned long long u64;
 
 const char kListSeparator = '|';
 const u32 kTrailerSize = 12;
@@ -41,6 +54,13 @@ inline u32 GetLE32(const u8* p) {
   return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
 }
 
+inline void PutLE64(u8* p, u64 v) {
+  PutLE32(p, (u32)v);
+  PutLE32(p + 4, (u32)(v >> 32));
+}
+
+inline u64 GetLE64(const u8* p) { return (u64)GetLE32(p) | ((u64)GetLE32(p + 4) << 32); }
+
 struct Trailer {
   i32 date;
   u32 attributes;
@@ -61,6 +81,94 @@ inline Trailer DecodeTrailer(const u8 in[kTrailerSize]) {
   t.attributes = GetLE32(in + 4);
   t.listOffset = (i32)GetLE32(in + 8);
   return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Integrity record
+
+const u8 kRecordSignature[8] = {'O', 'r', 'v', 'i', 'k', 'C', 'R', 'C'};
+const u32 kRecordVersion = 1;
+const u32 kRecordHeaderSize = 16;  // flags, original size, part count
+const u32 kRecordEntrySize = 12;   // size, CRC-32
+const u32 kRecordFooterSize = 20;  // body length, version, CRC-32, signature
+// Bit 0 of the flags: the part list holds UTF-8. Without it (or without a record) the list is
+// in the single-byte code page.
+const u32 kFlagUtf8List = 1u << 0;
+
+// The longest part list a writer produces: a longer one is refused before it is read.
+// 64 MiB holds over two million part names of 30 bytes.
+const u32 kMaxListLength = 64u << 20;
+
+struct RecordHeader {
+  u32 flags;
+  u64 originalSize;
+  u32 partCount;
+};
+
+struct RecordEntry {
+  u64 size;
+  u32 crc;
+};
+
+struct RecordFooter {
+  u32 bodyLength;
+  u32 version;
+  u32 crc;
+};
+
+// Length of the record body for n parts.
+inline u64 RecordBodyLength(u32 partCount) {
+  return kRecordHeaderSize + (u64)kRecordEntrySize * partCount;
+}
+
+inline void EncodeRecordHeader(const RecordHeader& h, u8 out[kRecordHeaderSize]) {
+  PutLE32(out, h.flags);
+  PutLE64(out + 4, h.originalSize);
+  PutLE32(out + 12, h.partCount);
+}
+
+inline RecordHeader DecodeRecordHeader(const u8 in[kRecordHeaderSize]) {
+  RecordHeader h;
+  h.flags = GetLE32(in);
+  h.originalSize = GetLE64(in + 4);
+  h.partCount = GetLE32(in + 12);
+  return h;
+}
+
+inline void EncodeRecordEntry(const RecordEntry& e, u8 out[kRecordEntrySize]) {
+  PutLE64(out, e.size);
+  PutLE32(out + 8, e.crc);
+}
+
+inline RecordEntry DecodeRecordEntry(const u8 in[kRecordEntrySize]) {
+  RecordEntry e;
+  e.size = GetLE64(in);
+  e.crc = GetLE32(in + 8);
+  return e;
+}
+
+// The footer's first 8 bytes (body length, version), over which, after the body, its CRC runs.
+inline void EncodeRecordFooterHead(u32 bodyLength, u8 out[8]) {
+  PutLE32(out, bodyLength);
+  PutLE32(out + 4, kRecordVersion);
+}
+
+// The whole footer; crc covers the body and the footer's first 8 bytes.
+inline void EncodeRecordFooter(u32 bodyLength, u32 crc, u8 out[kRecordFooterSize]) {
+  EncodeRecordFooterHead(bodyLength, out);
+  PutLE32(out + 8, crc);
+  for (int i = 0; i < 8; ++i) out[12 + i] = kRecordSignature[i];
+}
+
+// False when the bytes carry no record footer (no signature).
+inline bool DecodeRecordFooter(const u8 in[kRecordFooterSize], RecordFooter* f) {
+  for (int i = 0; i < 8; ++i) {
+    if (in[12 + i] != kRecordSignature[i]) return false;
+  }
+  f->bodyLength = GetLE32(in);
+  f->version = GetLE32(in + 4);
+  f->crc = GetLE32(in + 8);
+  return true;
 }
 
 }  // namespace pkg

@@ -4,6 +4,7 @@
 // the native tests check it under sanitizers.
 #pragma once
 
+#include "crc32.h"
 #include "package_format.h"
 
 namespace orvik {
@@ -13,15 +14,18 @@ typedef long long i64;
 enum ListCheck {
   kListOk,
   kNoList,            // the list offset points outside the file: no trailer, or a cut-off file
+  kListTooLong,       // longer than any list a writer produces: refused before it is read
   kListUnterminated,  // the list does not end with "|"
   kTooFewNames,       // the list does not name the target and at least one part
   kBadName,           // a name that is not a bare file name of the current folder
+  kDeviceName,        // a name the system takes for a device (CON, NUL, COM1, ...)
 };
 
 // Shortest sound list: a target name and one part name, each ended by "|".
 const pkg::u32 kMinListLength = 4;
 // A list longer than this is taken for damage, not for a list of names.
 const pkg::u32 kMaxListLength = 0x7FFFFFFF;
+static_assert(pkg::kMaxListLength < kMaxListLength, "a writer's list must be readable");
 
 // Where the part list of a package of fileSize bytes lies, given the list offset of its
 // trailer. The stub must come first (offset above 0) and the list must end where the
@@ -30,6 +34,7 @@ inline ListCheck LocateList(i64 fileSize, pkg::i32 listOffset, pkg::u32* listLen
   if (fileSize < (i64)pkg::kTrailerSize || listOffset <= 0) return kNoList;
   i64 length = fileSize - (i64)pkg::kTrailerSize - (i64)listOffset;
   if (length < (i64)kMinListLength || length > (i64)kMaxListLength) return kNoList;
+  if (length > (i64)pkg::kMaxListLength) return kListTooLong;
   *listLength = (pkg::u32)length;
   return kListOk;
 }
@@ -47,6 +52,32 @@ inline bool IsBareFileName(const char* name, pkg::u32 length) {
   return true;
 }
 
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+// True when the system would open name[0..length) as a device, not as a file: CON, PRN, AUX,
+// NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any case, with or without an extension,
+// and with trailing dots or spaces (NUL.txt, "com1 ", "aux.").
+inline bool IsDeviceName(const char* name, pkg::u32 length) {
+  pkg::u32 base = 0;
+  while (base < length && name[base] != '.') ++base;
+  // The system drops trailing spaces and dots, of the whole name and of the base.
+  if (base == length) {
+    while (base > 0 && (name[base - 1] == ' ' || name[base - 1] == '.')) --base;
+  }
+  while (base > 0 && name[base - 1] == ' ') --base;
+  char b[8];
+  if (base < 3 || base > 7) return false;
+  for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(name[i]);
+  static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* n : names) {
+    pkg::u32 k = 0;
+    while (n[k] != '\0' && k < base && n[k] == b[k]) ++k;
+    if (n[k] == '\0' && k == base) return true;
+  }
+  return base == 4 && b[3] >= '0' && b[3] <= '9' &&
+         ((b[0] == 'C' && b[1] == 'O' && b[2] == 'M') || (b[0] == 'L' && b[1] == 'P' && b[2] == 'T'));
+}
+
 // Checks a part list "target|part0|...|partN-1|". On success *nameCount is the number of
 // names (target included). On kBadName, [*badStart, *badStart + *badLength) is that name.
 inline ListCheck CheckList(const char* list, pkg::u32 length, pkg::u32* nameCount,
@@ -56,10 +87,11 @@ inline ListCheck CheckList(const char* list, pkg::u32 length, pkg::u32* nameCoun
   pkg::u32 start = 0;
   for (pkg::u32 i = 0; i < length; ++i) {
     if (list[i] != pkg::kListSeparator) continue;
-    if (!IsBareFileName(list + start, i - start)) {
+    bool bare = IsBareFileName(list + start, i - start);
+    if (!bare || IsDeviceName(list + start, i - start)) {
       *badStart = start;
       *badLength = i - start;
-      return kBadName;
+      return bare ? kDeviceName : kBadName;
     }
     ++count;
     start = i + 1;
@@ -67,6 +99,50 @@ inline ListCheck CheckList(const char* list, pkg::u32 length, pkg::u32* nameCoun
   if (count < 2) return kTooFewNames;
   *nameCount = count;
   return kListOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The integrity record before the part list (common/package_format.h)
+
+enum RecordCheck {
+  kNoRecord,       // the bytes before the list carry no record footer: joined without checks
+  kRecordOk,
+  kRecordDamaged,  // a footer, but the record does not fit it, its CRC or the part list
+};
+
+// Checks the footer read from the kRecordFooterSize bytes before the list offset, for a list
+// naming partCount parts. On kRecordOk, *footer tells how long the body before it is; the
+// record lies wholly after the first byte of the file (a stub comes first).
+inline RecordCheck CheckRecordFooter(const pkg::u8 bytes[pkg::kRecordFooterSize],
+                                     pkg::i32 listOffset, pkg::u32 partCount,
+                                     pkg::RecordFooter* footer) {
+  if (!pkg::DecodeRecordFooter(bytes, footer)) return kNoRecord;
+  if (footer->version != pkg::kRecordVersion) return kRecordDamaged;
+  if ((pkg::u64)footer->bodyLength != pkg::RecordBodyLength(partCount)) return kRecordDamaged;
+  if ((i64)listOffset <= (i64)pkg::kRecordFooterSize + footer->bodyLength) return kRecordDamaged;
+  return kRecordOk;
+}
+
+// Checks the record body against its footer's CRC and the part list: as many entries as parts,
+// sizes adding up to the original size. On kRecordOk, *header is the decoded header.
+inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* body,
+                                   const pkg::RecordFooter& footer, pkg::u32 partCount,
+                                   pkg::RecordHeader* header) {
+  pkg::u8 head[8];
+  pkg::EncodeRecordFooterHead(footer.bodyLength, head);
+  if (crc.Update(crc.Update(0, body, footer.bodyLength), head, sizeof head) != footer.crc) {
+    return kRecordDamaged;
+  }
+  *header = pkg::DecodeRecordHeader(body);
+  if (header->partCount != partCount) return kRecordDamaged;
+  pkg::u64 total = 0;
+  for (pkg::u32 i = 0; i < partCount; ++i) {
+    pkg::u64 size = pkg::DecodeRecordEntry(body + pkg::kRecordHeaderSize +
+                                           (pkg::u64)i * pkg::kRecordEntrySize).size;
+    if (size > header->originalSize - total) return kRecordDamaged;  // also no overflow
+    total += size;
+  }
+  return total == header->originalSize ? kRecordOk : kRecordDamaged;
 }
 
 }  // namespace orvik

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "joiner/Package.h"
 #include "joiner/Text.h"
+#include "package_format.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ TEST(JoinerPackage, LocateListAcceptsOnlyAListBetweenStubAndTrailer) {
       {"empty file", 0, 1, orvik::kNoList, 0},
       {"list over 2 GiB", 100 + 0x80000000LL + 12, 100, orvik::kNoList, 0},
       {"large file, list at its end", 0x100000000LL + 40 + 12, 0x7FFFFFFF, orvik::kNoList, 0},
+      {"list of the longest length a writer makes", 1000 + (64 << 20) + 12, 1000, orvik::kListOk,
+       64u << 20},
+      {"list one byte longer: refused unread", 1000 + (64 << 20) + 1 + 12, 1000,
+       orvik::kListTooLong, 0},
+      {"list claimed 1.5 GB long", 1000 + 1500000000LL + 12, 1000, orvik::kListTooLong, 0},
   };
   for (const LocateCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +80,20 @@ TEST(JoinerPackage, CheckListRefusesDamagedListsAndNamesOutsideTheFolder) {
       {std::string("movie.avi|movie.000\0..\\x|", 25), orvik::kBadName, 0,
        std::string("movie.000\0..\\x", 14)},
       {"movie.avi|movie\t.000|", orvik::kBadName, 0, "movie\t.000"},
+      // Names the system opens as devices, as target or part.
+      {"COM1|movie.000|", orvik::kDeviceName, 0, "COM1"},
+      {"movie.avi|AUX|", orvik::kDeviceName, 0, "AUX"},
+      {"movie.avi|movie.000|nul.txt|", orvik::kDeviceName, 0, "nul.txt"},
+      {"movie.avi|NUL|", orvik::kDeviceName, 0, "NUL"},
+      {"con.|x.000|", orvik::kDeviceName, 0, "con."},
+      {"x|com9 |", orvik::kDeviceName, 0, "com9 "},
+      {"x|Lpt0.tar.gz|", orvik::kDeviceName, 0, "Lpt0.tar.gz"},
+      {"x|prn .txt|", orvik::kDeviceName, 0, "prn .txt"},
+      {"x|CONIN$|", orvik::kDeviceName, 0, "CONIN$"},
+      {"x|conout$.log|", orvik::kDeviceName, 0, "conout$.log"},
+      {"x|aux...|", orvik::kDeviceName, 0, "aux..."},
+      // Near misses are ordinary file names.
+      {"console|com10|lpt|nul2|auxiliary.txt|xcon|com.1|conin|", orvik::kListOk, 8, ""},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.list);
@@ -87,6 +108,118 @@ TEST(JoinerPackage, CheckListRefusesDamagedListsAndNamesOutsideTheFolder) {
       EXPECT_EQ(c.list.substr(badStart, badLength), c.badName);
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The integrity record
+
+const crc32::Crc32& Crc() {
+  static crc32::Crc32* crc = [] {
+    static crc32::Crc32 c;
+    c.Init();
+    return &c;
+  }();
+  return *crc;
+}
+
+// A record (body and footer) for the given part sizes, with CRCs 1, 2, 3, ...
+// The header's part count is that of sizes unless count is given.
+std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u32 flags = 0,
+                   long long count = -1) {
+  std::string body(pkg::kRecordHeaderSize, '\0');
+  pkg::u32 n = count < 0 ? (pkg::u32)sizes.size() : (pkg::u32)count;
+  pkg::EncodeRecordHeader({flags, original, n}, (pkg::u8*)&body[0]);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    pkg::u8 entry[pkg::kRecordEntrySize];
+    pkg::EncodeRecordEntry({sizes[i], (pkg::u32)i + 1}, entry);
+    body.append((const char*)entry, sizeof entry);
+  }
+  pkg::u8 head[8];
+  pkg::EncodeRecordFooterHead((pkg::u32)body.size(), head);
+  pkg::u32 crc = Crc().Update(Crc().Update(0, body.data(), body.size()), head, sizeof head);
+  pkg::u8 footer[pkg::kRecordFooterSize];
+  pkg::EncodeRecordFooter((pkg::u32)body.size(), crc, footer);
+  return body + std::string((const char*)footer, sizeof footer);
+}
+
+// Checks a record that ends at list offset 1000 + its length, for a list of listParts parts.
+orvik::RecordCheck Check(const std::string& record, pkg::u32 listParts,
+                         pkg::RecordHeader* header) {
+  const pkg::u8* bytes = (const pkg::u8*)record.data();
+  pkg::RecordFooter footer;
+  orvik::RecordCheck got = orvik::CheckRecordFooter(
+      bytes + record.size() - pkg::kRecordFooterSize, 1000 + (pkg::i32)record.size(), listParts,
+      &footer);
+  if (got != orvik::kRecordOk) return got;
+  if (record.size() != footer.bodyLength + pkg::kRecordFooterSize) return orvik::kRecordDamaged;
+  return orvik::CheckRecordBody(Crc(), bytes, footer, listParts, header);
+}
+
+TEST(JoinerRecord, EncodesLittleEndianFieldsAndSignature) {
+  std::string r = Record({0x0102030405ULL}, 0x0102030405ULL, pkg::kFlagUtf8List);
+  const unsigned char expected[] = {
+      1, 0, 0, 0,                    // flags: UTF-8 list
+      5, 4, 3, 2, 1, 0, 0, 0,        // original size
+      1, 0, 0, 0,                    // part count
+      5, 4, 3, 2, 1, 0, 0, 0,        // part 0: size
+      1, 0, 0, 0,                    //         CRC
+      28, 0, 0, 0,                   // body length
+      1, 0, 0, 0,                    // version
+  };
+  ASSERT_EQ(r.size(), sizeof expected + 4 + 8);
+  for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ((unsigned char)r[i], expected[i]) << i;
+  EXPECT_EQ(r.substr(r.size() - 8), "OrvikCRC");
+  pkg::RecordHeader h;
+  ASSERT_EQ(Check(r, 1, &h), orvik::kRecordOk);
+  EXPECT_EQ(h.flags, pkg::kFlagUtf8List);
+  EXPECT_EQ(h.originalSize, 0x0102030405ULL);
+}
+
+TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrTheList) {
+  const std::string good = Record({100, 0, 50}, 150);
+  auto changed = [&](size_t at, char value) {
+    std::string r = good;
+    r[at] = value;
+    return r;
+  };
+  const size_t footer = good.size() - pkg::kRecordFooterSize;
+  const struct {
+    const char* what;
+    std::string record;
+    pkg::u32 listParts;
+    orvik::RecordCheck expected;
+  } cases[] = {
+      {"intact", good, 3, orvik::kRecordOk},
+      {"one part of size 0", Record({0}, 0), 1, orvik::kRecordOk},
+      {"no signature: a package without record", changed(good.size() - 1, 'x'), 3,
+       orvik::kNoRecord},
+      {"a byte of a part's size changed", changed(16, 101), 3, orvik::kRecordDamaged},
+      {"a byte of a CRC changed", changed(16 + 8, 9), 3, orvik::kRecordDamaged},
+      {"the flags changed", changed(0, 1), 3, orvik::kRecordDamaged},
+      {"the footer's CRC changed", changed(footer + 8, 0), 3, orvik::kRecordDamaged},
+      {"a newer version", changed(footer + 4, 2), 3, orvik::kRecordDamaged},
+      {"body length not that of the list's parts", good, 4, orvik::kRecordDamaged},
+      {"sizes do not add up", Record({100, 0, 50}, 151), 3, orvik::kRecordDamaged},
+      {"sizes overflow to the total", Record({0xFFFFFFFFFFFFFFFFULL, 2}, 1), 2,
+       orvik::kRecordDamaged},
+      {"header counting other parts than the list, CRC right", Record({1, 2}, 3, 0, 3), 2,
+       orvik::kRecordDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pkg::RecordHeader h;
+    EXPECT_EQ(Check(c.record, c.listParts, &h), c.expected);
+  }
+}
+
+TEST(JoinerRecord, FooterMustLeaveRoomForTheStub) {
+  const std::string r = Record({10, 20}, 30);
+  const pkg::u8* footerBytes = (const pkg::u8*)r.data() + r.size() - pkg::kRecordFooterSize;
+  pkg::RecordFooter f;
+  EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, (pkg::i32)r.size() + 1, 2, &f),
+            orvik::kRecordOk);
+  EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, (pkg::i32)r.size(), 2, &f),
+            orvik::kRecordDamaged);
 }
 
 TEST(JoinerText, BuildsMessagesAndCutsWhatDoesNotFit) {
