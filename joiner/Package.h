@@ -65,14 +65,15 @@ inline bool IsDeviceName(const char* name, pkg::u32 length) {
     while (base > 0 && (name[base - 1] == ' ' || name[base - 1] == '.')) --base;
   }
   while (base > 0 && name[base - 1] == ' ') --base;
-  char b[8];
   if (base < 3 || base > 7) return false;
+  char b[8] = {};
   for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(name[i]);
-  static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* n : names) {
+  // Seven characters each (NUL-padded): no table of pointers, which a program would relocate.
+  static const char names[] = "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$";
+  for (const char* n = names; n < names + sizeof names; n += 7) {
     pkg::u32 k = 0;
-    while (n[k] != '\0' && k < base && n[k] == b[k]) ++k;
-    if (n[k] == '\0' && k == base) return true;
+    while (k < 7 && n[k] == b[k]) ++k;
+    if (k == 7) return true;
   }
   return base == 4 && b[3] >= '0' && b[3] <= '9' &&
          ((b[0] == 'C' && b[1] == 'O' && b[2] == 'M') || (b[0] == 'L' && b[1] == 'P' && b[2] == 'T'));

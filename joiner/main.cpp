@@ -1,8 +1,15 @@
-// Orvik, the joiner. Started in the folder that holds the parts, it reads the part list and the
-// original file's time stamp and attributes from the end of its own program file, copies the
-// parts in list order into a temporary file, moves that file over the original name, restores
-// time and attributes and reports. Every failure shows one error box and exits with code 1
-// before any file of the user is changed.
+// Orvik, the joiner. It reads the part list, the original file's time stamp and attributes and,
+// when the package has one, its integrity record (every part's size and CRC-32) from the end of
+// its own program file. It joins the parts found beside it (or, when none is there, in the
+// current folder): checks every part's size first, copies the parts in list order into a new
+// temporary file while checking each part's CRC, checks the result's length, moves it over the
+// original name, restores time and attributes and reports. Every failure shows one error box and
+// exits with code 1 before any file of the user is changed; closing the window cancels the join
+// the same way, without a box.
+//
+// Threads: the main thread runs the window's messages; a worker thread checks and writes; a
+// reader thread reads the parts into a ring of buffers. Waiting threads spin briefly, then block
+// on an event that the other side sets only when it knows a waiter sleeps.
 //
 // No C runtime: the entry point is Entry, which ends in ExitProcess. Big buffers live in static
 // storage so that no stack frame needs probing.
@@ -12,6 +19,7 @@
 
 #include "Package.h"
 #include "Text.h"
+#include "crc32.h"
 #include "package_format.h"
 
 namespace {
@@ -21,47 +29,107 @@ using orvik::TextBuffer;
 const char kErrorCaption[] = "Application Error";
 const char kNothingChanged[] = "\r\n\r\nNothing was re-assembled; no file was changed.";
 
+// How the worker thread ended.
+enum JoinEnd : DWORD { kJoined, kFailed, kCancelled };
+
 char g_ownPath[MAX_PATH];
-char g_fullPath[MAX_PATH];
+char g_folder[MAX_PATH];      // where the parts are and the file is rebuilt, ending in "\"
+char g_targetPath[MAX_PATH];
+char g_workerPath[MAX_PATH];  // paths built by the worker thread
+char g_readerPath[MAX_PATH];  // paths built by the reader thread
 char g_tempName[MAX_PATH];
 char g_reason[512];
 char g_message[2048];
 
 HWND g_window;
 HWND g_progress;
+bool g_inWorker;  // set by the worker thread; the main thread fails before it starts
+DWORD g_end;      // how the worker ended (JoinEnd)
+
+crc32::Crc32 g_crc;  // its tables are built at start-up
 
 // What a failure has to undo (NULL when there is nothing): the package file while it is read,
 // the reader thread and the temporary file while the parts are copied. Zero-initialised on
 // purpose: a .data section would cost the program file 512 bytes.
 HANDLE g_package;
 HANDLE g_reader;
-LONG g_stopReading;  // set when the copy is given up; the reader then ends
 HANDLE g_temp;
+LONG g_stop;    // the copy is given up: the reader ends
+LONG g_cancel;  // the window was closed: the worker ends
+
+// ---------------------------------------------------------------------------------------------
+// Waiting: spin briefly, then sleep on an auto-reset event. The other side, after publishing
+// its progress, sets the event only when the waiter said it sleeps (both sides use sequentially
+// consistent operations, so one of them always sees the other).
+
+struct Waiter {
+  HANDLE event;
+  LONG sleeping;
+};
+Waiter g_readerWait;  // the reader waits for a free buffer
+Waiter g_writerWait;  // the worker waits for a full buffer
+
+template <typename Ready>
+void WaitUntil(Waiter* w, Ready ready) {
+  for (unsigned spins = 0; spins < 256; ++spins) {
+    if (ready()) return;
+    __asm__ __volatile__("pause");
+  }
+  for (;;) {
+    __atomic_store_n(&w->sleeping, 1, __ATOMIC_SEQ_CST);
+    if (ready()) break;
+    WaitForSingleObject(w->event, INFINITE);
+  }
+  __atomic_store_n(&w->sleeping, 0, __ATOMIC_SEQ_CST);
+}
+
+void Wake(Waiter* w) {
+  if (__atomic_exchange_n(&w->sleeping, 0, __ATOMIC_SEQ_CST)) SetEvent(w->event);
+}
+
+bool Flag(LONG* flag) { return __atomic_load_n(flag, __ATOMIC_SEQ_CST) != 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Error reports
 
-// Undoes what was started, shows the error box and ends the program with exit code 1.
-[[noreturn]] void Fail(const char* text) {
+// Stops the reader and deletes the temporary file.
+void Undo() {
   if (g_package != NULL) CloseHandle(g_package);
   if (g_reader != NULL) {
-    __atomic_store_n(&g_stopReading, 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&g_stop, 1, __ATOMIC_SEQ_CST);
+    SetEvent(g_readerWait.event);
     WaitForSingleObject(g_reader, INFINITE);
   }
   if (g_temp != NULL) CloseHandle(g_temp);
   if (g_tempName[0] != '\0') DeleteFileA(g_tempName);
+}
+
+[[noreturn]] void ShowErrorAndExit(const char* text) {
   MessageBoxA(NULL, text, kErrorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   ExitProcess(1);
 }
 
-// The full path of a name in the current folder, for messages.
-const char* FullPath(const char* name) {
-  DWORD n = GetFullPathNameA(name, sizeof g_fullPath, g_fullPath, NULL);
-  return (n > 0 && n < sizeof g_fullPath) ? g_fullPath : name;
+// Undoes what was started and ends: on the main thread with the error box and exit code 1; on
+// the worker thread by ending it, after which the main thread shows the box (g_message).
+[[noreturn]] void Fail(const char* text) {
+  Undo();
+  if (g_inWorker) {
+    g_end = kFailed;
+    ExitThread(0);
+  }
+  ShowErrorAndExit(text);
 }
 
-// "<what> "<full path>".<CR LF><the system's reason>" and the note that nothing changed.
-[[noreturn]] void FailFile(const char* what, const char* name, DWORD code) {
+// Ends the worker quietly when the window was closed.
+void StopIfCancelled() {
+  if (!Flag(&g_cancel)) return;
+  Undo();
+  g_end = kCancelled;
+  ExitThread(0);
+}
+
+// "<what> "<path>".<CR LF><the system's reason>" and the note that nothing changed.
+[[noreturn]] void FailFile(const char* what, const char* path, DWORD code) {
   DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                 FORMAT_MESSAGE_MAX_WIDTH_MASK;
   DWORD n = FormatMessageA(flags, NULL, code, 0, g_reason, sizeof g_reason, NULL);
@@ -70,7 +138,7 @@ const char* FullPath(const char* name) {
   }
   g_reason[n] = '\0';
   TextBuffer text(g_message, sizeof g_message);
-  text.Add(what).Add(" \"").Add(FullPath(name)).Add("\".\r\n");
+  text.Add(what).Add(" \"").Add(path).Add("\".\r\n");
   if (n > 0) {
     text.Add(g_reason);
   } else {
@@ -80,18 +148,33 @@ const char* FullPath(const char* name) {
   Fail(text.Text());
 }
 
-[[noreturn]] void FailLastError(const char* what, const char* name) {
-  FailFile(what, name, GetLastError());
+[[noreturn]] void FailLastError(const char* what, const char* path) {
+  FailFile(what, path, GetLastError());
+}
+
+// out := folder + name; a path too long for the system's buffers is refused.
+char* JoinPath(char* out, const char* folder, const char* name) {
+  TextBuffer path(out, MAX_PATH);
+  path.Add(folder).Add(name);
+  if (path.Length() + 1 >= MAX_PATH) {
+    TextBuffer text(g_message, sizeof g_message);
+    text.Add("The path\r\n").Add(folder).Add(name).Add("\r\nis too long.").Add(kNothingChanged);
+    Fail(g_message);
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Test seam. Only the test build (ORVIK_TEST_SEAM) has it: ORVIK_FAIL_WRITE=k or
 // ORVIK_FAIL_READ=k makes the k-th write or read of the copy fail as a full disk or a bad
-// sector would, which cannot be provoked for real in the tests.
+// sector would (a failed read reports 0 bytes, as ReadFile does), which cannot be provoked for
+// real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, so that a small join
+// lasts long enough to be closed.
 
 #ifdef ORVIK_TEST_SEAM
 LONG g_writesLeft = -1;
 LONG g_readsLeft = -1;
+LONG g_readDelay = -1;
 
 LONG SeamCount(const char* variable) {
   char value[16];
@@ -124,18 +207,28 @@ BOOL CopyWrite(HANDLE file, const void* data, DWORD size) {
 
 BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
 #ifdef ORVIK_TEST_SEAM
-  if (SeamFails(&g_readsLeft, ERROR_CRC)) return FALSE;
+  if (g_readDelay > 0) Sleep(g_readDelay);
+  if (SeamFails(&g_readsLeft, ERROR_CRC)) {
+    *got = 0;
+    return FALSE;
+  }
 #endif
   return ReadFile(file, data, size, got, NULL);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The package: part list and trailer at the end of the program's own file.
+// The package: integrity record, part list and trailer at the end of the program's own file.
 
-char* g_list;           // the part list, its "|" replaced by NULs
-pkg::u32 g_partCount;   // names in the list after the target
-pkg::i32 g_date;        // DOS date and time, local; -1: unknown
-pkg::u32 g_attributes;  // 0xFFFFFFFF: unknown
+char* g_list;              // the part list, its "|" replaced by NULs
+pkg::u32 g_partCount;      // names in the list after the target
+pkg::i32 g_date;           // DOS date and time, local; -1: unknown
+pkg::u32 g_attributes;     // 0xFFFFFFFF: unknown
+const pkg::u8* g_entries;  // the record's entries, NULL without a record
+pkg::u64 g_originalSize;   // from the record
+
+pkg::RecordEntry Recorded(pkg::u32 part) {
+  return pkg::DecodeRecordEntry(g_entries + (pkg::u64)part * pkg::kRecordEntrySize);
+}
 
 // Reads exactly size bytes at offset; false on any shortfall.
 bool ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size) {
@@ -156,20 +249,31 @@ bool ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size) {
   return true;
 }
 
-[[noreturn]] void FailPackage(const char* detail, const char* name, pkg::u32 nameLength) {
+void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
+  if (!ReadAt(g_package, offset, data, size)) {
+    FailLastError("Cannot read the joiner package", g_ownPath);
+  }
+}
+
+[[noreturn]] void FailPackage(const char* detail, const char* name = NULL,
+                              pkg::u32 nameLength = 0, const char* why = NULL) {
   TextBuffer text(g_message, sizeof g_message);
   text.Add("The joiner package\r\n").Add(g_ownPath).Add("\r\nis damaged or incomplete: ");
   text.Add(detail);
-  if (name != NULL) {
-    text.Add(" \"").Add(name, nameLength).Add("\", which is not a file name of this folder");
-  }
+  if (name != NULL) text.Add(" \"").Add(name, nameLength).Add("\", ").Add(why);
   text.Add(".").Add(kNothingChanged);
   Fail(text.Text());
 }
 
+void* Allocate(pkg::u32 size) {
+  void* p = HeapAlloc(GetProcessHeap(), 0, size);
+  if (p == NULL) FailPackage("its part list is too long to be read");
+  return p;
+}
+
 void ReadPackage() {
   DWORD n = GetModuleFileNameA(NULL, g_ownPath, sizeof g_ownPath);
-  if (n == 0 || n >= sizeof g_ownPath) Fail("Cannot find the joiner's own program file.");
+  if (n == 0 || n >= sizeof g_ownPath) FailLastError("Cannot open the joiner package", g_ownPath);
   HANDLE package = CreateFileA(g_ownPath, GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -180,33 +284,34 @@ void ReadPackage() {
   pkg::u8 tail[pkg::kTrailerSize];
   pkg::Trailer trailer = {};
   if (size.QuadPart >= (LONGLONG)pkg::kTrailerSize) {
-    if (!ReadAt(g_package, size.QuadPart - pkg::kTrailerSize, tail, sizeof tail)) {
-      FailLastError("Cannot read the joiner package", g_ownPath);
-    }
+    ReadPackageAt(size.QuadPart - pkg::kTrailerSize, tail, sizeof tail);
     trailer = pkg::DecodeTrailer(tail);
   }
   pkg::u32 listLength = 0;
-  if (orvik::LocateList(size.QuadPart, trailer.listOffset, &listLength) != orvik::kListOk) {
-    FailPackage("it carries no part list", NULL, 0);
+  switch (orvik::LocateList(size.QuadPart, trailer.listOffset, &listLength)) {
+    case orvik::kListOk:
+      break;
+    case orvik::kListTooLong:
+      FailPackage("its part list is longer than any a splitter writes");
+    default:
+      FailPackage("it carries no part list");
   }
-  g_list = (char*)HeapAlloc(GetProcessHeap(), 0, listLength);
-  if (g_list == NULL) FailPackage("its part list is too long to be read", NULL, 0);
-  if (!ReadAt(g_package, trailer.listOffset, g_list, listLength)) {
-    FailLastError("Cannot read the joiner package", g_ownPath);
-  }
-  CloseHandle(g_package);
-  g_package = NULL;
+  g_list = (char*)Allocate(listLength);
+  ReadPackageAt(trailer.listOffset, g_list, listLength);
 
   pkg::u32 names = 0, badStart = 0, badLength = 0;
   switch (orvik::CheckList(g_list, listLength, &names, &badStart, &badLength)) {
     case orvik::kListOk:
       break;
     case orvik::kListUnterminated:
-      FailPackage("its part list does not end with \"|\"", NULL, 0);
+      FailPackage("its part list does not end with \"|\"");
     case orvik::kTooFewNames:
-      FailPackage("its part list names no part", NULL, 0);
+      FailPackage("its part list names no part");
+    case orvik::kDeviceName:
+      FailPackage("its part list names", g_list + badStart, badLength, "which is a device, not a file");
     default:
-      FailPackage("its part list names", g_list + badStart, badLength);
+      FailPackage("its part list names", g_list + badStart, badLength,
+                  "which is not a file name of this folder");
   }
   for (pkg::u32 i = 0; i < listLength; ++i) {
     if (g_list[i] == pkg::kListSeparator) g_list[i] = '\0';
@@ -214,6 +319,27 @@ void ReadPackage() {
   g_partCount = names - 1;
   g_date = trailer.date;
   g_attributes = trailer.attributes;
+
+  // The integrity record, when the bytes before the list end in its footer.
+  if (trailer.listOffset > (pkg::i32)pkg::kRecordFooterSize) {
+    pkg::u8 bytes[pkg::kRecordFooterSize];
+    ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, bytes, sizeof bytes);
+    pkg::RecordFooter footer;
+    orvik::RecordCheck check =
+        orvik::CheckRecordFooter(bytes, trailer.listOffset, g_partCount, &footer);
+    if (check == orvik::kRecordOk) {
+      pkg::u8* body = (pkg::u8*)Allocate(footer.bodyLength);
+      ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize - footer.bodyLength, body,
+                    footer.bodyLength);
+      pkg::RecordHeader header;
+      check = orvik::CheckRecordBody(g_crc, body, footer, g_partCount, &header);
+      g_entries = body + pkg::kRecordHeaderSize;
+      g_originalSize = header.originalSize;
+    }
+    if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
+  }
+  CloseHandle(g_package);
+  g_package = NULL;
 }
 
 const char* NextName(const char* name) {
@@ -221,22 +347,33 @@ const char* NextName(const char* name) {
   return name + 1;
 }
 
+const char* TargetName() { return g_list; }
+const char* FirstPart() { return NextName(g_list); }
+
 // ---------------------------------------------------------------------------------------------
-// The window: a title, a progress bar and one line of text; no message loop.
+// The window: a title, a progress bar and one line of text. The progress bar follows the parts
+// done on a timer, a few dozen times a second at most; closing the window cancels the join.
+
+const UINT_PTR kProgressTimer = 1;
+LONG g_partsDone;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
+  switch (message) {
+    case WM_TIMER:
+      SendMessageA(g_progress, PBM_SETPOS, (WPARAM)__atomic_load_n(&g_partsDone, __ATOMIC_RELAXED),
+                   0);
+      return 0;
+    case WM_CLOSE:
+      __atomic_store_n(&g_cancel, 1, __ATOMIC_SEQ_CST);
+      __atomic_store_n(&g_stop, 1, __ATOMIC_SEQ_CST);
+      SetEvent(g_readerWait.event);
+      SetEvent(g_writerWait.event);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void Repaint() {
-  if (g_window != NULL) {
-    RedrawWindow(g_window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW |
-                                           RDW_ALLCHILDREN);
-  }
 }
 
 // Without a display the window cannot be created; the join goes on without it.
@@ -266,28 +403,68 @@ void CreateMainWindow() {
   UpdateWindow(g_window);
   // The range is set whole (32 bits), so that more than 65,535 parts still fill the bar.
   SendMessageA(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
+  SetTimer(g_window, kProgressTimer, 40, NULL);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Checks before anything is written.
 
-const char* TargetName() { return g_list; }
-const char* FirstPart() { return NextName(g_list); }
+// True when folder holds a file of some part's name.
+bool HoldsAPart(const char* folder) {
+  const char* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    DWORD attributes = GetFileAttributesA(JoinPath(g_workerPath, folder, name));
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return true;
+    }
+  }
+  return false;
+}
 
-// Every part must be there and readable; returns the sum of their sizes.
+// The parts travel with the package: they are looked for in its folder first, and only when
+// that holds none of them in the current folder. A part missing from the folder chosen is then
+// named with its full path.
+void ChooseFolder() {
+  TextBuffer(g_folder, sizeof g_folder).Add(g_ownPath);
+  char* end = g_folder;
+  for (char* p = g_folder; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == ':') end = p + 1;
+  }
+  *end = '\0';
+  if (HoldsAPart(g_folder)) return;
+  char current[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(sizeof current - 1, current);
+  if (n == 0 || n >= sizeof current - 1) return;
+  if (current[n - 1] != '\\') {
+    current[n] = '\\';
+    current[n + 1] = '\0';
+  }
+  if (HoldsAPart(current)) TextBuffer(g_folder, sizeof g_folder).Add(current);
+}
+
+// Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
+// Sizes are read without opening the parts (each is opened once, for the copy).
 ULONGLONG CheckParts() {
   ULONGLONG total = 0;
   const char* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
-    HANDLE part = CreateFileA(name, GENERIC_READ, 0, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", name);
-    LARGE_INTEGER size;
-    BOOL sized = GetFileSizeEx(part, &size);
-    DWORD code = GetLastError();
-    CloseHandle(part);
-    if (!sized) FailFile("Cannot read the part", name, code);
-    total += (ULONGLONG)size.QuadPart;
+    StopIfCancelled();
+    const char* path = JoinPath(g_workerPath, g_folder, name);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+      FailLastError("Cannot open the part", path);
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      FailFile("Cannot open the part", path, ERROR_DIRECTORY);
+    }
+    ULONGLONG size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    total += size;
+    if (g_entries != NULL && size != Recorded(i).size) {
+      TextBuffer text(g_message, sizeof g_message);
+      text.Add("The part \"").Add(path).Add("\" has ").AddNumber(size).Add(" bytes instead of ");
+      text.AddNumber(Recorded(i).size).Add(": it is incomplete or not from this split.");
+      Fail(text.Add(kNothingChanged).Text());
+    }
   }
   return total;
 }
@@ -295,10 +472,10 @@ ULONGLONG CheckParts() {
 void CheckFreeSpace(ULONGLONG needed) {
   ULARGE_INTEGER available;
   // Without an answer the copy itself still stops safely on a full disk.
-  if (!GetDiskFreeSpaceExA(".", &available, NULL, NULL)) return;
+  if (!GetDiskFreeSpaceExA(g_folder, &available, NULL, NULL)) return;
   if (needed <= available.QuadPart) return;
   TextBuffer text(g_message, sizeof g_message);
-  text.Add("Not enough free disk space to re-assemble\r\n").Add(FullPath(TargetName()));
+  text.Add("Not enough free disk space to re-assemble\r\n").Add(g_targetPath);
   text.Add("\r\n").AddNumber(needed).Add(" bytes are needed, ");
   text.AddNumber(available.QuadPart).Add(" bytes are free.").Add(kNothingChanged);
   Fail(text.Text());
@@ -307,7 +484,7 @@ void CheckFreeSpace(ULONGLONG needed) {
 // An existing file of the target's name that is read-only, hidden or system is not replaced,
 // nor is a folder of that name.
 void CheckTarget() {
-  DWORD attributes = GetFileAttributesA(TargetName());
+  DWORD attributes = GetFileAttributesA(g_targetPath);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const char* why = NULL;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -318,17 +495,43 @@ void CheckTarget() {
   }
   if (why == NULL) return;
   TextBuffer text(g_message, sizeof g_message);
-  text.Add("Cannot create the file \"").Add(FullPath(TargetName())).Add("\":\r\n").Add(why);
+  text.Add("Cannot create the file \"").Add(g_targetPath).Add("\":\r\n").Add(why);
   text.Add(".").Add(kNothingChanged);
   Fail(text.Text());
 }
 
-// ---------------------------------------------------------------------------------------------
-// The copy: a reader thread fills a ring of buffers with the parts in list order, the main
-// thread writes them to the temporary file. One producer, one consumer, no lock: each side
-// publishes its count with a release store and reads the other's with an acquire load.
+// A new temporary file beside the target: created only if no file has its name, so that no
+// existing file is ever truncated; another name is tried while the name is taken.
+void CreateTempFile() {
+  DWORD n = GetTickCount() & 0xFFFF;
+  for (unsigned tries = 0; tries < 0x10000; ++tries, ++n) {
+    char name[16];
+    TextBuffer text(name, sizeof name);
+    text.Add("orv").AddNumber(n & 0xFFFF).Add(".tmp");
+    JoinPath(g_tempName, g_folder, name);
+    HANDLE temp = CreateFileA(g_tempName, GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (temp != INVALID_HANDLE_VALUE) {
+      g_temp = temp;
+      return;
+    }
+    DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      TextBuffer(g_workerPath, sizeof g_workerPath).Add(g_tempName);
+      g_tempName[0] = '\0';
+      FailFile("Cannot create the temporary file", g_workerPath, code);
+    }
+  }
+  g_tempName[0] = '\0';
+  FailFile("Cannot create a temporary file in", g_folder, ERROR_FILE_EXISTS);
+}
 
-enum SlotKind : DWORD { kData, kPartEnd, kReadFailed, kAllRead };
+// ---------------------------------------------------------------------------------------------
+// The copy: the reader thread fills a ring of buffers with the parts in list order and checks
+// each part's CRC; the worker writes the buffers to the temporary file. One producer, one
+// consumer, no lock: each side publishes its count, the other reads it.
+
+enum SlotKind : DWORD { kData, kPartEnd, kOpenFailed, kNotAFile, kReadFailed, kAllRead };
 
 const unsigned kSlots = 8;
 struct Slot {
@@ -338,57 +541,80 @@ struct Slot {
 pkg::u8 g_buffers[kSlots][pkg::kCopyBufferSize];
 Slot g_slots[kSlots];
 DWORD g_produced;          // slots filled, written by the reader
-DWORD g_consumed;          // slots emptied, written by the writer
-const char* g_failedPart;  // the part the reader failed on, and how
+DWORD g_consumed;          // slots emptied, written by the worker
+const char* g_failedPart;  // the part the reader failed on, and why
 DWORD g_readError;
-bool g_openFailed;
+LONG g_damaged;            // parts whose CRC or length is not the recorded one
+const LONG kDamagedShown = 8;
+pkg::u32 g_firstDamaged[kDamagedShown];
+ULONGLONG g_bytesRead;
 
-void Wait(unsigned* spins) {
-  if (++*spins < 64) {
-    __asm__ __volatile__("pause");
-  } else {
-    SwitchToThread();
-  }
+// Waits for a free slot; false when the copy is given up.
+bool FreeSlot() {
+  WaitUntil(&g_readerWait, [] {
+    return Flag(&g_stop) || g_produced - __atomic_load_n(&g_consumed, __ATOMIC_SEQ_CST) < kSlots;
+  });
+  return !Flag(&g_stop);
 }
 
 void Publish(DWORD kind, DWORD size) {
   DWORD at = g_produced % kSlots;
   g_slots[at].kind = kind;
   g_slots[at].size = size;
-  __atomic_store_n(&g_produced, g_produced + 1, __ATOMIC_RELEASE);
+  __atomic_store_n(&g_produced, g_produced + 1, __ATOMIC_SEQ_CST);
+  Wake(&g_writerWait);
 }
 
-// Waits for a free slot; false when the writer has given up.
-bool FreeSlot() {
-  unsigned spins = 0;
-  while (g_produced - __atomic_load_n(&g_consumed, __ATOMIC_ACQUIRE) == kSlots) {
-    if (__atomic_load_n(&g_stopReading, __ATOMIC_ACQUIRE)) return false;
-    Wait(&spins);
-  }
-  return true;
+void PublishFailure(DWORD kind, const char* part, DWORD error) {
+  g_failedPart = part;
+  g_readError = error;
+  if (FreeSlot()) Publish(kind, 0);
 }
 
 // Reads every part in list order into the ring; ends after a failure or when told to stop.
+// Once a part is found damaged, the rest are still read and checked but no longer handed on.
 DWORD WINAPI ReaderMain(LPVOID) {
   const char* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
-    HANDLE part = CreateFileA(name, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+    // Cannot fail here: the worker built every part's path before starting this thread.
+    const char* path = JoinPath(g_readerPath, g_folder, name);
+    HANDLE part = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    g_openFailed = part == INVALID_HANDLE_VALUE;
-    DWORD got = 1;
-    while (!g_openFailed && got != 0) {
-      if (!FreeSlot()) break;
-      if (!CopyRead(part, g_buffers[g_produced % kSlots], pkg::kCopyBufferSize, &got)) break;
-      if (got != 0) Publish(kData, got);
-    }
-    if (got != 0) {  // failed to open or read, or stopped
-      g_failedPart = name;
-      g_readError = GetLastError();
-      if (!g_openFailed) CloseHandle(part);
-      if (FreeSlot()) Publish(kReadFailed, 0);
+    if (part == INVALID_HANDLE_VALUE) {
+      PublishFailure(kOpenFailed, path, GetLastError());
       return 0;
     }
+    if (GetFileType(part) != FILE_TYPE_DISK) {
+      CloseHandle(part);
+      PublishFailure(kNotAFile, path, 0);
+      return 0;
+    }
+    pkg::u32 crc = 0;
+    ULONGLONG length = 0;
+    for (;;) {
+      if (!FreeSlot()) {
+        CloseHandle(part);
+        return 0;
+      }
+      pkg::u8* buffer = g_buffers[g_produced % kSlots];
+      DWORD got = 0;
+      if (!CopyRead(part, buffer, pkg::kCopyBufferSize, &got)) {
+        DWORD error = GetLastError();
+        CloseHandle(part);
+        PublishFailure(kReadFailed, path, error);
+        return 0;
+      }
+      if (got == 0) break;
+      if (g_entries != NULL) crc = g_crc.Update(crc, buffer, got);
+      length += got;
+      if (g_damaged == 0) Publish(kData, got);
+    }
     CloseHandle(part);
+    g_bytesRead += length;
+    if (g_entries != NULL && (length != Recorded(i).size || crc != Recorded(i).crc)) {
+      if (g_damaged < kDamagedShown) g_firstDamaged[g_damaged] = i;
+      __atomic_store_n(&g_damaged, g_damaged + 1, __ATOMIC_SEQ_CST);
+    }
     if (!FreeSlot()) return 0;
     Publish(kPartEnd, 0);
   }
@@ -396,35 +622,53 @@ DWORD WINAPI ReaderMain(LPVOID) {
   return 0;
 }
 
-// Copies every part into the temporary file; the progress bar counts the parts done.
+[[noreturn]] void FailDamaged() {
+  TextBuffer text(g_message, sizeof g_message);
+  text.Add("These parts are damaged: their content is not what was split. Copy them again:");
+  LONG damaged = g_damaged;
+  for (LONG k = 0; k < damaged && k < kDamagedShown; ++k) {
+    const char* name = FirstPart();
+    for (pkg::u32 i = 0; i < g_firstDamaged[k]; ++i) name = NextName(name);
+    text.Add("\r\n").Add(JoinPath(g_workerPath, g_folder, name));
+  }
+  if (damaged > kDamagedShown) text.Add("\r\n... and ").AddNumber(damaged - kDamagedShown).Add(" more");
+  text.Add(kNothingChanged);
+  Fail(g_message);
+}
+
+// Copies every part into the temporary file.
 void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
   if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName);
-  pkg::u32 partsDone = 0;
   for (;;) {
-    unsigned spins = 0;
-    while (__atomic_load_n(&g_produced, __ATOMIC_ACQUIRE) == g_consumed) Wait(&spins);
+    WaitUntil(&g_writerWait, [] {
+      return Flag(&g_cancel) || __atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) != g_consumed;
+    });
+    StopIfCancelled();
     DWORD at = g_consumed % kSlots;
     DWORD kind = g_slots[at].kind;
     if (kind == kAllRead) break;
-    if (kind == kReadFailed) {
-      FailFile(g_openFailed ? "Cannot open the part" : "Cannot read the part", g_failedPart,
-               g_readError);
+    if (kind == kOpenFailed) FailFile("Cannot open the part", g_failedPart, g_readError);
+    if (kind == kReadFailed) FailFile("Cannot read the part", g_failedPart, g_readError);
+    if (kind == kNotAFile) {
+      TextBuffer text(g_message, sizeof g_message);
+      text.Add("The part \"").Add(g_failedPart).Add("\" is not a file on a disk.");
+      Fail(text.Add(kNothingChanged).Text());
     }
-    if (kind == kData) {
+    if (kind == kData && !Flag(&g_damaged)) {
       if (!CopyWrite(g_temp, g_buffers[at], g_slots[at].size)) {
         FailLastError("Cannot write the temporary file", g_tempName);
       }
-    } else {
-      ++partsDone;
-      if (g_progress != NULL) SendMessageA(g_progress, PBM_SETPOS, partsDone, 0);
-      Repaint();
+    } else if (kind == kPartEnd) {
+      __atomic_store_n(&g_partsDone, g_partsDone + 1, __ATOMIC_RELAXED);
     }
-    __atomic_store_n(&g_consumed, g_consumed + 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&g_consumed, g_consumed + 1, __ATOMIC_SEQ_CST);
+    Wake(&g_readerWait);
   }
   WaitForSingleObject(g_reader, INFINITE);
   CloseHandle(g_reader);
   g_reader = NULL;
+  if (g_damaged != 0) FailDamaged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,51 +676,80 @@ void CopyParts() {
 // cannot block it. Their results are not checked: the file itself is complete by now.
 
 void RestoreTimeAndAttributes() {
-  const char* target = TargetName();
   FILETIME local, utc;
   if (g_date != pkg::kUnknownDate &&
       DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
       LocalFileTimeToFileTime(&local, &utc)) {
-    HANDLE file = CreateFileA(target, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(g_targetPath, FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE) {
       SetFileTime(file, NULL, NULL, &utc);
       CloseHandle(file);
     }
   }
-  if (g_attributes != pkg::kUnknownAttributes) SetFileAttributesA(target, g_attributes);
+  if (g_attributes != pkg::kUnknownAttributes) SetFileAttributesA(g_targetPath, g_attributes);
 }
 
-UINT Run() {
-#ifdef ORVIK_TEST_SEAM
-  g_writesLeft = SeamCount("ORVIK_FAIL_WRITE");
-  g_readsLeft = SeamCount("ORVIK_FAIL_READ");
-#endif
-  ReadPackage();
-  CreateMainWindow();
-  Repaint();
-
+// The worker: checks, copies, and moves the result over the target.
+DWORD WINAPI JoinMain(LPVOID) {
+  g_inWorker = true;
+  ChooseFolder();
+  JoinPath(g_targetPath, g_folder, TargetName());
   ULONGLONG total = CheckParts();
   CheckTarget();
   CheckFreeSpace(total);
 
-  if (GetTempFileNameA(".", "orv", 0, g_tempName) == 0) {
-    g_tempName[0] = '\0';
-    FailLastError("Cannot create a temporary file in", ".");
-  }
-  HANDLE temp = CreateFileA(g_tempName, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
-  if (temp == INVALID_HANDLE_VALUE) FailLastError("Cannot create the temporary file", g_tempName);
-  g_temp = temp;
+  CreateTempFile();
   CopyParts();
+  // Before it replaces anything, the file must be exactly as long as the original was.
+  ULONGLONG expected = g_entries != NULL ? g_originalSize : g_bytesRead;
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(g_temp, &length)) FailLastError("Cannot write the temporary file", g_tempName);
+  if ((ULONGLONG)length.QuadPart != expected) {
+    TextBuffer text(g_message, sizeof g_message);
+    text.Add("The re-assembled file would have ").AddNumber(length.QuadPart);
+    text.Add(" bytes instead of ").AddNumber(expected).Add(".").Add(kNothingChanged);
+    Fail(g_message);
+  }
   BOOL closed = CloseHandle(g_temp);
   g_temp = NULL;
   if (!closed) FailLastError("Cannot write the temporary file", g_tempName);
-  if (!MoveFileExA(g_tempName, TargetName(), MOVEFILE_REPLACE_EXISTING)) {
-    FailLastError("Cannot create the file", TargetName());
+  StopIfCancelled();
+  if (!MoveFileExA(g_tempName, g_targetPath, MOVEFILE_REPLACE_EXISTING)) {
+    FailLastError("Cannot create the file", g_targetPath);
   }
+  g_tempName[0] = '\0';
   RestoreTimeAndAttributes();
+  return 0;
+}
 
+UINT Run() {
+  g_crc.Init();
+#ifdef ORVIK_TEST_SEAM
+  g_writesLeft = SeamCount("ORVIK_FAIL_WRITE");
+  g_readsLeft = SeamCount("ORVIK_FAIL_READ");
+  g_readDelay = SeamCount("ORVIK_READ_DELAY");
+#endif
+  ReadPackage();
+  g_readerWait.event = CreateEventA(NULL, FALSE, FALSE, NULL);
+  g_writerWait.event = CreateEventA(NULL, FALSE, FALSE, NULL);
+  CreateMainWindow();
+
+  HANDLE worker = CreateThread(NULL, 0, JoinMain, NULL, 0, NULL);
+  if (g_readerWait.event == NULL || g_writerWait.event == NULL || worker == NULL) {
+    FailLastError("Cannot start re-assembling", g_ownPath);
+  }
+  // The window answers while the worker runs.
+  while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  if (g_end == kCancelled) return 1;
+  if (g_end == kFailed) ShowErrorAndExit(g_message);
+  // Every part is done (the timer, still running, shows the same).
+  __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
+  SendMessageA(g_progress, PBM_SETPOS, g_partCount, 0);
   MessageBoxA(NULL, "File fully re-assembled.", " Finished ok", MB_OK | MB_ICONINFORMATION);
   return 0;
 }

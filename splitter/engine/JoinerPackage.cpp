@@ -24,16 +24,23 @@ std::vector<char> LoadJoinerStubFrom(HMODULE module) {
 std::vector<char> LoadJoinerStub() { return engine::LoadJoinerStubFrom(GetModuleHandleA(nullptr)); }
 
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                        const std::vector<char>& stub) {
-  if (stub.size() > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
+                        const std::vector<char>& stub, const std::vector<PartCheck>* checks) {
   if (partCount < 0) throw EVelkanError("The part count cannot be negative");
+  if (checks && checks->size() != static_cast<size_t>(partCount))
+    throw EVelkanError("The split job's part checks do not match the part count");
 
-  // Everything after the stub, built first: part list, date, attributes, list offset (= S).
-  std::string tail = BuildPartList(ExtractFileName(sourcePath), partCount);
+  // Everything after the stub, built first: record, part list, date, attributes, list offset.
+  std::string tail = checks ? BuildIntegrityRecord(*checks, 0) : std::string();
+  const size_t listOffset = stub.size() + tail.size();
+  if (listOffset > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
+  const std::string list = BuildPartList(ExtractFileName(sourcePath), partCount);
+  if (list.size() > pkg::kMaxListLength)
+    throw EVelkanError("Too many parts for a joiner package: choose a larger part size");
+  tail += list;
   pkg::Trailer trailer;
   trailer.date = engine::ReadDosDateTime(sourcePath);
   trailer.attributes = GetFileAttributesA(sourcePath.c_str());  // INVALID_FILE_ATTRIBUTES: unknown
-  trailer.listOffset = static_cast<pkg::i32>(stub.size());
+  trailer.listOffset = static_cast<pkg::i32>(listOffset);
   pkg::u8 encoded[pkg::kTrailerSize];
   pkg::EncodeTrailer(trailer, encoded);
   tail.append(reinterpret_cast<const char*>(encoded), pkg::kTrailerSize);

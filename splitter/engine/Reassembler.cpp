@@ -1,6 +1,7 @@
 // The pure side of the re-assemblers: output names, the part list, the batch line and its length.
 #include "splitter/engine/Reassembler.h"
 
+#include "crc32.h"
 #include "package_format.h"
 #include "splitter/engine/Paths.h"
 
@@ -39,6 +40,35 @@ std::string BuildPartList(const std::string& fileName, int partCount) {
   std::string list = fileName + pkg::kListSeparator;
   for (int i = 0; i < partCount; ++i) list += PartName(fileName, i) + pkg::kListSeparator;
   return list;
+}
+
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {
+  static const crc32::Crc32& crc = [] () -> const crc32::Crc32& {
+    static crc32::Crc32 table;  // zero-initialised: 8 KiB of tables built here, not stored
+    table.Init();
+    return table;
+  }();
+  pkg::RecordHeader header;
+  header.flags = flags;
+  header.originalSize = 0;
+  header.partCount = static_cast<pkg::u32>(checks.size());
+  for (const PartCheck& c : checks) header.originalSize += c.size;
+  std::string record(pkg::kRecordHeaderSize + checks.size() * pkg::kRecordEntrySize, '\0');
+  pkg::u8* at = reinterpret_cast<pkg::u8*>(&record[0]);
+  pkg::EncodeRecordHeader(header, at);
+  at += pkg::kRecordHeaderSize;
+  for (const PartCheck& c : checks) {
+    pkg::EncodeRecordEntry({c.size, c.crc}, at);
+    at += pkg::kRecordEntrySize;
+  }
+  const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
+  pkg::u8 head[8];
+  pkg::EncodeRecordFooterHead(bodyLength, head);
+  const pkg::u32 sum = crc.Update(crc.Update(0, record.data(), record.size()), head, sizeof head);
+  pkg::u8 footer[pkg::kRecordFooterSize];
+  pkg::EncodeRecordFooter(bodyLength, sum, footer);
+  record.append(reinterpret_cast<const char*>(footer), sizeof footer);
+  return record;
 }
 
 std::string BuildBatchLine(const std::string& fileName, int partCount) {

@@ -15,12 +15,28 @@
 std::string JoinerPackagePath(const std::string& sourcePath, const std::string& saveFolder);
 // The joiner program carried as RCDATA "SPLITJOINER" by the running program; throws if missing.
 std::vector<char> LoadJoinerStub();
-// Writes stub | part list | date | attributes | list offset (common/package_format.h) to
-// JoinerPackagePath, replacing an older package whole. The date is the source's last-write time
-// in local DOS form (-1 when unreadable), the attributes GetFileAttributesA's (all bits set when
-// unreadable); both still give a package. On a failed write the partial package is deleted.
+
+// What the split job learnt of one part while writing it: its length and its CRC-32
+// (common/crc32.h), for the package's integrity record.
+struct PartCheck {
+  uint64_t size;
+  uint32_t crc;
+};
+
+// Writes stub | integrity record | part list | date | attributes | list offset
+// (common/package_format.h) to JoinerPackagePath, replacing an older package whole. The record
+// (original size, every part's size and CRC-32) is written when `checks` is given, one entry per
+// part; without it the package has no record and its joiner joins without checks. The date is
+// the source's last-write time in local DOS form (-1 when unreadable), the attributes
+// GetFileAttributesA's (all bits set when unreadable); both still give a package. A part list
+// longer than the joiner reads (pkg::kMaxListLength) is refused. On a failed write the partial
+// package is deleted.
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                        const std::vector<char>& stub);
+                        const std::vector<char>& stub,
+                        const std::vector<PartCheck>* checks = nullptr);
+
+// The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List.
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags);
 
 // save folder + the source's file name with its extension replaced by ".bat".
 std::string BatchScriptPath(const std::string& sourcePath, const std::string& saveFolder);

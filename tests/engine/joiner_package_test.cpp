@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "crc32.h"
+#include "joiner/Package.h"
 #include "package_format.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Reassembler.h"
@@ -205,3 +207,62 @@ TEST(DosDateTime, UnreadableFileGivesMinusOne) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The integrity record, as the joiner reads it (joiner/Package.h)
+
+TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
+  TempDir dir;
+  std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, "data"));
+  const std::string stub = RandomBytes(1000, 27);
+  const std::vector<PartCheck> checks = {{100000, 0xCBF43926u}, {100000, 0x01020304u}, {7, 0}};
+
+  WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub), &checks);
+
+  const std::string package = ReadBytes(dir / "movie_.exe");
+  const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
+  const size_t record = pkg::kRecordHeaderSize + 3 * pkg::kRecordEntrySize + pkg::kRecordFooterSize;
+  ASSERT_EQ(stub.size() + record + list.size() + 12, package.size());
+  EXPECT_TRUE(package.compare(0, stub.size(), stub) == 0);
+  pkg::Trailer t = TrailerOf(package);
+  EXPECT_EQ((int32_t)(stub.size() + record), t.listOffset) << "the list offset points at the list";
+  EXPECT_EQ(list, package.substr(t.listOffset, list.size()));
+
+  const auto* bytes = reinterpret_cast<const pkg::u8*>(package.data());
+  pkg::RecordFooter footer;
+  ASSERT_EQ(orvik::kRecordOk,
+            orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, t.listOffset,
+                                     3, &footer));
+  static crc32::Crc32 crc;
+  crc.Init();
+  pkg::RecordHeader header;
+  ASSERT_EQ(orvik::kRecordOk,
+            orvik::CheckRecordBody(crc, bytes + stub.size(), footer, 3, &header));
+  EXPECT_EQ(0u, header.flags) << "single-byte names";
+  EXPECT_EQ(200007u, header.originalSize);
+  for (unsigned i = 0; i < 3; ++i) {
+    pkg::RecordEntry e = pkg::DecodeRecordEntry(bytes + stub.size() + pkg::kRecordHeaderSize +
+                                                i * pkg::kRecordEntrySize);
+    EXPECT_EQ(checks[i].size, e.size) << i;
+    EXPECT_EQ(checks[i].crc, e.crc) << i;
+  }
+}
+
+TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {
+  TempDir dir;
+  std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, "data"));
+  const std::vector<PartCheck> two = {{1, 0}, {2, 0}};
+  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf("STUB"), &two), EVelkanError);
+  EXPECT_FALSE(Exists(dir / "movie_.exe"));
+}
+
+TEST(JoinerPackage, ListLongerThanTheJoinerReadsIsRefused) {
+  TempDir dir;
+  std::string src = dir / (std::string(200, 'n') + ".avi");
+  ASSERT_TRUE(WriteBytes(src, "data"));
+  // 200-character names: about 340,000 parts pass 64 MiB.
+  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 340000, StubOf("STUB")), EVelkanError);
+  EXPECT_FALSE(Exists(dir / (std::string(200, 'n') + "_.exe")));
+}
