@@ -43,15 +43,27 @@ const u32 kUnknownAttributes = 0xFFFFFFFFu;
 // Largest buffer either program copies file data through.
 const u32 kCopyBufferSize = 61440;
 
+// On a little-endian machine a plain unaligned load or store (one instruction, and in the
+// joiner's size budget every byte counts); elsewhere byte by byte.
 inline void PutLE32(u8* p, u32 v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  __builtin_memcpy(p, &v, 4);
+#else
   p[0] = (u8)(v & 0xFF);
   p[1] = (u8)((v >> 8) & 0xFF);
   p[2] = (u8)((v >> 16) & 0xFF);
   p[3] = (u8)((v >> 24) & 0xFF);
+#endif
 }
 
 inline u32 GetLE32(const u8* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u32 v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+#else
   return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+#endif
 }
 
 inline void PutLE64(u8* p, u64 v) {

@@ -124,26 +124,16 @@ inline RecordCheck CheckRecordFooter(const pkg::u8 bytes[pkg::kRecordFooterSize]
   return kRecordOk;
 }
 
-// Checks the record body against its footer's CRC and the part list: as many entries as parts,
-// sizes adding up to the original size. On kRecordOk, *header is the decoded header.
-inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* body,
+// Checks the record body, followed in memory by its footer, against the footer's CRC (which
+// covers the body and the footer's length and version) and the part list: as many entries as
+// parts. On kRecordOk, *header is the decoded header. That the sizes add up to the original size
+// is checked with the parts' own sizes.
+inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* record,
                                    const pkg::RecordFooter& footer, pkg::u32 partCount,
                                    pkg::RecordHeader* header) {
-  pkg::u8 head[8];
-  pkg::EncodeRecordFooterHead(footer.bodyLength, head);
-  if (crc.Update(crc.Update(0, body, footer.bodyLength), head, sizeof head) != footer.crc) {
-    return kRecordDamaged;
-  }
-  *header = pkg::DecodeRecordHeader(body);
-  if (header->partCount != partCount) return kRecordDamaged;
-  pkg::u64 total = 0;
-  for (pkg::u32 i = 0; i < partCount; ++i) {
-    pkg::u64 size = pkg::DecodeRecordEntry(body + pkg::kRecordHeaderSize +
-                                           (pkg::u64)i * pkg::kRecordEntrySize).size;
-    if (size > header->originalSize - total) return kRecordDamaged;  // also no overflow
-    total += size;
-  }
-  return total == header->originalSize ? kRecordOk : kRecordDamaged;
+  if (crc.Update(0, record, footer.bodyLength + 8) != footer.crc) return kRecordDamaged;
+  *header = pkg::DecodeRecordHeader(record);
+  return header->partCount == partCount ? kRecordOk : kRecordDamaged;
 }
 
 }  // namespace orvik

@@ -11,6 +11,13 @@ class TextBuffer {
     buffer_[0] = '\0';
   }
 
+  // Goes on after the text the buffer holds (zero-filled storage holds none).
+  struct Continue {};
+  TextBuffer(char* buffer, unsigned capacity, Continue)
+      : buffer_(buffer), capacity_(capacity), length_(0) {
+    while (buffer_[length_] != '\0') ++length_;
+  }
+
   TextBuffer& Add(const char* s, unsigned n) {
     for (unsigned i = 0; i < n && length_ + 1 < capacity_; ++i) buffer_[length_++] = s[i];
     buffer_[length_] = '\0';
@@ -26,22 +33,17 @@ class TextBuffer {
   // Decimal digits of v, by subtracting powers of ten: no 64-bit division, which the 32-bit
   // build would have to take from a support library.
   TextBuffer& AddNumber(unsigned long long v) {
-    unsigned long long powers[20];  // 1, 10, ... up to the highest power not above v
-    unsigned n = 0;
-    unsigned long long power = 1;
-    for (;;) {
-      powers[n++] = power;
-      if (n == 20 || power * 10 > v) break;
-      power *= 10;
-    }
-    while (n > 0) {
-      power = powers[--n];
+    bool started = false;
+    for (int d = 19; d >= 0; --d) {
+      unsigned long long power = 1;
+      for (int k = 0; k < d; ++k) power *= 10;
       char digit = '0';
       while (v >= power) {
         v -= power;
         ++digit;
       }
-      Add(&digit, 1);
+      started = started || digit != '0' || d == 0;
+      if (started) Add(&digit, 1);
     }
     return *this;
   }

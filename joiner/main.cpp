@@ -54,8 +54,9 @@ crc32::Crc32 g_crc;  // its tables are built at start-up
 HANDLE g_package;
 HANDLE g_reader;
 HANDLE g_temp;
-LONG g_stop;    // the copy is given up: the reader ends
-LONG g_cancel;  // the window was closed: the worker ends
+// Set when the window is closed (the worker then ends) or the worker gives up (the reader then
+// ends): only the worker itself gives up, so when it sees the flag the window was closed.
+LONG g_stop;
 
 // ---------------------------------------------------------------------------------------------
 // Waiting: spin briefly, then sleep on an auto-reset event. The other side, after publishing
@@ -69,8 +70,7 @@ struct Waiter {
 Waiter g_readerWait;  // the reader waits for a free buffer
 Waiter g_writerWait;  // the worker waits for a full buffer
 
-template <typename Ready>
-void WaitUntil(Waiter* w, Ready ready) {
+void WaitUntil(Waiter* w, bool (*ready)()) {
   for (unsigned spins = 0; spins < 256; ++spins) {
     if (ready()) return;
     __asm__ __volatile__("pause");
@@ -111,55 +111,65 @@ void Undo() {
 
 // Undoes what was started and ends: on the main thread with the error box and exit code 1; on
 // the worker thread by ending it, after which the main thread shows the box (g_message).
-[[noreturn]] void Fail(const char* text) {
+[[noreturn]] void Fail() {
   Undo();
   if (g_inWorker) {
     g_end = kFailed;
     ExitThread(0);
   }
-  ShowErrorAndExit(text);
+  ShowErrorAndExit(g_message);
 }
 
 // Ends the worker quietly when the window was closed.
 void StopIfCancelled() {
-  if (!Flag(&g_cancel)) return;
+  if (!Flag(&g_stop)) return;
   Undo();
   g_end = kCancelled;
   ExitThread(0);
 }
 
-// "<what> "<path>".<CR LF><the system's reason>" and the note that nothing changed.
-[[noreturn]] void FailFile(const char* what, const char* path, DWORD code) {
-  DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                FORMAT_MESSAGE_MAX_WIDTH_MASK;
-  DWORD n = FormatMessageA(flags, NULL, code, 0, g_reason, sizeof g_reason, NULL);
-  while (n > 0 && (g_reason[n - 1] == ' ' || g_reason[n - 1] == '\r' || g_reason[n - 1] == '\n')) {
-    --n;
-  }
-  g_reason[n] = '\0';
+// Fails with the message pattern, each "%s" replaced by the next text, "%u" by the next number
+// (64-bit) and "%e" by the system's text for the next error code, followed by the note that
+// nothing changed.
+[[noreturn]] void FailWith(const char* pattern, ...) {
+  __builtin_va_list args;
+  __builtin_va_start(args, pattern);
   TextBuffer text(g_message, sizeof g_message);
-  text.Add(what).Add(" \"").Add(path).Add("\".\r\n");
-  if (n > 0) {
-    text.Add(g_reason);
-  } else {
-    text.Add("System error ").AddNumber(code).Add(".");
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p != '%') {
+      text.Add(p, 1);
+    } else if (*++p == 's') {
+      text.Add(__builtin_va_arg(args, const char*));
+    } else if (*p == 'u') {
+      text.AddNumber(__builtin_va_arg(args, unsigned long long));
+    } else {
+      DWORD code = __builtin_va_arg(args, DWORD);
+      DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                   FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                               NULL, code, 0, g_reason, sizeof g_reason, NULL);
+      while (n > 0 && (unsigned char)g_reason[n - 1] <= ' ') --n;
+      if (n == 0) {
+        text.Add("System error ").AddNumber(code).Add(".");
+      } else {
+        text.Add(g_reason, n);
+      }
+    }
   }
+  __builtin_va_end(args);
   text.Add(kNothingChanged);
-  Fail(text.Text());
+  Fail();
 }
 
+// "<what> "<path>".<CR LF><the system's reason>".
 [[noreturn]] void FailLastError(const char* what, const char* path) {
-  FailFile(what, path, GetLastError());
+  FailWith("%s \"%s\".\r\n%e", what, path, GetLastError());
 }
 
 // out := folder + name; a path too long for the system's buffers is refused.
 char* JoinPath(char* out, const char* folder, const char* name) {
   TextBuffer path(out, MAX_PATH);
-  path.Add(folder).Add(name);
-  if (path.Length() + 1 >= MAX_PATH) {
-    TextBuffer text(g_message, sizeof g_message);
-    text.Add("The path\r\n").Add(folder).Add(name).Add("\r\nis too long.").Add(kNothingChanged);
-    Fail(g_message);
+  if (path.Add(folder).Add(name).Length() + 1 >= MAX_PATH) {
+    FailWith("The path\r\n%s%s\r\nis too long.", folder, name);
   }
   return out;
 }
@@ -230,44 +240,25 @@ pkg::RecordEntry Recorded(pkg::u32 part) {
   return pkg::DecodeRecordEntry(g_entries + (pkg::u64)part * pkg::kRecordEntrySize);
 }
 
-// Reads exactly size bytes at offset; false on any shortfall.
-bool ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size) {
+// Reads exactly size bytes at offset of the package (a disk file gives all it has at once).
+void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
   LARGE_INTEGER at;
   at.QuadPart = offset;
-  if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN)) return false;
-  char* p = (char*)data;
-  while (size > 0) {
-    DWORD got = 0;
-    if (!ReadFile(file, p, size, &got, NULL)) return false;
-    if (got == 0) {
-      SetLastError(ERROR_HANDLE_EOF);
-      return false;
-    }
-    p += got;
-    size -= got;
-  }
-  return true;
-}
-
-void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
-  if (!ReadAt(g_package, offset, data, size)) {
+  DWORD got = 0;
+  if (!SetFilePointerEx(g_package, at, NULL, FILE_BEGIN) ||
+      !ReadFile(g_package, data, size, &got, NULL) || got != size) {
+    if (got != size) SetLastError(ERROR_HANDLE_EOF);
     FailLastError("Cannot read the joiner package", g_ownPath);
   }
 }
 
-[[noreturn]] void FailPackage(const char* detail, const char* name = NULL,
-                              pkg::u32 nameLength = 0, const char* why = NULL) {
-  TextBuffer text(g_message, sizeof g_message);
-  text.Add("The joiner package\r\n").Add(g_ownPath).Add("\r\nis damaged or incomplete: ");
-  text.Add(detail);
-  if (name != NULL) text.Add(" \"").Add(name, nameLength).Add("\", ").Add(why);
-  text.Add(".").Add(kNothingChanged);
-  Fail(text.Text());
+[[noreturn]] void FailPackage(const char* detail, const char* name = "") {
+  FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: %s%s.", g_ownPath, detail, name);
 }
 
 void* Allocate(pkg::u32 size) {
   void* p = HeapAlloc(GetProcessHeap(), 0, size);
-  if (p == NULL) FailPackage("its part list is too long to be read");
+  if (p == NULL) FailPackage("its part list is too long");
   return p;
 }
 
@@ -292,7 +283,7 @@ void ReadPackage() {
     case orvik::kListOk:
       break;
     case orvik::kListTooLong:
-      FailPackage("its part list is longer than any a splitter writes");
+      FailPackage("its part list is too long");
     default:
       FailPackage("it carries no part list");
   }
@@ -300,18 +291,22 @@ void ReadPackage() {
   ReadPackageAt(trailer.listOffset, g_list, listLength);
 
   pkg::u32 names = 0, badStart = 0, badLength = 0;
-  switch (orvik::CheckList(g_list, listLength, &names, &badStart, &badLength)) {
+  orvik::ListCheck check = orvik::CheckList(g_list, listLength, &names, &badStart, &badLength);
+  switch (check) {
     case orvik::kListOk:
       break;
     case orvik::kListUnterminated:
       FailPackage("its part list does not end with \"|\"");
     case orvik::kTooFewNames:
       FailPackage("its part list names no part");
-    case orvik::kDeviceName:
-      FailPackage("its part list names", g_list + badStart, badLength, "which is a device, not a file");
     default:
-      FailPackage("its part list names", g_list + badStart, badLength,
-                  "which is not a file name of this folder");
+      // The name ends at its "|" (or, when it holds a NUL, earlier).
+      g_list[badStart + badLength] = '\0';
+      FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names "
+               "\"%s\", %s.",
+               g_ownPath, g_list + badStart,
+               check == orvik::kDeviceName ? "which is a device, not a file"
+                          : "which is not a file name of this folder");
   }
   for (pkg::u32 i = 0; i < listLength; ++i) {
     if (g_list[i] == pkg::kListSeparator) g_list[i] = '\0';
@@ -328,12 +323,12 @@ void ReadPackage() {
     orvik::RecordCheck check =
         orvik::CheckRecordFooter(bytes, trailer.listOffset, g_partCount, &footer);
     if (check == orvik::kRecordOk) {
-      pkg::u8* body = (pkg::u8*)Allocate(footer.bodyLength);
-      ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize - footer.bodyLength, body,
-                    footer.bodyLength);
-      pkg::RecordHeader header;
-      check = orvik::CheckRecordBody(g_crc, body, footer, g_partCount, &header);
-      g_entries = body + pkg::kRecordHeaderSize;
+      DWORD length = footer.bodyLength + pkg::kRecordFooterSize;
+      pkg::u8* record = (pkg::u8*)Allocate(length);
+      ReadPackageAt(trailer.listOffset - length, record, length);
+      pkg::RecordHeader header = {};
+      check = orvik::CheckRecordBody(g_crc, record, footer, g_partCount, &header);
+      g_entries = record + pkg::kRecordHeaderSize;
       g_originalSize = header.originalSize;
     }
     if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
@@ -364,7 +359,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                    0);
       return 0;
     case WM_CLOSE:
-      __atomic_store_n(&g_cancel, 1, __ATOMIC_SEQ_CST);
       __atomic_store_n(&g_stop, 1, __ATOMIC_SEQ_CST);
       SetEvent(g_readerWait.event);
       SetEvent(g_writerWait.event);
@@ -374,6 +368,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateChild(const char* windowClass, const char* text, int y, int width, int height) {
+  return CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE, 10, y, width, height,
+                         g_window, NULL, NULL, NULL);
 }
 
 // Without a display the window cannot be created; the join goes on without it.
@@ -393,10 +392,8 @@ void CreateMainWindow() {
                              CW_USEDEFAULT, CW_USEDEFAULT, 310, 80, NULL, NULL, instance, NULL);
   if (g_window == NULL) return;
   InitCommonControls();
-  g_progress = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 280, 15,
-                               g_window, NULL, instance, NULL);
-  CreateWindowExA(0, "STATIC", "Please wait :: re-assembling partial files ...",
-                  WS_CHILD | WS_VISIBLE, 10, 30, 290, 40, g_window, NULL, instance, NULL);
+  g_progress = CreateChild(PROGRESS_CLASSA, "", 10, 280, 15);
+  CreateChild("STATIC", "Please wait :: re-assembling partial files ...", 30, 290, 40);
   POINT cursor;
   if (GetCursorPos(&cursor)) MoveWindow(g_window, cursor.x, cursor.y, 310, 80, TRUE);
   ShowWindow(g_window, SW_SHOWDEFAULT);
@@ -455,17 +452,19 @@ ULONGLONG CheckParts() {
       FailLastError("Cannot open the part", path);
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      FailFile("Cannot open the part", path, ERROR_DIRECTORY);
+      SetLastError(ERROR_DIRECTORY);
+      FailLastError("Cannot open the part", path);
     }
     ULONGLONG size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
     total += size;
     if (g_entries != NULL && size != Recorded(i).size) {
-      TextBuffer text(g_message, sizeof g_message);
-      text.Add("The part \"").Add(path).Add("\" has ").AddNumber(size).Add(" bytes instead of ");
-      text.AddNumber(Recorded(i).size).Add(": it is incomplete or not from this split.");
-      Fail(text.Add(kNothingChanged).Text());
+      FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
+               "split.",
+               path, size, Recorded(i).size);
     }
   }
+  // The parts have their recorded sizes: these must add up to the original's.
+  if (g_entries != NULL && total != g_originalSize) FailPackage("its integrity record is damaged");
   return total;
 }
 
@@ -474,11 +473,9 @@ void CheckFreeSpace(ULONGLONG needed) {
   // Without an answer the copy itself still stops safely on a full disk.
   if (!GetDiskFreeSpaceExA(g_folder, &available, NULL, NULL)) return;
   if (needed <= available.QuadPart) return;
-  TextBuffer text(g_message, sizeof g_message);
-  text.Add("Not enough free disk space to re-assemble\r\n").Add(g_targetPath);
-  text.Add("\r\n").AddNumber(needed).Add(" bytes are needed, ");
-  text.AddNumber(available.QuadPart).Add(" bytes are free.").Add(kNothingChanged);
-  Fail(text.Text());
+  FailWith("Not enough free disk space to re-assemble\r\n%s\r\n%u bytes are needed, %u bytes "
+           "are free.",
+           g_targetPath, needed, available.QuadPart);
 }
 
 // An existing file of the target's name that is read-only, hidden or system is not replaced,
@@ -494,20 +491,15 @@ void CheckTarget() {
     why = "the existing file is read-only, hidden or system";
   }
   if (why == NULL) return;
-  TextBuffer text(g_message, sizeof g_message);
-  text.Add("Cannot create the file \"").Add(g_targetPath).Add("\":\r\n").Add(why);
-  text.Add(".").Add(kNothingChanged);
-  Fail(text.Text());
+  FailWith("Cannot create the file \"%s\":\r\n%s.", g_targetPath, why);
 }
 
 // A new temporary file beside the target: created only if no file has its name, so that no
 // existing file is ever truncated; another name is tried while the name is taken.
 void CreateTempFile() {
-  DWORD n = GetTickCount() & 0xFFFF;
-  for (unsigned tries = 0; tries < 0x10000; ++tries, ++n) {
+  for (DWORD n = 0; n < 0x10000; ++n) {
     char name[16];
-    TextBuffer text(name, sizeof name);
-    text.Add("orv").AddNumber(n & 0xFFFF).Add(".tmp");
+    TextBuffer(name, sizeof name).Add("orv").AddNumber(n).Add(".tmp");
     JoinPath(g_tempName, g_folder, name);
     HANDLE temp = CreateFileA(g_tempName, GENERIC_WRITE, 0, NULL, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -515,15 +507,11 @@ void CreateTempFile() {
       g_temp = temp;
       return;
     }
-    DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-      TextBuffer(g_workerPath, sizeof g_workerPath).Add(g_tempName);
-      g_tempName[0] = '\0';
-      FailFile("Cannot create the temporary file", g_workerPath, code);
-    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  g_tempName[0] = '\0';
-  FailFile("Cannot create a temporary file in", g_folder, ERROR_FILE_EXISTS);
+  TextBuffer(g_workerPath, sizeof g_workerPath).Add(g_tempName);
+  g_tempName[0] = '\0';  // not ours: not to be deleted
+  FailLastError("Cannot create the temporary file", g_workerPath);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,14 +534,15 @@ const char* g_failedPart;  // the part the reader failed on, and why
 DWORD g_readError;
 LONG g_damaged;            // parts whose CRC or length is not the recorded one
 const LONG kDamagedShown = 8;
-pkg::u32 g_firstDamaged[kDamagedShown];
 ULONGLONG g_bytesRead;
 
 // Waits for a free slot; false when the copy is given up.
+bool SlotFreeOrStop() {
+  return Flag(&g_stop) || g_produced - __atomic_load_n(&g_consumed, __ATOMIC_SEQ_CST) < kSlots;
+}
+
 bool FreeSlot() {
-  WaitUntil(&g_readerWait, [] {
-    return Flag(&g_stop) || g_produced - __atomic_load_n(&g_consumed, __ATOMIC_SEQ_CST) < kSlots;
-  });
+  WaitUntil(&g_readerWait, SlotFreeOrStop);
   return !Flag(&g_stop);
 }
 
@@ -565,75 +554,73 @@ void Publish(DWORD kind, DWORD size) {
   Wake(&g_writerWait);
 }
 
-void PublishFailure(DWORD kind, const char* part, DWORD error) {
-  g_failedPart = part;
-  g_readError = error;
-  if (FreeSlot()) Publish(kind, 0);
+// The damaged parts, one per line, as far as they are shown.
+char g_damagedLines[1280];
+
+TextBuffer DamagedLines() {
+  return TextBuffer(g_damagedLines, sizeof g_damagedLines, TextBuffer::Continue());
+}
+
+// Reads an opened part into the ring and checks its length and CRC. Returns kPartEnd, or
+// kReadFailed with the system's error in g_readError, or kAllRead when told to stop.
+DWORD ReadPart(HANDLE part, pkg::u32 index) {
+  pkg::u32 crc = 0;
+  ULONGLONG length = 0;
+  for (;;) {
+    if (!FreeSlot()) return kAllRead;
+    pkg::u8* buffer = g_buffers[g_produced % kSlots];
+    DWORD got = 0;
+    if (!CopyRead(part, buffer, pkg::kCopyBufferSize, &got)) {
+      g_readError = GetLastError();
+      return kReadFailed;
+    }
+    if (got == 0) break;
+    crc = g_crc.Update(crc, buffer, got);
+    length += got;
+    // Once a part is found damaged, the rest are still read and checked but not written.
+    if (g_damaged == 0) Publish(kData, got);
+  }
+  g_bytesRead += length;
+  if (g_entries != NULL && (length != Recorded(index).size || crc != Recorded(index).crc)) {
+    if (g_damaged < kDamagedShown) DamagedLines().Add("\r\n").Add(g_failedPart);
+    __atomic_store_n(&g_damaged, g_damaged + 1, __ATOMIC_SEQ_CST);
+  }
+  return kPartEnd;
 }
 
 // Reads every part in list order into the ring; ends after a failure or when told to stop.
-// Once a part is found damaged, the rest are still read and checked but no longer handed on.
 DWORD WINAPI ReaderMain(LPVOID) {
+  DWORD kind = kPartEnd;
   const char* name = FirstPart();
-  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+  for (pkg::u32 i = 0; kind == kPartEnd && i < g_partCount; ++i, name = NextName(name)) {
     // Cannot fail here: the worker built every part's path before starting this thread.
-    const char* path = JoinPath(g_readerPath, g_folder, name);
-    HANDLE part = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+    g_failedPart = JoinPath(g_readerPath, g_folder, name);
+    HANDLE part = CreateFileA(g_failedPart, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (part == INVALID_HANDLE_VALUE) {
-      PublishFailure(kOpenFailed, path, GetLastError());
-      return 0;
+      g_readError = GetLastError();
+      kind = kOpenFailed;
+      break;
     }
-    if (GetFileType(part) != FILE_TYPE_DISK) {
-      CloseHandle(part);
-      PublishFailure(kNotAFile, path, 0);
-      return 0;
-    }
-    pkg::u32 crc = 0;
-    ULONGLONG length = 0;
-    for (;;) {
-      if (!FreeSlot()) {
-        CloseHandle(part);
-        return 0;
-      }
-      pkg::u8* buffer = g_buffers[g_produced % kSlots];
-      DWORD got = 0;
-      if (!CopyRead(part, buffer, pkg::kCopyBufferSize, &got)) {
-        DWORD error = GetLastError();
-        CloseHandle(part);
-        PublishFailure(kReadFailed, path, error);
-        return 0;
-      }
-      if (got == 0) break;
-      if (g_entries != NULL) crc = g_crc.Update(crc, buffer, got);
-      length += got;
-      if (g_damaged == 0) Publish(kData, got);
-    }
+    kind = GetFileType(part) == FILE_TYPE_DISK ? ReadPart(part, i) : kNotAFile;
     CloseHandle(part);
-    g_bytesRead += length;
-    if (g_entries != NULL && (length != Recorded(i).size || crc != Recorded(i).crc)) {
-      if (g_damaged < kDamagedShown) g_firstDamaged[g_damaged] = i;
-      __atomic_store_n(&g_damaged, g_damaged + 1, __ATOMIC_SEQ_CST);
-    }
-    if (!FreeSlot()) return 0;
-    Publish(kPartEnd, 0);
+    if (kind == kPartEnd && FreeSlot()) Publish(kPartEnd, 0);
   }
-  if (FreeSlot()) Publish(kAllRead, 0);
+  if (kind == kPartEnd) kind = kAllRead;
+  if (FreeSlot()) Publish(kind, 0);
   return 0;
 }
 
 [[noreturn]] void FailDamaged() {
-  TextBuffer text(g_message, sizeof g_message);
-  text.Add("These parts are damaged: their content is not what was split. Copy them again:");
-  LONG damaged = g_damaged;
-  for (LONG k = 0; k < damaged && k < kDamagedShown; ++k) {
-    const char* name = FirstPart();
-    for (pkg::u32 i = 0; i < g_firstDamaged[k]; ++i) name = NextName(name);
-    text.Add("\r\n").Add(JoinPath(g_workerPath, g_folder, name));
+  if (g_damaged > kDamagedShown) {
+    DamagedLines().Add("\r\n... and ").AddNumber(g_damaged - kDamagedShown).Add(" more");
   }
-  if (damaged > kDamagedShown) text.Add("\r\n... and ").AddNumber(damaged - kDamagedShown).Add(" more");
-  text.Add(kNothingChanged);
-  Fail(g_message);
+  FailWith("These parts are damaged; copy them again:%s",
+           g_damagedLines);
+}
+
+bool SlotFullOrCancel() {
+  return Flag(&g_stop) || __atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) != g_consumed;
 }
 
 // Copies every part into the temporary file.
@@ -641,20 +628,16 @@ void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
   if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName);
   for (;;) {
-    WaitUntil(&g_writerWait, [] {
-      return Flag(&g_cancel) || __atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) != g_consumed;
-    });
+    WaitUntil(&g_writerWait, SlotFullOrCancel);
     StopIfCancelled();
     DWORD at = g_consumed % kSlots;
     DWORD kind = g_slots[at].kind;
     if (kind == kAllRead) break;
-    if (kind == kOpenFailed) FailFile("Cannot open the part", g_failedPart, g_readError);
-    if (kind == kReadFailed) FailFile("Cannot read the part", g_failedPart, g_readError);
-    if (kind == kNotAFile) {
-      TextBuffer text(g_message, sizeof g_message);
-      text.Add("The part \"").Add(g_failedPart).Add("\" is not a file on a disk.");
-      Fail(text.Add(kNothingChanged).Text());
+    if (kind == kOpenFailed || kind == kReadFailed) {
+      FailWith("Cannot %s the part \"%s\".\r\n%e", kind == kOpenFailed ? "open" : "read",
+               g_failedPart, g_readError);
     }
+    if (kind == kNotAFile) FailWith("The part \"%s\" is not a file on a disk.", g_failedPart);
     if (kind == kData && !Flag(&g_damaged)) {
       if (!CopyWrite(g_temp, g_buffers[at], g_slots[at].size)) {
         FailLastError("Cannot write the temporary file", g_tempName);
@@ -704,13 +687,10 @@ DWORD WINAPI JoinMain(LPVOID) {
   CopyParts();
   // Before it replaces anything, the file must be exactly as long as the original was.
   ULONGLONG expected = g_entries != NULL ? g_originalSize : g_bytesRead;
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(g_temp, &length)) FailLastError("Cannot write the temporary file", g_tempName);
-  if ((ULONGLONG)length.QuadPart != expected) {
-    TextBuffer text(g_message, sizeof g_message);
-    text.Add("The re-assembled file would have ").AddNumber(length.QuadPart);
-    text.Add(" bytes instead of ").AddNumber(expected).Add(".").Add(kNothingChanged);
-    Fail(g_message);
+  LARGE_INTEGER length = {};
+  if (!GetFileSizeEx(g_temp, &length) || (ULONGLONG)length.QuadPart != expected) {
+    FailWith("The re-assembled file \"%s\" has %u bytes instead of %u.", g_tempName,
+             length.QuadPart, expected);
   }
   BOOL closed = CloseHandle(g_temp);
   g_temp = NULL;
@@ -737,9 +717,7 @@ UINT Run() {
   CreateMainWindow();
 
   HANDLE worker = CreateThread(NULL, 0, JoinMain, NULL, 0, NULL);
-  if (g_readerWait.event == NULL || g_writerWait.event == NULL || worker == NULL) {
-    FailLastError("Cannot start re-assembling", g_ownPath);
-  }
+  if (worker == NULL) FailLastError("Cannot start re-assembling", g_ownPath);
   // The window answers while the worker runs.
   while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
     MSG message;

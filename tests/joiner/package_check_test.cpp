@@ -199,9 +199,6 @@ TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrTheList) {
       {"the footer's CRC changed", changed(footer + 8, 0), 3, orvik::kRecordDamaged},
       {"a newer version", changed(footer + 4, 2), 3, orvik::kRecordDamaged},
       {"body length not that of the list's parts", good, 4, orvik::kRecordDamaged},
-      {"sizes do not add up", Record({100, 0, 50}, 151), 3, orvik::kRecordDamaged},
-      {"sizes overflow to the total", Record({0xFFFFFFFFFFFFFFFFULL, 2}, 1), 2,
-       orvik::kRecordDamaged},
       {"header counting other parts than the list, CRC right", Record({1, 2}, 3, 0, 3), 2,
        orvik::kRecordDamaged},
   };
