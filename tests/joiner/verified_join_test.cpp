@@ -1,0 +1,385 @@
+// The joiner's checks, under Wine, with packages written by the engine's writer (with their
+// integrity record): damaged parts and records, device names, parts beside the package and
+// another current folder, a read failure in the middle of a part, and a window closed during
+// the join. Every refusal must leave the older file of the target's name as it was and no
+// temporary file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crc32.h"
+#include "package_format.h"
+#include "splitter/engine/Reassembler.h"
+#include "tests/joiner/joiner_harness.h"
+
+namespace {
+
+using namespace joiner_test;
+
+const char kOlder[] = "an older movie.avi that must survive";
+
+std::vector<char> StubOf(const char* unixPath) {
+  std::string bytes = ReadBytes(HostPath(unixPath));
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+uint32_t Crc(const std::string& bytes) {
+  static crc32::Crc32 crc;  // zero-initialised; built once
+  static bool ready = (crc.Init(), true);
+  (void)ready;
+  return crc.Update(0, bytes.data(), bytes.size());
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// movie.avi split into parts of the given sizes in a folder of its own, its package written by
+// the engine's writer with every part's size and CRC, and an older movie.avi beside them.
+class Scene {
+ public:
+  explicit Scene(const std::vector<size_t>& sizes, const char* stub = ORVIK_EXE) {
+    std::string source = sourceFolder_ / "movie.avi";
+    std::vector<PartCheck> checks;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      std::string part = RandomBytes(sizes[i], (uint32_t)(40 + i));
+      original_ += part;
+      parts_.push_back(PartName("movie.avi", (int)i));
+      WriteBytes(folder_ / parts_.back(), part);
+      checks.push_back({part.size(), Crc(part)});
+    }
+    WriteBytes(source, original_);
+    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub), &checks);
+    package_ = JoinerPackagePath(source, folder_.Path());
+    WriteBytes(folder_ / "movie.avi", kOlder);
+    names_ = folder_.Names();
+  }
+
+  // Refused with exit code 1 and one error box holding every fragment; nothing changed.
+  void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments) {
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(folder_.Names(), names_) << "a file was added or removed (a temporary file?)";
+    EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
+    if (!HaveDisplay()) return;
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "Application Error");
+    for (const std::string& f : fragments) {
+      EXPECT_TRUE(Contains(run.boxes[0].text, f)) << "missing \"" << f << "\" in:\n"
+                                                  << run.boxes[0].text;
+    }
+    EXPECT_TRUE(Contains(run.boxes[0].text, "no file was changed")) << run.boxes[0].text;
+  }
+
+  void ExpectJoined(const JoinRun& run) {
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(ReadBytes(folder_ / "movie.avi") == original_) << "content differs";
+    EXPECT_EQ(folder_.Names(), names_) << "no temporary file may be left";
+    if (HaveDisplay()) {
+      ASSERT_EQ(run.boxes.size(), 1u);
+      EXPECT_EQ(run.boxes[0].text, "File fully re-assembled.");
+    }
+  }
+
+  TempFolder sourceFolder_;
+  TempFolder folder_;
+  std::string package_, original_;
+  std::vector<std::string> parts_, names_;
+};
+
+TEST(VerifiedJoin, IntactPackageJoinsFromItsFolderAndFromAnotherCurrentFolder) {
+  Scene s({61440 * 2 + 5, 100000, 1});
+  s.ExpectJoined(RunJoiner(s.package_, s.folder_.Path()));
+
+  // Started from elsewhere (a shortcut, a command prompt): the parts beside it are joined there.
+  WriteBytes(s.folder_ / "movie.avi", kOlder);
+  TempFolder elsewhere;
+  s.ExpectJoined(RunJoiner(s.package_, elsewhere.Path()));
+  EXPECT_TRUE(elsewhere.Names().empty()) << "nothing may be written to the current folder";
+}
+
+TEST(VerifiedJoin, OtherFilesOfThePartsNamesInTheCurrentFolderAreLeftAlone) {
+  Scene s({70000, 70000});
+  TempFolder elsewhere;
+  for (const std::string& part : s.parts_) WriteBytes(elsewhere / part, "not a part of this split");
+  WriteBytes(elsewhere / "movie.avi", "an unrelated movie.avi");
+  std::vector<std::string> before = elsewhere.Names();
+
+  s.ExpectJoined(RunJoiner(s.package_, elsewhere.Path()));
+
+  EXPECT_EQ(elsewhere.Names(), before);
+  EXPECT_EQ(ReadBytes(elsewhere / "movie.avi"), "an unrelated movie.avi");
+  EXPECT_EQ(ReadBytes(elsewhere / s.parts_[0]), "not a part of this split");
+}
+
+TEST(VerifiedJoin, PartsOnlyInTheCurrentFolderAreJoinedThere) {
+  Scene s({5000, 6000});
+  TempFolder elsewhere;
+  std::string package = elsewhere / "movie_.exe";
+  ASSERT_TRUE(MoveFileA(s.package_.c_str(), package.c_str()));
+  s.names_ = s.folder_.Names();
+
+  s.ExpectJoined(RunJoiner(package, s.folder_.Path()));
+  EXPECT_EQ(elsewhere.Names(), std::vector<std::string>{"movie_.exe"});
+}
+
+TEST(VerifiedJoin, NoPartAnywhereNamesTheFolderSearched) {
+  Scene s({5000, 6000});
+  for (const std::string& part : s.parts_) ASSERT_TRUE(DeleteFileA((s.folder_ / part).c_str()));
+  s.names_ = s.folder_.Names();
+  TempFolder elsewhere;
+
+  s.ExpectRefused(RunJoiner(s.package_, elsewhere.Path()),
+                  {"Cannot open the part \"" + s.folder_ / s.parts_[0] + "\".\r\n"});
+  EXPECT_TRUE(elsewhere.Names().empty());
+}
+
+enum Change { kCut1000, kAdd7, kFlipByte };
+
+struct DamageCase {
+  const char* what;
+  std::vector<std::pair<int, Change>> changes;  // part number, what is done to it
+  std::vector<std::string> fragments;
+};
+
+TEST(VerifiedJoin, DamagedPartsAreAllNamedAndNothingIsReplaced) {
+  const DamageCase cases[] = {
+      {"a part cut short by 1,000 bytes", {{1, kCut1000}},
+       {"movie.001\" has 99000 bytes instead of 100000: it is incomplete or not from this "
+        "split"}},
+      {"a part with 7 bytes too many", {{2, kAdd7}}, {"movie.002\" has 100007 bytes instead of "}},
+      {"one changed byte", {{1, kFlipByte}}, {"These parts are damaged; copy them again:"}},
+      {"two damaged parts", {{0, kFlipByte}, {2, kFlipByte}},
+       {"These parts are damaged; copy them again:"}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({100000, 100000, 100000});
+    for (const auto& change : c.changes) {
+      std::string path = s.folder_ / s.parts_[change.first];
+      std::string bytes = ReadBytes(path);
+      if (change.second == kCut1000) bytes.resize(bytes.size() - 1000);
+      if (change.second == kAdd7) bytes += "1234567";
+      if (change.second == kFlipByte) bytes[50000 + change.first] ^= 0x5A;
+      WriteBytes(path, bytes);
+    }
+    s.names_ = s.folder_.Names();
+
+    JoinRun run = RunJoiner(s.package_, s.folder_.Path());
+
+    s.ExpectRefused(run, c.fragments);
+    if (HaveDisplay() && run.boxes.size() == 1) {
+      for (const auto& change : c.changes) {
+        EXPECT_TRUE(Contains(run.boxes[0].text, s.folder_ / s.parts_[change.first]))
+            << "the part is not named with its path:\n" << run.boxes[0].text;
+      }
+      for (size_t i = 0; i < s.parts_.size(); ++i) {
+        bool damaged = false;
+        for (const auto& change : c.changes) damaged = damaged || change.first == (int)i;
+        if (!damaged) {
+          EXPECT_FALSE(Contains(run.boxes[0].text, s.parts_[i]))
+              << "an intact part is named:\n" << run.boxes[0].text;
+        }
+      }
+    }
+  }
+}
+
+// The package's integrity record at the bytes before its part list.
+size_t RecordStart(const std::string& package, uint32_t* bodyLength) {
+  pkg::Trailer t = pkg::DecodeTrailer(
+      reinterpret_cast<const pkg::u8*>(package.data() + package.size() - pkg::kTrailerSize));
+  *bodyLength = pkg::GetLE32(
+      reinterpret_cast<const pkg::u8*>(package.data() + t.listOffset - pkg::kRecordFooterSize));
+  return t.listOffset - pkg::kRecordFooterSize - *bodyLength;
+}
+
+TEST(VerifiedJoin, DamagedRecordIsADamagedPackage) {
+  const struct {
+    const char* what;
+    bool resealed;  // the record's own CRC made right again after the change
+    size_t at;      // byte of the record changed
+  } cases[] = {
+      {"a part's recorded size changed", false, pkg::kRecordHeaderSize + 1},
+      {"a part's recorded CRC changed", false, pkg::kRecordHeaderSize + 8},
+      {"the record's own CRC changed", false, (size_t)-12},
+      // A record that is whole but whose sizes do not add up to the original size.
+      {"original size not the sum of the parts, CRC right", true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({30000, 30000});
+    std::string package = ReadBytes(s.package_);
+    uint32_t body = 0;
+    size_t start = RecordStart(package, &body);
+    size_t end = start + body + pkg::kRecordFooterSize;
+    package[c.at == (size_t)-12 ? end - 12 : start + c.at] ^= 0x01;
+    if (c.resealed) {
+      static crc32::Crc32 crc;
+      crc.Init();
+      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[start + body + 8]),
+                   crc.Update(0, package.data() + start, body + 8));
+    }
+    WriteBytes(s.package_, package);
+
+    s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path()),
+                    {"is damaged or incomplete: its integrity record is damaged"});
+  }
+}
+
+TEST(VerifiedJoin, DeviceNamesAreRefusedAtOnce) {
+  const struct {
+    const char* what;
+    std::string list;  // hand-made where no writer would name a source so
+  } cases[] = {
+      {"target NUL", "NUL|movie.000|"},
+      {"target COM1 with an extension", "COM1.avi|COM1.000|"},
+      {"a part AUX", "movie.avi|movie.000|AUX|"},
+      {"a part nul.txt", "movie.avi|nul.txt|movie.001|"},
+      {"a part LPT9 with trailing dots", "movie.avi|LPT9..|"},
+      {"a part \"con .txt\"", "movie.avi|movie.000|con .txt|"},
+      {"a part CONOUT$", "movie.avi|CONOUT$|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteBytes(folder / "movie.000", "first");
+    WriteBytes(folder / "movie.001", "second");
+    WriteBytes(folder / "movie.avi", kOlder);
+    std::string stub = ReadBytes(HostPath(ORVIK_EXE));
+    WriteBytes(folder / "p_.exe", BuildPackage(stub, c.list, -1, 0));
+    std::vector<std::string> names = folder.Names();
+
+    JoinRun run = RunJoiner(folder / "p_.exe", folder.Path());
+
+    ASSERT_FALSE(run.timedOut) << "a device part must not be waited on";
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(folder.Names(), names) << "no temporary file may be created";
+    EXPECT_EQ(ReadBytes(folder / "movie.avi"), kOlder);
+    if (HaveDisplay()) {
+      ASSERT_EQ(run.boxes.size(), 1u);
+      EXPECT_TRUE(Contains(run.boxes[0].text, "which is a device, not a file"))
+          << run.boxes[0].text;
+    }
+  }
+}
+
+// The test build of the joiner fails a read in the middle of the first part, as a bad sector
+// would: the read reports no bytes, and that must not be taken for the end of the part.
+TEST(VerifiedJoin, ReadFailureInTheMiddleOfAPartFailsTheJoin) {
+  Scene s({150000, 150000}, ORVIK_TEST_SEAM_EXE);
+  s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path(), {"ORVIK_FAIL_READ=2"}),
+                  {"Cannot read the part \"" + s.folder_ / "movie.000" + "\".\r\n"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing the window during the join
+
+struct Scan {
+  DWORD processId;
+  HWND main = nullptr;
+  bool box = false;
+};
+
+BOOL CALLBACK FindWindows(HWND window, LPARAM param) {
+  Scan* scan = (Scan*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != scan->processId) return TRUE;
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, "GenericMain") == 0) scan->main = window;
+  if (strcmp(name, "#32770") == 0 && IsWindowVisible(window)) scan->box = true;
+  return TRUE;
+}
+
+Scan ScanProcess(DWORD processId) {
+  Scan scan = {processId};
+  EnumWindows(FindWindows, (LPARAM)&scan);
+  return scan;
+}
+
+bool HasTemporaryFile(const TempFolder& folder) {
+  for (const std::string& name : folder.Names()) {
+    if (name.compare(0, 3, "orv") == 0) return true;
+  }
+  return false;
+}
+
+// The test build reads slowly when told to (ORVIK_READ_DELAY, in ms per read of 60 KiB), so that
+// a join of 3 MB lasts several seconds; the window is closed with Alt+F4 typed as real input.
+TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
+  if (!HaveDisplay()) GTEST_SKIP() << "Wine has no display here, so the joiner shows no window";
+  Scene s({1000000, 1000000, 1000000}, ORVIK_TEST_SEAM_EXE);
+
+  std::string environment;
+  char* current = GetEnvironmentStringsA();
+  for (const char* p = current; *p != '\0'; p += strlen(p) + 1) {
+    environment.append(p).push_back('\0');
+  }
+  FreeEnvironmentStringsA(current);
+  environment.append("ORVIK_READ_DELAY=40").push_back('\0');
+  environment.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string commandLine = "\"" + s.package_ + "\"";
+  ASSERT_TRUE(CreateProcessA(s.package_.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
+                             &environment[0], s.folder_.Path().c_str(), &startup, &process));
+  CloseHandle(process.hThread);
+
+  // Wait until it copies: its window is up and its temporary file exists.
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && (window == nullptr || !HasTemporaryFile(s.folder_)); ++i) {
+    Sleep(20);
+    window = ScanProcess(process.dwProcessId).main;
+  }
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(HasTemporaryFile(s.folder_)) << "the join did not start";
+  Sleep(1500);
+  // Still joining, and answering its messages meanwhile.
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), (DWORD)WAIT_TIMEOUT);
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer));
+  EXPECT_FALSE(IsHungAppWindow(window));
+
+  SetForegroundWindow(window);
+  Sleep(200);
+  INPUT keys[4] = {};
+  for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = VK_MENU;
+  keys[1].ki.wVk = VK_F4;
+  keys[2].ki.wVk = VK_F4;
+  keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  keys[3].ki.wVk = VK_MENU;
+  keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+
+  bool boxSeen = false;
+  DWORD start = GetTickCount();
+  while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT &&
+         GetTickCount() - start < 10000) {
+    boxSeen = boxSeen || ScanProcess(process.dwProcessId).box;
+  }
+  DWORD exitCode = 0;
+  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+    ADD_FAILURE() << "closing the window did not end the join";
+  }
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+
+  EXPECT_EQ(exitCode, 1u);
+  EXPECT_FALSE(boxSeen) << "a cancel the user asked for shows no box";
+  EXPECT_EQ(s.folder_.Names(), s.names_) << "the temporary file must be deleted";
+  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+}
+
+}  // namespace
