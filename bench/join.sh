@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Join benchmark: a joiner package (Orvik under Wine) against `cat` (native), rebuilding a 1 GiB
-# file from ten parts on tmpfs, in interleaved rounds; prints MB/s of each and their ratio, and
-# the joiner's peak memory. The joiner's time is the wall time of the whole Wine run, start-up
-# included. Reports figures; never fails for being slow.
+# Join benchmark: a joiner package written by the engine's writer (with its integrity record, so
+# every part's size and CRC are checked) under Wine against `cat` (native), rebuilding a 1 GiB
+# file on tmpfs, in interleaved rounds, for two part sizes: 100 MiB (11 parts) and 1 MiB (1,024
+# parts, where Wine's cost per opened file shows). Prints for each the median ratio of the
+# times, the worst round, and the CPU seconds (user + system) of the joiner beside cat's. The
+# joiner's time is the wall time of the whole Wine run, start-up included; its CPU time is that
+# of its own process (not of the shared wineserver). Reports figures; never fails for being slow.
 #   bench/join.sh [ROUNDS]      (default 5)
-# Target: the package takes at most 1.4 x the time of `cat`.
+# Targets: median <= 1.3 x cat (100 MiB parts), <= 1.6 x (1 MiB parts); no round above 2.5 x;
+# CPU <= 2.5 x cat's.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
 
 ROUNDS=${1:-5}
 FILE_MIB=1024
-PARTS=10
 BUILD="$BENCH_ROOT/build/bench-join"
 WORK=/dev/shm/velkan-bench-join.$$
 
@@ -21,101 +24,100 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "building Orvik (MinSizeRel, 64-bit) in build/bench-join ..."
+echo "building Orvik and the package writer (MinSizeRel, 64-bit) in build/bench-join ..."
 mkdir -p "$BUILD"
-bench_build "$BUILD" Orvik
+bench_build "$BUILD" Orvik package_bench
 STUB="$BUILD/bin/Orvik.exe"
 
 bench_wine_start "$BUILD"
 mkdir -p "$WORK/parts" "$WORK/cat"
-
-# Four bytes of a 32-bit value, little-endian.
-le32() {
-  local v=$(($1 & 0xFFFFFFFF))
-  printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $((v >> 8 & 255)))"
-  printf "\\x$(printf %02x $((v >> 16 & 255)))\\x$(printf %02x $((v >> 24 & 255)))"
-}
-
 SRC="$WORK/src.bin"
 BYTES=$((FILE_MIB * 1024 * 1024))
 bench_random_file "$SRC" "$FILE_MIB"
-# Ten parts of (nearly) equal size, named as the splitter names them: big.000 ... big.009.
-split -n "$PARTS" -d -a 3 "$SRC" "$WORK/parts/big."
-PART_NAMES=()
-for i in $(seq 0 $((PARTS - 1))); do PART_NAMES+=("$(printf 'big.%03d' "$i")"); done
-LIST="big.dat|$(printf '%s|' "${PART_NAMES[@]}")"
-STUB_SIZE=$(stat -c %s "$STUB")
-{
-  cat "$STUB"
-  printf '%s' "$LIST"
-  le32 -1          # date unknown: the joiner keeps the time of writing
-  le32 0x20        # archive
-  le32 "$STUB_SIZE"
-} >"$WORK/parts/big_.exe"
-PACKAGE=$(bench_winpath "$WORK/parts/big_.exe")
 
-# One joiner run: prints its wall time in ns. Without DISPLAY the joiner shows no window and its
-# message box returns at once, so the run ends by itself.
-run_joiner() {
-  rm -f "$WORK/parts/big.dat"
-  local t0 t1 status=0
+# Runs a command; prints "<wall ns> <cpu seconds>" (CPU: user + system, from /usr/bin/time).
+timed() {
+  local out t0 t1 status=0
+  out=$(mktemp)
   t0=$(bench_now_ns)
-  (cd "$WORK/parts" && env -u DISPLAY wine "$PACKAGE" >/dev/null 2>&1 </dev/null) || status=$?
+  /usr/bin/time -f '%U %S' -o "$out" "$@" >/dev/null 2>&1 </dev/null || status=$?
   t1=$(bench_now_ns)
   if [ "$status" -ne 0 ]; then
-    echo "joiner run failed with exit code $status" >&2
+    echo "$* failed with exit code $status" >&2
+    rm -f "$out"
     return 1
   fi
-  echo "$((t1 - t0))"
+  echo "$((t1 - t0)) $(tail -1 "$out" | awk '{ printf "%.2f", $1 + $2 }')"
+  rm -f "$out"
+}
+
+# Without DISPLAY the joiner shows no window and its message box returns at once.
+run_joiner() {
+  rm -f "$WORK/parts/big.dat"
+  (cd "$WORK/parts" && timed env -u DISPLAY wine "$PACKAGE")
 }
 
 run_cat() {
   rm -f "$WORK/cat/big.dat"
-  local t0 t1
-  t0=$(bench_now_ns)
-  (cd "$WORK/parts" && cat "${PART_NAMES[@]}" >"$WORK/cat/big.dat")
-  t1=$(bench_now_ns)
-  echo "$((t1 - t0))"
+  (cd "$WORK/parts" && timed sh -c 'cat "$@" >"$0"' "$WORK/cat/big.dat" "${PART_NAMES[@]}")
 }
 
-echo
-echo "== $FILE_MIB MiB file from $PARTS parts, $ROUNDS interleaved rounds (tmpfs) =="
-echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes" \
-  "(Orvik.exe $STUB_SIZE bytes + list + trailer)"
-# Warm-up of both (page cache, Wine's libraries), and a check of what each produced.
-run_joiner >/dev/null
-run_cat >/dev/null
-if ! cmp -s "$SRC" "$WORK/parts/big.dat"; then
-  echo "the joiner's file differs from the source" >&2
-  exit 1
-fi
-if ! cmp -s "$SRC" "$WORK/cat/big.dat"; then
-  echo "cat's file differs from the source" >&2
-  exit 1
-fi
-echo "both results verified against the source"
+for PART_MIB in 100 1; do
+  rm -f "$WORK"/parts/* "$WORK"/cat/*
+  # The parts as the splitter names them: big.000, ..., big.999, big.1000, ...
+  split -b "${PART_MIB}M" -d -a 5 "$SRC" "$WORK/parts/piece."
+  PART_NAMES=()
+  n=0
+  for piece in "$WORK"/parts/piece.*; do
+    name=$(printf 'big.%03d' "$n")
+    mv "$piece" "$WORK/parts/$name"
+    PART_NAMES+=("$name")
+    n=$((n + 1))
+  done
+  result=$(wine "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/parts")\\" "$n" \
+    "$(bench_winpath "$STUB")" </dev/null 2>/dev/null | tr -d '\r')
+  case "$result" in
+    ok*) ;;
+    *) echo "writing the package failed: $result" >&2; exit 1 ;;
+  esac
+  PACKAGE=$(bench_winpath "$WORK/parts/big_.exe")
 
-joiner_ns=() cat_ns=()
-for r in $(seq 1 "$ROUNDS"); do
-  if [ $((r % 2)) -eq 1 ]; then
-    j=$(run_joiner); c=$(run_cat)
-  else
-    c=$(run_cat); j=$(run_joiner)
-  fi
-  joiner_ns+=("$j"); cat_ns+=("$c")
-  printf 'round %d: joiner %s MB/s, cat %s MB/s, ratio %s\n' "$r" \
-    "$(bench_mbps "$BYTES" "$j")" "$(bench_mbps "$BYTES" "$c")" "$(bench_ratio "$j" "$c")"
+  echo
+  echo "== $FILE_MIB MiB file in $n parts of $PART_MIB MiB, $ROUNDS interleaved rounds (tmpfs) =="
+  echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes (Orvik.exe $(stat -c %s "$STUB")" \
+    "bytes + record + list + trailer)"
+  # Warm-up of both (page cache, Wine's libraries), and a check of what each produced.
+  run_joiner >/dev/null
+  run_cat >/dev/null
+  cmp -s "$SRC" "$WORK/parts/big.dat" || { echo "the joiner's file differs from the source" >&2; exit 1; }
+  cmp -s "$SRC" "$WORK/cat/big.dat" || { echo "cat's file differs from the source" >&2; exit 1; }
+  echo "both results verified against the source"
+
+  ratios=() joiner_cpu=() cat_cpu=() joiner_ns=() cat_ns=()
+  for r in $(seq 1 "$ROUNDS"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      read -r j jc < <(run_joiner); read -r c cc < <(run_cat)
+    else
+      read -r c cc < <(run_cat); read -r j jc < <(run_joiner)
+    fi
+    joiner_ns+=("$j"); cat_ns+=("$c"); joiner_cpu+=("$jc"); cat_cpu+=("$cc")
+    ratio=$(bench_ratio "$j" "$c")
+    ratios+=("$ratio")
+    printf 'round %d: joiner %s MB/s (%s s CPU), cat %s MB/s (%s s CPU), ratio %s\n' "$r" \
+      "$(bench_mbps "$BYTES" "$j")" "$jc" "$(bench_mbps "$BYTES" "$c")" "$cc" "$ratio"
+  done
+  median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  J=$(bench_median "${joiner_ns[@]}")
+  C=$(bench_median "${cat_ns[@]}")
+  target=$([ "$PART_MIB" -eq 1 ] && echo 1.60 || echo 1.30)
+  echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included)," \
+    "cat $(bench_mbps "$BYTES" "$C") MB/s"
+  echo "median ratio joiner/cat (time): $(median_of "${ratios[@]}")  (target <= $target)"
+  echo "worst round: $(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)  (target <= 2.50)"
+  JC=$(median_of "${joiner_cpu[@]}")
+  CC=$(median_of "${cat_cpu[@]}")
+  echo "CPU seconds (median): joiner $JC, cat $CC, ratio" \
+    "$(awk -v a="$JC" -v b="$CC" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')  (target <= 2.50)"
 done
-J=$(bench_median "${joiner_ns[@]}")
-C=$(bench_median "${cat_ns[@]}")
 rm -f "$WORK/parts/big.dat"
-JOINER_RSS=$(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE")
-echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included)," \
-  "cat $(bench_mbps "$BYTES" "$C") MB/s"
-echo "ratio joiner/cat (time): $(bench_ratio "$J" "$C")  (target <= 1.40)"
-# The fastest round of each is the least disturbed by other load on the machine.
-JB=$(printf '%s\n' "${joiner_ns[@]}" | sort -n | head -1)
-CB=$(printf '%s\n' "${cat_ns[@]}" | sort -n | head -1)
-echo "best rounds: joiner $(bench_mbps "$BYTES" "$JB") MB/s," \
-  "cat $(bench_mbps "$BYTES" "$CB") MB/s, ratio $(bench_ratio "$JB" "$CB")"
-echo "peak memory: wine process max RSS ${JOINER_RSS} KiB"
+echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE") KiB"
