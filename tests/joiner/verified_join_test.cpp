@@ -315,7 +315,7 @@ bool HasTemporaryFile(const TempFolder& folder) {
 // The test build reads slowly when told to (ORVIK_READ_DELAY, in ms per read of 60 KiB), so that
 // a join of 3 MB lasts several seconds; the window is closed with Alt+F4 typed as real input.
 TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
-  if (!HaveDisplay()) GTEST_SKIP() << "Wine has no display here, so the joiner shows no window";
+  REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   Scene s({1000000, 1000000, 1000000}, ORVIK_TEST_SEAM_EXE);
 
   std::string environment;
