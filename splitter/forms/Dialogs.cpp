@@ -61,6 +61,7 @@ struct MsgDlgState {
   TMsgDlgType type;
   TMsgDlgButtons buttons;
   std::string caption;
+  TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
   TModalResult escapeResult = mrCancel;
   TModalResult defaultId = mrNone;
   TGdiHandle<HFONT> font;
@@ -131,7 +132,10 @@ void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
                       textLeft, textTop, textW + 2, textH, dlg, nullptr, inst, nullptr);
   SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-  // Default: OK, else Yes, else the first button. Escape: Cancel, else No, else OK.
+  // Default: the one asked for, else OK, else Yes, else the first button. Escape: Cancel, else
+  // No, else OK.
+  for (const ButtonDef& b : kButtons)
+    if (b.flag == st.defaultButton && (st.buttons & b.flag)) st.defaultId = b.id;
   for (TMsgDlgBtn f : {mbOK, mbYes})
     if (!st.defaultId && (st.buttons & f)) st.defaultId = f == mbOK ? mrOk : mrYes;
   if (!st.defaultId && !defs.empty()) st.defaultId = defs.front()->id;
@@ -234,8 +238,9 @@ IDialogs* SetDialogs(IDialogs* dialogs) {
 }
 
 void ShowMessage(const std::string& text) { Dialogs().ShowMessage(text); }
-TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  return Dialogs().MessageDlg(text, type, buttons);
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton) {
+  return Dialogs().MessageDlg(text, type, buttons, defaultButton);
 }
 bool ShellOpen(const std::string& target) { return Dialogs().ShellOpen(target); }
 
@@ -272,8 +277,9 @@ void TWin32Dialogs::ShowError(const std::string& text) {
 }
 
 TModalResult TWin32Dialogs::MessageDlg(const std::string& text, TMsgDlgType type,
-                                       TMsgDlgButtons buttons) {
+                                       TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
   MsgDlgState st;
+  st.defaultButton = defaultButton;
   st.text = NormalizeLineBreaks(text);
   st.type = type;
   st.buttons = buttons ? buttons : static_cast<TMsgDlgButtons>(mbOK);
@@ -367,10 +373,11 @@ std::vector<std::string> TDialogRecorder::Texts(Kind kind) const {
 void TDialogRecorder::ShowMessage(const std::string& text) { Record(MakeCall(kMessage, text)); }
 
 TModalResult TDialogRecorder::MessageDlg(const std::string& text, TMsgDlgType type,
-                                         TMsgDlgButtons buttons) {
+                                         TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
   Call c = MakeCall(kMessageDlg, text);
   c.type = type;
   c.buttons = buttons;
+  c.defaultButton = defaultButton;
   Record(c);
   if (!dlgAnswers.empty()) {
     TModalResult r = dlgAnswers.front();

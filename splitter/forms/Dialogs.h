@@ -47,9 +47,10 @@ class IDialogs {
   // A message box captioned with the application title, with an OK button.
   virtual void ShowMessage(const std::string& text) = 0;
   // The typed dialog: the type's icon and caption, exactly the given buttons; returns the
-  // pressed button's result (mrCancel when closed otherwise).
-  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
-                                  TMsgDlgButtons buttons) = 0;
+  // pressed button's result (mrCancel when closed otherwise). The default button (focused,
+  // pressed by Enter) is defaultButton when given and shown, else OK, else Yes, else the first.
+  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                  TMsgDlgBtn defaultButton) = 0;
   // The standard error box: captioned with the application title, error icon, OK.
   virtual void ShowError(const std::string& text) = 0;
   // Runs the open-file dialog; true when the user accepted a file (dialog.FileName is set).
@@ -62,8 +63,8 @@ class IDialogs {
 class TWin32Dialogs : public IDialogs {
  public:
   void ShowMessage(const std::string& text) override;
-  TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
-                          TMsgDlgButtons buttons) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          TMsgDlgBtn defaultButton = TMsgDlgBtn(0)) override;
   void ShowError(const std::string& text) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   bool ShellOpen(const std::string& target) override;
@@ -76,7 +77,8 @@ IDialogs* SetDialogs(IDialogs* dialogs);
 
 // Shorthands through Dialogs().
 void ShowMessage(const std::string& text);
-TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton = TMsgDlgBtn(0));
 bool ShellOpen(const std::string& target);
 
 // The caption of a typed dialog: "Warning", "Error", "Information", "Confirm", or the
@@ -112,6 +114,8 @@ class TDialogRecorder : public IDialogs {
     std::string text;  // message text; the dialog's Title; the shell's target
     TMsgDlgType type = mtCustom;
     TMsgDlgButtons buttons = 0;
+    // MessageDlg: the default button asked for (0: none).
+    TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
     std::string fileName;    // open dialog: FileName on entry
     std::string initialDir;  // open dialog: InitialDir on entry
   };
@@ -135,8 +139,8 @@ class TDialogRecorder : public IDialogs {
   void Clear() { calls.clear(); }
 
   void ShowMessage(const std::string& text) override;
-  TModalResult MessageDlg(const std::string& text, TMsgDlgType type,
-                          TMsgDlgButtons buttons) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          TMsgDlgBtn defaultButton = TMsgDlgBtn(0)) override;
   void ShowError(const std::string& text) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   bool ShellOpen(const std::string& target) override;

@@ -5,7 +5,6 @@
 
 #include <commdlg.h>
 
-#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <initializer_list>
@@ -24,13 +23,6 @@
 namespace {
 
 const char kMsgNoFile[] = "File does not exists !!";
-const char kMsgNoFolder[] = "Save folder does not exists !!";
-const char kMsgNoSize[] = "Choose a size to split !!";
-const char kMsgNoParts[] = "No parts to split to !!";
-const char kMsgTooManyParts[] = "Too many parts to split to: choose a larger size per part !!";
-const char kMsgBatchOverSource[] =
-    "The batch file would overwrite the file to split (it has the same name) !!\r"
-    "Use the 'executable' re-assembly (preferences) or save the parts to another folder !!";
 const char kMsgDone[] = "Done !!";
 
 // Common-dialog controls hidden when the dialog chooses a folder: the file-name label and box
@@ -255,7 +247,9 @@ void TForm1::CreationSequence() {
   // 6, 7. The remembered save folder, or the same-folder text.
   CheckBox_savepath.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kSaveLastPath, false));
   if (CheckBox_savepath.Checked()) {
-    saveFolder_ = settings_->ReadString(ini::kDirectories, ini::kSavePath, ini::kDefaultSavePath);
+    // A folder edited by hand may lack its final "\": the parts still go inside it.
+    saveFolder_ = NormalizeSaveFolder(
+        settings_->ReadString(ini::kDirectories, ini::kSavePath, ini::kDefaultSavePath));
     Edit_SavePath.SetText(ShortenPath(saveFolder_));
   }
   if (Edit_SavePath.Text().empty()) Edit_SavePath.SetText(kSameFolderText);
@@ -343,8 +337,8 @@ void TForm1::SetSourceFile(const std::string& path) {
 void TForm1::Button_OpenFileClick(TObject*) {
   if (JobRunning()) return;
   OpenDialog1.FileName = "*.*";
-  OpenDialog1.InitialDir =
-      settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder());
+  OpenDialog1.InitialDir = IncludeTrailingDelimiter(
+      settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder()));
   OpenDialog1.Title = " Open file to split...";
   dialogForSavePath_ = false;
   if (OpenDialog1.Execute()) SetSourceFile(OpenDialog1.FileName);
@@ -467,80 +461,64 @@ void TForm1::menu2_230MbClick(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // The split
 
-void TForm1::DeleteOldReassemblers(const std::string& saveFolder) {
-  for (const std::string& path :
-       {JoinerPackagePath(sourcePath_, saveFolder), BatchScriptPath(sourcePath_, saveFolder)}) {
-    // Never the file to split itself (a source named *.bat beside its parts).
-    if (SameFile(path, sourcePath_)) continue;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (!DeleteFileA(path.c_str())) {
-      DWORD code = GetLastError();
-      throw EOSError(
-          code, "Cannot delete the old re-assembler \"" + path + "\". " + SysErrorMessage(code));
-    }
+void TForm1::RemoveOldReassemblers(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (DeleteFileA(path.c_str())) continue;
+    const DWORD code = GetLastError();
+    throw EOSError(code,
+                   "Cannot delete the old re-assembler \"" + path + "\". " + SysErrorMessage(code));
   }
 }
 
 void TForm1::Button_VelkanClick(TObject*) {
   if (JobRunning()) return;
 
-  // 1. The file, its size read again: a file that changed since it was chosen is taken anew.
+  // The file's size is read again: a file that changed since it was chosen is taken anew.
   const int64_t size = sourcePath_.empty() ? -1 : FileSizeOf(sourcePath_);
-  if (size < 0) {
-    ShowMessage(kMsgNoFile);
-    return;
-  }
-  if (size != chosenFileSize_) {
+  if (size >= 0 && size != chosenFileSize_) {
     chosenFileSize_ = size;
     sizeModel_.SetFileSize(size);
     ShowSizes();
   }
 
-  // 2, 3. The save folder.
-  if (Edit_SavePath.Text() == kSameFolderText)
-    saveFolder_ = IncludeTrailingDelimiter(ExtractFilePath(sourcePath_));
-  if (!DirectoryExists(saveFolder_)) {
-    ShowMessage(kMsgNoFolder);
+  // 1-6. The checks: file, save folder, size, count, the batch method.
+  TSystemSplitProbe probe;
+  TSplitInputs in;
+  in.sourcePath = sourcePath_;
+  in.fileSize = size;
+  in.sameFolder = Edit_SavePath.Text() == kSameFolderText;
+  in.saveFolder = saveFolder_;
+  in.partSize = sizeModel_.PartSize();
+  in.partCount = std::strtoll(Edit_NumParts.Text().c_str(), nullptr, 10);
+  in.batch = CheckBox_dosbatch.Checked();
+  const TSplitCheck check = CheckSplit(in, probe);
+  saveFolder_ = check.saveFolder;
+  if (check.outcome == TSplitCheck::kMessage) {
+    ShowMessage(check.text);
     return;
   }
+  if (check.outcome == TSplitCheck::kWarning) {
+    MessageDlg(check.text, mtWarning, mbCancel);
+    return;
+  }
+  const int count = static_cast<int>(in.partCount);
 
-  // 4, 5. Size and count.
-  if (sizeModel_.PartSize() <= 0) {
-    ShowMessage(kMsgNoSize);
+  // What the split will touch: refused when the source is among it; the user's files replaced
+  // only after a yes; re-assemblers of an earlier split of this file removed first (one left
+  // beside new parts would rebuild a wrong file if this split fails).
+  const TSplitPlan plan = PlanSplit(sourcePath_, saveFolder_, count, in.batch, probe);
+  if (!plan.refusal.empty()) {
+    ShowMessage(plan.refusal);
     return;
   }
-  const long long count = std::strtoll(Edit_NumParts.Text().c_str(), nullptr, 10);
-  if (count <= 1) {
-    ShowMessage(kMsgNoParts);
+  if (!plan.usersFiles.empty() &&
+      MessageDlg(ReplaceQuestion(plan.usersFiles), mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
     return;
-  }
-  if (count > INT_MAX) {
-    ShowMessage(kMsgTooManyParts);
-    return;
-  }
-
-  // 6. The batch method: the script must not replace the file to split, and its line must fit.
-  const bool batch = CheckBox_dosbatch.Checked();
-  if (batch) {
-    if (SameFile(BatchScriptPath(sourcePath_, saveFolder_), sourcePath_)) {
-      ShowMessage(kMsgBatchOverSource);
-      return;
-    }
-    std::string warning;
-    if (!CheckBatchLineLength(ExtractFileName(sourcePath_), static_cast<int>(count),
-                              &warning)) {
-      MessageDlg(warning, mtWarning, mbCancel);
-      return;
-    }
-  }
-
-  // An old re-assembler beside new parts would rebuild a wrong file if this split fails.
-  DeleteOldReassemblers(saveFolder_);
+  RemoveOldReassemblers(plan.removeFirst);
 
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, static_cast<int>(count), sizes.total, batch};
+  jobInputs_ = {sourcePath_, saveFolder_, count, sizes.total, in.batch};
   SetJobGuard(true);
   EnterBusyState();
 

@@ -187,9 +187,9 @@ class TForm1 : public TForm {
   void SetJobGuard(bool running);
   void EnterBusyState();
   void LeaveBusyState();
-  // Deletes a joiner package or batch script of this file's names left by an earlier split;
-  // throws when one cannot be deleted.
-  void DeleteOldReassemblers(const std::string& saveFolder);
+  // Deletes re-assemblers that an earlier split of this file wrote; throws when one cannot be
+  // deleted (nothing after it is deleted).
+  void RemoveOldReassemblers(const std::vector<std::string>& paths);
 
   void JobProgress(TSplitThread* job);
   void JobDone(TThread* job);

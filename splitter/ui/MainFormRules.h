@@ -1,10 +1,11 @@
 // Pure rules of the main window: the shortened path shown in the boxes, the save folder that a
-// folder choice gives, the progress position and the welcome rule. No Windows headers: built and
-// tested natively.
+// folder choice gives, the progress position, the welcome rule, and the split's checks and plan
+// (over a probe of the file system). No Windows headers: built and tested natively.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The text shown in the save-folder box when the parts go beside the file to split.
 extern const char* const kSameFolderText;
@@ -31,3 +32,93 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
 // The custom-size box's key filter: digits, backspace (8) and 12 pass; everything else is
 // discarded, the full stop included, so custom sizes are whole numbers.
 bool CustomSizeKeyPasses(char key);
+
+// ---- The split: its checks and what it will touch ----
+
+// File-system questions that the split's checks and plan ask. The window answers them through
+// the system (MainFormSystem.h); tests answer them from a table.
+class ISplitProbe {
+ public:
+  virtual ~ISplitProbe() = default;
+  // Whether a folder exists at path (with or without a trailing "\").
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  // Whether a file (not a folder) exists at path.
+  virtual bool FileExists(const std::string& path) = 0;
+  // Whether two paths name the same file.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Whether the batch line for fileName in partCount parts can be written; when not, warning
+  // holds the text to show.
+  virtual bool BatchLineFits(const std::string& fileName, int partCount, std::string& warning) = 0;
+  // The part names (bare) listed by the joiner package or batch script at path when Velkan
+  // wrote it for a file named sourceName; empty when it is anything else.
+  virtual std::vector<std::string> OwnPackageParts(const std::string& path,
+                                                   const std::string& sourceName) = 0;
+  virtual std::vector<std::string> OwnBatchScriptParts(const std::string& path,
+                                                       const std::string& sourceName) = 0;
+};
+
+// What "Split file ..." starts from.
+struct TSplitInputs {
+  std::string sourcePath;
+  int64_t fileSize = -1;     // the source's size as read at the click; -1: no such file
+  bool sameFolder = false;   // the save-folder box shows kSameFolderText
+  std::string saveFolder;    // the save folder value
+  long double partSize = 0;  // the size model's part size (display unit)
+  long long partCount = 0;   // the number in the part-count box
+  bool batch = false;        // re-assembly by batch script
+};
+
+// The checks' answer. kGo: split; kMessage: show text in a plain message box and stop;
+// kWarning: show text in the typed warning dialog (Cancel only) and stop.
+struct TSplitCheck {
+  enum Outcome { kGo, kMessage, kWarning } outcome = kGo;
+  std::string text;
+  // The save folder value afterwards: the source's folder when the box shows the same-folder
+  // text and the file exists.
+  std::string saveFolder;
+};
+
+// The checks before a split, in this order, the first failing one answering:
+//   no file at the source ("File does not exists !!"); the same-folder text becomes the
+//   source's folder; no such folder ("Save folder does not exists !!"); part size <= 0
+//   ("Choose a size to split !!"); count <= 1 ("No parts to split to !!"); count beyond a
+//   32-bit count; with the batch method, a script that would replace the source, then a line
+//   that cannot be written (its warning).
+TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe);
+
+// Every name a split writes or removes, as full paths in the save folder.
+struct TSplitTargets {
+  std::vector<std::string> parts;  // part 0 .. N-1
+  std::string reassembler;         // the chosen method's: name_.exe or name.bat
+  std::string otherReassembler;    // the other method's, an earlier split's left-over
+};
+TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& saveFolder,
+                           int partCount, bool batch);
+
+// What a split that passed its checks will do to existing files.
+struct TSplitPlan {
+  TSplitTargets targets;
+  // Non-empty: the split is refused with this message (the source is one of its own outputs).
+  std::string refusal;
+  // Re-assemblers that an earlier split of this file wrote: removed before the job, so that none
+  // is left beside parts it does not describe.
+  std::vector<std::string> removeFirst;
+  // Existing files under the split's names that Velkan did not write for this file: replaced
+  // only after the user says yes. Parts first, in order, then the re-assembler.
+  std::vector<std::string> usersFiles;
+};
+
+// Plans a split of sourcePath into partCount parts in saveFolder (ending in "\"). Files listed
+// by a recognised earlier re-assembler of this file are replaced silently; another method's
+// re-assembler that is not recognised is left alone; the source itself is never touched.
+TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
+                     bool batch, ISplitProbe& probe);
+
+// The question before replacing the user's files, naming the first five (bare names) and how
+// many more:
+//   These files are already in the save folder and will be replaced: a.001, a.002. Replace them ?
+std::string ReplaceQuestion(const std::vector<std::string>& paths);
+
+// A folder as it enters from the settings file, the folder chooser or a drop: the same-folder
+// text and an empty value stay as they are, any other folder ends in "\".
+std::string NormalizeSaveFolder(const std::string& folder);

@@ -83,7 +83,7 @@ struct SeenDialog {
 };
 
 SeenDialog g_seen;
-std::string g_press;  // caption of the button to press; "" presses Escape
+std::string g_press;  // caption of the button to press; "" presses Escape, "\r" Enter
 
 BOOL CALLBACK FindDialog(HWND w, LPARAM out) {
   char cls[32] = {};
@@ -141,8 +141,9 @@ void CALLBACK InspectAndAnswer(HWND, UINT, UINT_PTR id, DWORD) {
   if (press) {
     SendMessageA(press, BM_CLICK, 0, 0);
   } else {
-    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYDOWN, VK_ESCAPE, 0);
-    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    const WPARAM key = g_press == "\r" ? VK_RETURN : VK_ESCAPE;
+    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYDOWN, key, 0);
+    PostMessageA(GetFocus() ? GetFocus() : dlg, WM_KEYUP, key, 0xC0000001);
   }
 }
 
@@ -158,6 +159,7 @@ TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
     std::vector<std::string> shown;
     const char* focused;
     TModalResult result;
+    TMsgDlgBtn defaultButton = TMsgDlgBtn(0);  // 0: the usual default
   };
   const Case cases[] = {
       {mtWarning, mbCancel, "Cancel", "Warning", {"Cancel"}, "Cancel", mrCancel},
@@ -166,6 +168,11 @@ TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
       {mtConfirmation, mbOK | mbCancel, "", "Confirm", {"OK", "Cancel"}, "OK", mrCancel},
       {mtError, mbOK, "", "Error", {"OK"}, "OK", mrOk},
       {mtInformation, mbYes | mbNo, "&No", "Information", {"&Yes", "&No"}, "&Yes", mrNo},
+      // A question whose safe answer is No: No is focused and Enter gives it; Yes still works.
+      {mtConfirmation, mbYes | mbNo, "\r", "Confirm", {"&Yes", "&No"}, "&No", mrNo, mbNo},
+      {mtConfirmation, mbYes | mbNo, "&Yes", "Confirm", {"&Yes", "&No"}, "&No", mrYes, mbNo},
+      // A default that is not shown falls back to the usual one.
+      {mtConfirmation, mbOK | mbCancel, "", "Confirm", {"OK", "Cancel"}, "OK", mrCancel, mbNo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.caption) + " pressing '" + c.press + "'");
@@ -173,7 +180,8 @@ TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
     g_press = c.press;
     SetTimer(nullptr, 0, 30, InspectAndAnswer);
     TWin32Dialogs real;
-    TModalResult r = real.MessageDlg("    Have you really ?\r    Thank you !", c.type, c.buttons);
+    TModalResult r = real.MessageDlg("    Have you really ?\r    Thank you !", c.type, c.buttons,
+                                     c.defaultButton);
     ASSERT_TRUE(g_seen.found);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(g_seen.caption, c.caption);

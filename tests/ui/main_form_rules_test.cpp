@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "splitter/ui/MainFormRules.h"
 
@@ -74,6 +79,409 @@ TEST(CustomSizeKeyFilter, DigitsBackspaceAnd12Only) {
   EXPECT_TRUE(CustomSizeKeyPasses(8));
   EXPECT_TRUE(CustomSizeKeyPasses(12));
   for (char c : std::string(".,-+ eE\t\r/:a")) EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder tree held as a table: files (with the recognised earlier outputs among them) and
+// folders. Names compare as typed.
+class FakeProbe : public ISplitProbe {
+ public:
+  std::set<std::string> folders;
+  std::set<std::string> files;
+  // Path -> parts, for the files that are recognised earlier outputs of the named source.
+  std::map<std::string, std::pair<std::string, std::vector<std::string>>> ownOutputs;
+  // Paths that name the same file as another path (e.g. through another folder spelling).
+  std::map<std::string, std::string> aliases;
+  bool lineFits = true;
+  std::vector<std::string> asked;  // what was asked, in order
+
+  bool DirectoryExists(const std::string& path) override {
+    asked.push_back("folder " + path);
+    return folders.count(path) > 0;
+  }
+  bool FileExists(const std::string& path) override { return files.count(Real(path)) > 0; }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    asked.push_back("same " + a);
+    return Real(a) == Real(b);
+  }
+  bool BatchLineFits(const std::string& fileName, int partCount, std::string& warning) override {
+    asked.push_back("line " + fileName + " " + std::to_string(partCount));
+    warning = lineFits ? "" : "too long";
+    return lineFits;
+  }
+  std::vector<std::string> OwnPackageParts(const std::string& path,
+                                           const std::string& sourceName) override {
+    return Own(path, sourceName);
+  }
+  std::vector<std::string> OwnBatchScriptParts(const std::string& path,
+                                               const std::string& sourceName) override {
+    return Own(path, sourceName);
+  }
+
+ private:
+  std::string Real(const std::string& path) const {
+    auto it = aliases.find(path);
+    return it == aliases.end() ? path : it->second;
+  }
+  std::vector<std::string> Own(const std::string& path, const std::string& sourceName) {
+    auto it = ownOutputs.find(path);
+    if (it == ownOutputs.end() || it->second.first != sourceName) return {};
+    return it->second.second;
+  }
+};
+
+TEST(CheckSplit, ChecksInTheirOrderAndTheFirstFailureAnswers) {
+  const std::string src = "C:\\data\\movie.avi";
+  struct Case {
+    const char* name;
+    std::function<void(TSplitInputs&, FakeProbe&)> change;
+    TSplitCheck::Outcome outcome;
+    std::string text;
+    std::string saveFolder;
+  };
+  const std::string tooMany = "Too many parts to split to: choose a larger size per part !!";
+  const std::vector<Case> cases = {
+      {"all well", [](TSplitInputs&, FakeProbe&) {}, TSplitCheck::kGo, "", "D:\\out\\"},
+      {"no file chosen", [](TSplitInputs& in, FakeProbe&) { in.sourcePath = ""; },
+       TSplitCheck::kMessage, "File does not exists !!", "D:\\out\\"},
+      {"file gone (and nothing else right either)",
+       [](TSplitInputs& in, FakeProbe& p) {
+         in.fileSize = -1;
+         in.partSize = 0;
+         in.sameFolder = true;
+         p.folders.clear();
+       },
+       TSplitCheck::kMessage, "File does not exists !!", "D:\\out\\"},
+      {"same-folder text: beside the source",
+       [](TSplitInputs& in, FakeProbe&) {
+         in.sameFolder = true;
+         in.saveFolder = kSameFolderText;
+       },
+       TSplitCheck::kGo, "", "C:\\data\\"},
+      {"save folder missing (size missing too)",
+       [](TSplitInputs& in, FakeProbe& p) {
+         p.folders.erase("D:\\out\\");
+         in.partSize = 0;
+       },
+       TSplitCheck::kMessage, "Save folder does not exists !!", "D:\\out\\"},
+      {"source's folder missing keeps the folder taken from it",
+       [](TSplitInputs& in, FakeProbe&) {
+         in.sameFolder = true;
+         in.sourcePath = "E:\\gone\\movie.avi";
+       },
+       TSplitCheck::kMessage, "Save folder does not exists !!", "E:\\gone\\"},
+      {"no size (and one part)",
+       [](TSplitInputs& in, FakeProbe&) {
+         in.partSize = 0;
+         in.partCount = 1;
+       },
+       TSplitCheck::kMessage, "Choose a size to split !!", "D:\\out\\"},
+      {"negative size", [](TSplitInputs& in, FakeProbe&) { in.partSize = -0.5L; },
+       TSplitCheck::kMessage, "Choose a size to split !!", "D:\\out\\"},
+      {"one part", [](TSplitInputs& in, FakeProbe&) { in.partCount = 1; }, TSplitCheck::kMessage,
+       "No parts to split to !!", "D:\\out\\"},
+      {"no count", [](TSplitInputs& in, FakeProbe&) { in.partCount = 0; }, TSplitCheck::kMessage,
+       "No parts to split to !!", "D:\\out\\"},
+      {"more parts than a 32-bit count",
+       [](TSplitInputs& in, FakeProbe&) { in.partCount = 2147483648LL; }, TSplitCheck::kMessage,
+       tooMany, "D:\\out\\"},
+      {"exactly the largest 32-bit count",
+       [](TSplitInputs& in, FakeProbe&) { in.partCount = 2147483647LL; }, TSplitCheck::kGo, "",
+       "D:\\out\\"},
+      {"batch script would replace the source",
+       [](TSplitInputs& in, FakeProbe& p) {
+         in.batch = true;
+         in.sourcePath = "C:\\data\\run.bat";
+         in.sameFolder = true;
+         p.lineFits = false;
+       },
+       TSplitCheck::kMessage,
+       "The batch file would overwrite the file to split (it has the same "
+       "name) !!\r"
+       "Use the 'executable' re-assembly (preferences) or save the parts to "
+       "another folder !!",
+       "C:\\data\\"},
+      {"batch line too long",
+       [](TSplitInputs& in, FakeProbe& p) {
+         in.batch = true;
+         p.lineFits = false;
+       },
+       TSplitCheck::kWarning, "too long", "D:\\out\\"},
+      {"line length not asked without the batch method",
+       [](TSplitInputs&, FakeProbe& p) { p.lineFits = false; }, TSplitCheck::kGo, "", "D:\\out\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSplitInputs in;
+    in.sourcePath = src;
+    in.fileSize = 300000;
+    in.saveFolder = "D:\\out\\";
+    in.partSize = 128;
+    in.partCount = 3;
+    FakeProbe probe;
+    probe.folders = {"C:\\data\\", "D:\\out\\"};
+    probe.files = {src, "C:\\data\\run.bat"};
+    c.change(in, probe);
+    const TSplitCheck check = CheckSplit(in, probe);
+    EXPECT_EQ(check.outcome, c.outcome);
+    EXPECT_EQ(check.text, c.text);
+    EXPECT_EQ(check.saveFolder, c.saveFolder);
+  }
+}
+
+TEST(CheckSplit, AsksTheSystemOnlyWhatItsOrderReaches) {
+  TSplitInputs in;
+  in.sourcePath = "C:\\data\\a.bin";
+  in.fileSize = -1;
+  FakeProbe probe;
+  CheckSplit(in, probe);
+  EXPECT_TRUE(probe.asked.empty()) << "a missing file stops before any folder question";
+
+  in.fileSize = 10;
+  in.saveFolder = "D:\\out\\";
+  in.partSize = 1;
+  in.partCount = 10;
+  in.batch = true;
+  probe.folders = {"D:\\out\\"};
+  CheckSplit(in, probe);
+  EXPECT_EQ(probe.asked,
+            (std::vector<std::string>{"folder D:\\out\\", "same D:\\out\\a.bat", "line a.bin 10"}));
+}
+
+TEST(SplitTargets, PartsAndBothReassemblersInTheSaveFolder) {
+  const TSplitTargets exe = SplitTargets("C:\\data\\vol.7z.003", "D:\\out\\", 3, false);
+  EXPECT_EQ(exe.parts, (std::vector<std::string>{"D:\\out\\vol.7z.000", "D:\\out\\vol.7z.001",
+                                                 "D:\\out\\vol.7z.002"}));
+  EXPECT_EQ(exe.reassembler, "D:\\out\\vol.7z_.exe");
+  EXPECT_EQ(exe.otherReassembler, "D:\\out\\vol.7z.bat");
+  const TSplitTargets bat = SplitTargets("C:\\data\\build.cpp", "C:\\data\\", 2, true);
+  EXPECT_EQ(bat.parts, (std::vector<std::string>{"C:\\data\\build.000", "C:\\data\\build.001"}));
+  EXPECT_EQ(bat.reassembler, "C:\\data\\build.bat");
+  EXPECT_EQ(bat.otherReassembler, "C:\\data\\build_.exe");
+}
+
+TEST(PlanSplit, WhatIsReplacedSilentlyAskedAboutLeftAloneOrRefused) {
+  using Names = std::vector<std::string>;
+  const std::string d = "C:\\d\\";
+  struct Case {
+    const char* name;
+    std::string source;
+    int parts;
+    bool batch;
+    Names files;  // in the folder besides the source
+    std::map<std::string, std::pair<std::string, Names>> own;
+    std::string refusal;
+    Names removeFirst;
+    Names usersFiles;
+  };
+  const std::vector<Case> cases = {
+      {"empty folder", d + "movie.avi", 3, false, {}, {}, "", {}, {}},
+      {"archive volumes named like the parts",
+       d + "vol.7z.003",
+       3,
+       false,
+       {d + "vol.7z.001", d + "vol.7z.002"},
+       {},
+       "",
+       {},
+       {d + "vol.7z.001", d + "vol.7z.002"}},
+      {"the same file split again: its set is replaced silently",
+       d + "movie.avi",
+       3,
+       false,
+       {d + "movie.000", d + "movie.001", d + "movie.002", d + "movie_.exe"},
+       {{d + "movie_.exe", {"movie.avi", {"movie.000", "movie.001", "movie.002"}}}},
+       "",
+       {d + "movie_.exe"},
+       {}},
+      {"more parts than the earlier set listed",
+       d + "movie.avi",
+       4,
+       false,
+       {d + "movie.000", d + "movie.001", d + "movie.002", d + "movie.003", d + "movie_.exe"},
+       {{d + "movie_.exe", {"movie.avi", {"movie.000", "movie.001"}}}},
+       "",
+       {d + "movie_.exe"},
+       {d + "movie.002", d + "movie.003"}},
+      {"parts listed in another ASCII case",
+       d + "movie.avi",
+       2,
+       false,
+       {d + "movie.000", d + "movie.001", d + "movie_.exe"},
+       {{d + "movie_.exe", {"movie.avi", {"MOVIE.000", "MOVIE.001"}}}},
+       "",
+       {d + "movie_.exe"},
+       {}},
+      {"earlier set made with the other method",
+       d + "movie.avi",
+       2,
+       false,
+       {d + "movie.000", d + "movie.001", d + "movie.bat"},
+       {{d + "movie.bat", {"movie.avi", {"movie.000", "movie.001"}}}},
+       "",
+       {d + "movie.bat"},
+       {}},
+      {"a package of another file with the same base name is the user's",
+       d + "movie.avi",
+       2,
+       false,
+       {d + "movie.000", d + "movie_.exe"},
+       {{d + "movie_.exe", {"movie.mkv", {"movie.000", "movie.001"}}}},
+       "",
+       {},
+       {d + "movie.000", d + "movie_.exe"}},
+      {"user's build.bat, program method: left alone",
+       d + "build.cpp",
+       2,
+       false,
+       {d + "build.bat"},
+       {},
+       "",
+       {},
+       {}},
+      {"user's build.bat, batch method: asked",
+       d + "build.cpp",
+       2,
+       true,
+       {d + "build.bat"},
+       {},
+       "",
+       {},
+       {d + "build.bat"}},
+      {"user's build_.exe, program method: asked",
+       d + "build.cpp",
+       2,
+       false,
+       {d + "build_.exe"},
+       {},
+       "",
+       {},
+       {d + "build_.exe"}},
+      {"user's file named like the package, batch method: left alone",
+       d + "build.cpp",
+       2,
+       true,
+       {d + "build_.exe"},
+       {},
+       "",
+       {},
+       {}},
+      {"source named like a part beside an earlier set",
+       d + "x.001",
+       3,
+       false,
+       {d + "x.000", d + "x.002", d + "x_.exe"},
+       {{d + "x_.exe", {"x.bin", {"x.000", "x.001", "x.002"}}}},
+       "The file to split has the name of one of its own parts (x.001): rename "
+       "it, or save the "
+       "parts to another folder !!",
+       {},
+       {}},
+      {"source named like a later part",
+       d + "x.005",
+       6,
+       true,
+       {},
+       {},
+       "The file to split has the name of one of its own parts (x.005): rename "
+       "it, or save the "
+       "parts to another folder !!",
+       {},
+       {}},
+      {"source named like a part but more parts are not reached",
+       d + "x.005",
+       5,
+       false,
+       {},
+       {},
+       "",
+       {},
+       {}},
+      {"source with the other method's name is never removed",
+       d + "run.bat",
+       2,
+       false,
+       {d + "run_.exe"},
+       {{d + "run.bat", {"run.bat", {"run.000", "run.001"}}},
+        {d + "run_.exe", {"run.bat", {"run.000", "run.001"}}}},
+       "",
+       {d + "run_.exe"},
+       {}},
+      {"a folder named like a part is not asked about (the job reports it)",
+       d + "movie.avi",
+       2,
+       false,
+       {},
+       {},
+       "",
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProbe probe;
+    probe.files.insert(c.files.begin(), c.files.end());
+    probe.files.insert(c.source);
+    probe.folders = {d, d + "movie.001"};
+    probe.ownOutputs = c.own;
+    const TSplitPlan plan = PlanSplit(c.source, d, c.parts, c.batch, probe);
+    EXPECT_EQ(plan.refusal, c.refusal);
+    EXPECT_EQ(plan.removeFirst, c.removeFirst);
+    EXPECT_EQ(plan.usersFiles, c.usersFiles);
+    EXPECT_EQ(plan.targets.parts.size(), static_cast<size_t>(c.parts));
+  }
+}
+
+TEST(PlanSplit, TheSourceIsFoundUnderAnotherSpellingOfItsPath) {
+  // The save folder is the source's folder spelled another way (e.g. a second drive letter).
+  FakeProbe probe;
+  probe.files = {"C:\\d\\x.001", "C:\\d\\x.000"};
+  probe.aliases = {{"S:\\x.001", "C:\\d\\x.001"}, {"S:\\x.000", "C:\\d\\x.000"}};
+  const TSplitPlan plan = PlanSplit("C:\\d\\x.001", "S:\\", 2, false, probe);
+  EXPECT_NE(plan.refusal.find("(x.001)"), std::string::npos) << plan.refusal;
+}
+
+TEST(ReplaceQuestion, NamesTheFirstFiveAndCountsTheRest) {
+  const std::string d = "C:\\d\\";
+  struct Case {
+    std::vector<std::string> paths;
+    std::string expected;
+  } cases[] = {
+      {{d + "vol.7z.001", d + "vol.7z.002"},
+       "These files are already in the save folder and will be replaced: "
+       "vol.7z.001, "
+       "vol.7z.002. Replace them ?"},
+      {{d + "build.bat"},
+       "This file is already in the save folder and will be replaced: "
+       "build.bat. Replace it ?"},
+      {{d + "a.000", d + "a.001", d + "a.002", d + "a.003", d + "a.004"},
+       "These files are already in the save folder and will be replaced: "
+       "a.000, a.001, a.002, "
+       "a.003, a.004. Replace them ?"},
+      {{d + "a.000", d + "a.001", d + "a.002", d + "a.003", d + "a.004", d + "a.005", d + "a_.exe"},
+       "These files are already in the save folder and will be replaced: "
+       "a.000, a.001, a.002, "
+       "a.003, a.004 and 2 more. Replace them ?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplaceQuestion(c.paths), c.expected);
+}
+
+TEST(NormalizeSaveFolder, AFolderAlwaysEndsInItsDelimiter) {
+  struct Case {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {"C:\\data\\out", "C:\\data\\out\\"},
+      {"C:\\data\\out\\", "C:\\data\\out\\"},
+      {"C:\\", "C:\\"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"", ""},
+      {"(same path of file to split)", kSameFolderText},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeSaveFolder(c.in), c.out) << c.in;
 }
 
 }  // namespace

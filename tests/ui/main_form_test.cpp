@@ -15,17 +15,21 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package_format.h"
+#include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Forms.h"
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
 #include "tests/common/random_bytes.h"
+#include "tests/joiner/joiner_harness.h"
 
 namespace {
 
@@ -111,6 +115,19 @@ bool PumpUntil(F done, DWORD ms = 20000) {
 }
 
 void Pump() { TThread::ProcessMessages(); }
+
+// Mouse input as the system receives it from the device (absolute screen coordinates).
+void MouseInput(DWORD flags, int x = 0, int y = 0) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &in, sizeof in);
+}
 
 const int64_t KiB = 1024;
 
@@ -581,7 +598,8 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   // the source (which has the batch script's name) stays.
   const std::string data = RandomBytes(300 * KiB, 14);
   WriteFile(data_ + "run.bat", data);
-  WriteFile(data_ + "run_.exe", "old package");
+  // The package of an earlier split of this file.
+  WriteJoinerPackage(data_ + "run.bat", data_, 3, LoadJoinerStub());
   Start();
   ChooseFile(data_ + "run.bat");
   StepUp();
@@ -594,7 +612,9 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
 
 TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart) {
   WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 26));
-  WriteFile(data_ + "movie_.exe", "old package");
+  // The package of an earlier split of this file.
+  WriteJoinerPackage(data_ + "movie.avi", data_, 3, LoadJoinerStub());
+  const std::string oldPackage = ReadFile(data_ + "movie_.exe");
   // Another program holds the old package open without letting it be deleted.
   HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -615,7 +635,7 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
   EXPECT_NE(errors[0].find(data_ + "movie_.exe"), std::string::npos) << errors[0];
   EXPECT_FALSE(form_->JobRunning());
   EXPECT_FALSE(Exists(data_ + "movie.000"));
-  EXPECT_EQ(ReadFile(data_ + "movie_.exe"), "old package");
+  EXPECT_EQ(ReadFile(data_ + "movie_.exe"), oldPackage);
   EXPECT_EQ(form_->ClientHeight(), 164);
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
@@ -631,8 +651,8 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
     CreateDirectoryA(data_.c_str(), nullptr);
     WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 15));
     // Re-assemblers of an earlier split, and a folder where part 1 must go.
-    WriteFile(data_ + "movie_.exe", "old package");
-    WriteFile(data_ + "movie.bat", "old script");
+    WriteJoinerPackage(data_ + "movie.avi", data_, 3, LoadJoinerStub());
+    WriteBatchScript(data_ + "movie.avi", data_, 3);
     CreateDirectoryA((data_ + "movie.001").c_str(), nullptr);
     Start();
     ChooseFile(data_ + "movie.avi");
@@ -673,6 +693,361 @@ TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
   EXPECT_TRUE(Messages().empty()) << "no \"Done !!\"";
   EXPECT_EQ(form_->ClientHeight(), 164);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Safe split: files that Velkan did not write are replaced only after a yes
+
+// The files of a folder with their contents.
+std::map<std::string, std::string> Contents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : List(dir)) files[name] = ReadFile(dir + name);
+  return files;
+}
+
+// Shows the question (the typed dialog) for real, and records every other message as the
+// recorder does.
+class RealQuestion : public TDialogRecorder {
+ public:
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          TMsgDlgBtn defaultButton) override {
+    Call c;
+    c.kind = kMessageDlg;
+    c.text = text;
+    c.type = type;
+    c.buttons = buttons;
+    c.defaultButton = defaultButton;
+    calls.push_back(c);
+    return TWin32Dialogs().MessageDlg(text, type, buttons, defaultButton);
+  }
+};
+
+// Answers this program's question box with the mouse, as a user does: from a thread of its own
+// while the main thread is in the box's modal loop, it finds the box, reads it, moves the
+// pointer onto the chosen button and clicks it (SendInput). VELKAN_TEST_HOLD_MS keeps the box
+// up that long before the click (for a screenshot).
+class QuestionClicker {
+ public:
+  explicit QuestionClicker(std::string press) : press_(std::move(press)) {
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
+  ~QuestionClicker() { Finish(); }
+
+  // Waits for the thread; true when it has ended.
+  bool Finish() {
+    if (!thread_) return true;
+    const bool ended = WaitForSingleObject(thread_, 30000) == WAIT_OBJECT_0;
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return ended;
+  }
+
+  bool found = false;          // the box was seen
+  bool closedByClick = false;  // it went away after the real click
+  std::string caption, text, focused;
+  std::vector<std::string> buttons;  // left to right
+  std::string defaultButton;         // the one drawn as default
+
+ private:
+  static std::string Text(HWND w) {
+    char buf[1024] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    return buf;
+  }
+
+  static BOOL CALLBACK FindBox(HWND w, LPARAM p) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::string(cls) == "#32770" &&
+        Text(w) == "Confirm") {
+      *reinterpret_cast<HWND*>(p) = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  static BOOL CALLBACK Collect(HWND w, LPARAM p) {
+    reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+    return TRUE;
+  }
+
+  static DWORD WINAPI Run(LPVOID p) {
+    static_cast<QuestionClicker*>(p)->Answer();
+    return 0;
+  }
+
+  void Answer() {
+    HWND box = nullptr;
+    HWND target = nullptr;
+    for (int i = 0; i < 1000 && !target; ++i) {
+      Sleep(20);
+      box = nullptr;
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (!box) continue;
+      std::vector<HWND> children;
+      EnumChildWindows(box, Collect, reinterpret_cast<LPARAM>(&children));
+      std::vector<std::pair<LONG, HWND>> row;
+      text.clear();
+      for (HWND c : children) {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        const LONG style = GetWindowLongA(c, GWL_STYLE);
+        if (std::string(cls) == "Button") {
+          RECT r;
+          GetWindowRect(c, &r);
+          row.push_back({r.left, c});
+        } else if ((style & SS_TYPEMASK) != SS_ICON) {
+          text = Text(c);
+        }
+      }
+      if (row.empty() || text.empty()) continue;  // not laid out yet
+      std::sort(row.begin(), row.end());
+      buttons.clear();
+      for (auto& b : row) {
+        buttons.push_back(Text(b.second));
+        if ((GetWindowLongA(b.second, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+          defaultButton = Text(b.second);
+        if (Text(b.second) == press_) target = b.second;
+      }
+      if (!target) return;  // not the expected buttons: the test fails on what it read
+    }
+    if (!target) return;
+    found = true;
+    caption = Text(box);
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui))
+      focused = Text(gui.hwndFocus);
+    char hold[16] = {};
+    if (GetEnvironmentVariableA("VELKAN_TEST_HOLD_MS", hold, sizeof hold)) Sleep(atoi(hold));
+
+    RECT r;
+    GetWindowRect(target, &r);
+    MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(50);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    Sleep(50);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    for (int i = 0; i < 150 && IsWindow(box); ++i) Sleep(20);
+    closedByClick = !IsWindow(box);
+    // Never leave the test hanging on a box the click missed: the test fails on closedByClick.
+    if (!closedByClick) PostMessageA(target, BM_CLICK, 0, 0);
+  }
+
+  std::string press_;
+  HANDLE thread_ = nullptr;
+};
+
+// Copies the package and the parts it lists into a new folder, starts the package there and
+// returns the file it rebuilt (empty when it did not say it had).
+std::string RebuildWithPackage(const std::string& from, const std::string& package,
+                               const std::vector<std::string>& parts, const std::string& name,
+                               const std::string& into) {
+  CreateDirectoryA(into.c_str(), nullptr);
+  for (const std::string& f : parts) CopyFileA((from + f).c_str(), (into + f).c_str(), FALSE);
+  CopyFileA((from + package).c_str(), (into + package).c_str(), FALSE);
+  const joiner_test::JoinRun run = joiner_test::RunJoiner(into + package, into);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(run.timedOut);
+  return run.exitCode == 0 ? ReadFile(into + name) : std::string();
+}
+
+TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
+  struct Case {
+    const char* press;
+    bool replaced;
+  } cases[] = {{"&No", false}, {"&Yes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    // A user's archive in three volumes; the last one is chosen and split at 128 Kb: its parts
+    // vol.7z.000-002 take the names of the first two volumes.
+    const std::string source = RandomBytes(300 * KiB, 40);
+    WriteFile(data_ + "vol.7z.001", RandomBytes(200 * KiB, 41));
+    WriteFile(data_ + "vol.7z.002", RandomBytes(200 * KiB, 42));
+    WriteFile(data_ + "vol.7z.003", source);
+    const auto before = Contents(data_);
+    Start();
+    ChooseFile(data_ + "vol.7z.003");
+    StepUp();
+    ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
+
+    RealQuestion dialogs;
+    QuestionClicker clicker(c.press);
+    ASSERT_TRUE(SplitAndWait());
+    ASSERT_TRUE(clicker.Finish());
+    ASSERT_TRUE(clicker.found) << "no question box";
+    EXPECT_TRUE(clicker.closedByClick) << "the click did not answer the box";
+    EXPECT_EQ(clicker.text,
+              "These files are already in the save folder and will be replaced: vol.7z.001, "
+              "vol.7z.002. Replace them ?");
+    EXPECT_EQ(clicker.buttons, (std::vector<std::string>{"&Yes", "&No"}));
+    EXPECT_EQ(clicker.defaultButton, "&No");
+    EXPECT_EQ(clicker.focused, "&No");
+    EXPECT_EQ(form_->ClientHeight(), 164);
+    EXPECT_TRUE(form_->Button_Velkan.Enabled());
+    if (!c.replaced) {
+      EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessage).empty()) << "no \"Done !!\"";
+      EXPECT_EQ(Contents(data_), before) << "nothing written, nothing replaced";
+    } else {
+      EXPECT_EQ(dialogs.Texts(TDialogRecorder::kMessage), std::vector<std::string>{"Done !!"});
+      EXPECT_EQ(ReadFile(data_ + "vol.7z.001"), source.substr(128 * KiB, 128 * KiB));
+      const std::string rebuilt =
+          RebuildWithPackage(data_, "vol.7z_.exe", {"vol.7z.000", "vol.7z.001", "vol.7z.002"},
+                             "vol.7z.003", root_ + "rebuilt\\");
+      EXPECT_TRUE(rebuilt == source) << "the package does not rebuild the file";
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, UsersBuildBatIsLeftAloneByTheProgramMethodAndAskedAboutByTheBatch) {
+  struct Case {
+    const char* name;
+    bool batch;
+    const char* press;  // nullptr: no question expected
+    bool split;
+  } cases[] = {
+      {"program method: no question, build.bat untouched", false, nullptr, true},
+      {"batch method, No", true, "&No", false},
+      {"batch method, Yes", true, "&Yes", true},
+  };
+  const std::string users = "@echo off\r\ng++ -O2 -o build.exe build.cpp\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    WriteFile(data_ + "build.cpp", RandomBytes(300 * KiB, 43));
+    WriteFile(data_ + "build.bat", users);
+    const auto before = Contents(data_);
+    Start();
+    ChooseFile(data_ + "build.cpp");
+    form_->CheckBox_dosbatch.SetChecked(c.batch);
+    StepUp();
+    RealQuestion dialogs;
+    std::unique_ptr<QuestionClicker> clicker;
+    if (c.press) clicker = std::make_unique<QuestionClicker>(c.press);
+    ASSERT_TRUE(SplitAndWait());
+    if (clicker) {
+      ASSERT_TRUE(clicker->Finish());
+      ASSERT_TRUE(clicker->found);
+      EXPECT_TRUE(clicker->closedByClick);
+      EXPECT_EQ(clicker->text,
+                "This file is already in the save folder and will be replaced: build.bat. "
+                "Replace it ?");
+      EXPECT_EQ(clicker->focused, "&No");
+    } else {
+      EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessageDlg).empty());
+    }
+    if (!c.split) {
+      EXPECT_EQ(Contents(data_), before);
+    } else {
+      EXPECT_EQ(dialogs.Texts(TDialogRecorder::kMessage), std::vector<std::string>{"Done !!"});
+      EXPECT_TRUE(Exists(data_ + "build.002"));
+      EXPECT_EQ(
+          ReadFile(data_ + "build.bat"),
+          c.batch ? "Copy /b \"build.000\"+\"build.001\"+\"build.002\" \"build.cpp\"\r\n" : users);
+      EXPECT_EQ(Exists(data_ + "build_.exe"), !c.batch);
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondSetRebuilds) {
+  struct Case {
+    const char* name;
+    bool firstBatch, secondBatch;
+  } cases[] = {
+      {"package, then package", false, false},
+      {"script, then script", true, true},
+      {"script, then package", true, false},
+      {"package, then script", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    RemoveTree(root_ + "rebuilt\\");
+    CreateDirectoryA(data_.c_str(), nullptr);
+    WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 44));
+    Start();
+    ChooseFile(data_ + "movie.avi");
+    form_->CheckBox_dosbatch.SetChecked(c.firstBatch);
+    StepUp();
+    ASSERT_TRUE(SplitAndWait());
+    // The file changes (it grows by a part) and is split again.
+    const std::string second = RandomBytes(500 * KiB, 45);
+    WriteFile(data_ + "movie.avi", second);
+    form_->CheckBox_dosbatch.SetChecked(c.secondBatch);
+    rec_.Clear();
+    ASSERT_TRUE(SplitAndWait());
+    EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty()) << "no question";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+    const std::vector<std::string> parts = {"movie.000", "movie.001", "movie.002", "movie.003"};
+    std::vector<std::string> expected = parts;
+    expected.push_back("movie.avi");
+    expected.push_back(c.secondBatch ? "movie.bat" : "movie_.exe");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(List(data_), expected) << "the first method's re-assembler is gone";
+    if (c.secondBatch) {
+      EXPECT_EQ(
+          ReadFile(data_ + "movie.bat"),
+          "Copy /b \"movie.000\"+\"movie.001\"+\"movie.002\"+\"movie.003\" \"movie.avi\"\r\n");
+    } else {
+      const std::string rebuilt =
+          RebuildWithPackage(data_, "movie_.exe", parts, "movie.avi", root_ + "rebuilt\\");
+      EXPECT_TRUE(rebuilt == second) << "the second set does not rebuild the file";
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, SourceNamedLikeOneOfItsOwnPartsIsRefusedWithNothingChanged) {
+  // An earlier set x.000-x.002 + x_.exe of x.bin; then its part x.001 is chosen and split in
+  // two, which would write x.000 and x.001 (itself).
+  WriteFile(data_ + "x.bin", RandomBytes(300 * KiB, 46));
+  Start();
+  ChooseFile(data_ + "x.bin");
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  ASSERT_TRUE(Exists(data_ + "x_.exe"));
+  ChooseFile(data_ + "x.001");
+  form_->Edit_customsize.SetText("64");
+  form_->Button_sizeClick(&form_->Button_size_ok);
+  ASSERT_EQ(form_->Edit_NumParts.Text(), "2");
+  const auto before = Contents(data_);
+  rec_.Clear();
+  form_->Button_VelkanClick(&form_->Button_Velkan);
+  Pump();
+  EXPECT_FALSE(form_->JobRunning());
+  ASSERT_EQ(rec_.calls.size(), 1u);
+  EXPECT_EQ(rec_.calls[0].kind, TDialogRecorder::kMessage);
+  EXPECT_EQ(rec_.calls[0].text,
+            "The file to split has the name of one of its own parts (x.001): rename it, or save "
+            "the parts to another folder !!");
+  EXPECT_EQ(Contents(data_), before);
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_TRUE(form_->Button_Velkan.Enabled());
+}
+
+TEST_F(MainFormTest, SaveFolderWithoutItsFinalDelimiterInTheSettingsStillHoldsTheParts) {
+  const std::string out = root_ + "out";
+  CreateDirectoryA(out.c_str(), nullptr);
+  WritePrivateProfileStringA("Preferences", "SaveLastPath", "1", ini_.c_str());
+  WritePrivateProfileStringA("Directories", "SavePath", out.c_str(), ini_.c_str());
+  WriteFile(data_ + "x.bin", RandomBytes(300 * KiB, 47));
+  Start();
+  EXPECT_EQ(form_->SaveFolder(), out + "\\");
+  EXPECT_EQ(form_->Edit_SavePath.Text(), ShortenPath(out + "\\"));
+  ChooseFile(data_ + "x.bin");
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(List(out + "\\"), (std::vector<std::string>{"x.000", "x.001", "x.002", "x_.exe"}));
+  EXPECT_FALSE(Exists(root_ + "outx.000"));
+  EXPECT_FALSE(Exists(root_ + "outx_.exe"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -964,19 +1339,6 @@ TEST_F(MainFormTest, PanelsShowAtTheirLeftAndKeepTheirTop) {
     EXPECT_EQ(c.panel->Top(), 33);
     c.close();
   }
-}
-
-// Mouse input as the system receives it from the device (absolute screen coordinates).
-void MouseInput(DWORD flags, int x = 0, int y = 0) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  SendInput(1, &in, sizeof in);
 }
 
 // Moves the mouse with the left button held and lets go, from a thread of its own while the

@@ -1,0 +1,41 @@
+// Recognising what an earlier split wrote: a joiner package or a batch script that Velkan made
+// for a file of a given name, and the parts it lists. A split may replace such files without
+// asking; anything else under the same names belongs to the user.
+//
+// Pure code (no Windows headers): the caller supplies the file's bytes (and, for the script, the
+// conversion to the code page it was written in).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Reads up to `length` bytes at `offset` of the file being recognised; fewer (or none) when the
+// file cannot be read there.
+using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
+
+// The part names listed by a joiner package of fileSize bytes, read through `read`, when it is
+// one that Velkan wrote for a file named sourceName: it starts as a program does ("MZ"), its
+// trailer's list offset points inside it, its part list is exactly the one written for that
+// name (the name compared without regard to ASCII case) with one or more parts, and the
+// integrity record before the list, when there is one, is whole and counts those parts. Empty
+// otherwise.
+std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
+                                         const std::string& sourceName);
+
+// Converts a line as built to the bytes written to the script (the OEM code page); false when
+// it has no such form.
+using TToScriptBytes = std::function<bool(const std::string& line, std::string& bytes)>;
+
+// The part names listed by a batch script with this content when it is exactly the one Velkan
+// writes for a file named sourceName (the re-assembly line of two or more parts and CR LF, as
+// converted by toScript). Empty otherwise.
+std::vector<std::string> OwnBatchScriptParts(const std::string& content,
+                                             const std::string& sourceName,
+                                             const TToScriptBytes& toScript);
+
+// Largest script read for recognition: a longer file cannot be one Velkan wrote.
+const uint32_t kOwnScriptMaxBytes = 64 * 1024;
+// Largest part list read from a package for recognition.
+const uint32_t kOwnPartListMaxBytes = 64 * 1024 * 1024;

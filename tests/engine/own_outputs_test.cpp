@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package_format.h"
+#include "splitter/engine/OwnOutputs.h"
+#include "splitter/engine/Reassembler.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A package as the writer lays it out: stub, part list, date, attributes, list offset.
+std::string Package(const std::string& stub, const std::string& list) {
+  pkg::Trailer t;
+  t.date = 0x5A2B1C3D;
+  t.attributes = 0x20;
+  t.listOffset = static_cast<pkg::i32>(stub.size());
+  pkg::u8 trailer[pkg::kTrailerSize];
+  pkg::EncodeTrailer(t, trailer);
+  return stub + list + std::string(reinterpret_cast<const char*>(trailer), pkg::kTrailerSize);
+}
+
+std::string WithListOffset(std::string package, pkg::i32 offset) {
+  pkg::u8 field[4];
+  pkg::PutLE32(field, static_cast<pkg::u32>(offset));
+  package.replace(package.size() - 4, 4, reinterpret_cast<const char*>(field), 4);
+  return package;
+}
+
+Names Recognise(const std::string& bytes, const std::string& sourceName) {
+  return OwnPackageParts(
+      bytes.size(),
+      [&bytes](uint64_t offset, uint32_t length) {
+        return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
+      },
+      sourceName);
+}
+
+TEST(OwnPackageParts, OnlyAPackageWrittenForThisNameIsRecognised) {
+  const std::string stub = "MZ" + std::string(300, '\x90');
+  const std::string good = Package(stub, BuildPartList("movie.avi", 3));
+  const Names three = {"movie.000", "movie.001", "movie.002"};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* source;
+    Names expected;
+  } cases[] = {
+      {"written for this name", good, "movie.avi", three},
+      {"name in another ASCII case", good, "MOVIE.AVI", three},
+      {"one part", Package(stub, BuildPartList("README", 1)), "README", {"README.000"}},
+      {"written for another file of the same base name", good, "movie.mkv", {}},
+      {"no parts", Package(stub, "movie.avi|"), "movie.avi", {}},
+      {"parts out of order",
+       Package(stub, "movie.avi|movie.001|movie.000|movie.002|"),
+       "movie.avi",
+       {}},
+      {"a part of another name", Package(stub, "movie.avi|movie.000|other.001|"), "movie.avi", {}},
+      {"list without its final separator",
+       Package(stub, "movie.avi|movie.000|movie.001"),
+       "movie.avi",
+       {}},
+      {"not a program",
+       Package("XX" + stub.substr(2), BuildPartList("movie.avi", 3)),
+       "movie.avi",
+       {}},
+      {"list offset beyond the list",
+       WithListOffset(good, static_cast<pkg::i32>(good.size())),
+       "movie.avi",
+       {}},
+      {"list offset into the trailer",
+       WithListOffset(good, static_cast<pkg::i32>(good.size() - 6)),
+       "movie.avi",
+       {}},
+      {"negative list offset", WithListOffset(good, -5), "movie.avi", {}},
+      {"list offset inside the stub", WithListOffset(good, 100), "movie.avi", {}},
+      {"shorter than a trailer", "MZ" + std::string(5, '\0'), "movie.avi", {}},
+      {"empty file", "", "movie.avi", {}},
+      {"an archive's volume", "7z\xBC\xAF\x27\x1C" + std::string(500, 'v'), "movie.avi", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Recognise(c.bytes, c.source), c.expected) << c.name;
+}
+
+TEST(OwnPackageParts, AnIntegrityRecordMustBeWholeAndCountTheListedParts) {
+  const std::string stub = "MZ" + std::string(300, '\x90');
+  const std::string list = BuildPartList("movie.avi", 3);
+  const std::vector<PartCheck> three = {{131072, 0x11111111}, {131072, 0x22222222}, {5, 0x3}};
+  const std::string record = BuildIntegrityRecord(three, 0);
+  std::string damaged = record;
+  damaged[20] ^= 0x01;  // a bit of the second part's size
+  std::string otherVersion = record;
+  otherVersion[otherVersion.size() - pkg::kRecordFooterSize + 4] ^= 0x02;
+  const Names parts = {"movie.000", "movie.001", "movie.002"};
+  struct Case {
+    const char* name;
+    std::string beforeList;  // stub and record
+    Names expected;
+  } cases[] = {
+      {"whole record", stub + record, parts},
+      {"whole record of a UTF-8 list", stub + BuildIntegrityRecord(three, pkg::kFlagUtf8List),
+       parts},
+      {"no record", stub, parts},
+      {"a part's size changed", stub + damaged, {}},
+      {"another record version", stub + otherVersion, {}},
+      {"record of two parts for a list of three",
+       stub + BuildIntegrityRecord({three[0], three[1]}, 0),
+       {}},
+      {"record with no stub before it", "MZ" + record.substr(2), {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Recognise(Package(c.beforeList, list), "movie.avi"), c.expected) << c.name;
+}
+
+TEST(OwnPackageParts, AFileThatCannotBeReadIsNotRecognised) {
+  const std::string good = Package("MZ" + std::string(64, 'x'), BuildPartList("a.bin", 2));
+  // The trailer reads, the list does not.
+  const Names names = OwnPackageParts(
+      good.size(),
+      [&good](uint64_t offset, uint32_t length) {
+        return offset + length == good.size() || offset == 0 ? good.substr(offset, length)
+                                                             : std::string();
+      },
+      "a.bin");
+  EXPECT_TRUE(names.empty());
+}
+
+bool AsWritten(const std::string& line, std::string& bytes) {
+  bytes = line;
+  return true;
+}
+
+TEST(OwnBatchScriptParts, OnlyTheExactLineForThisNameIsRecognised) {
+  const std::string line3 = BuildBatchLine("movie.avi", 3) + "\r\n";
+  const Names three = {"movie.000", "movie.001", "movie.002"};
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* source;
+    Names expected;
+  } cases[] = {
+      {"the line for this name", line3, "movie.avi", three},
+      {"two parts",
+       BuildBatchLine("movie.avi", 2) + "\r\n",
+       "movie.avi",
+       {"movie.000", "movie.001"}},
+      {"percent signs doubled",
+       BuildBatchLine("100%.txt", 2) + "\r\n",
+       "100%.txt",
+       {"100%.000", "100%.001"}},
+      {"names with plus signs",
+       BuildBatchLine("a+b.c", 2) + "\r\n",
+       "a+b.c",
+       {"a+b.000", "a+b.001"}},
+      {"another file's line", line3, "movie.mkv", {}},
+      {"name in another case", line3, "Movie.avi", {}},
+      {"without CR LF", BuildBatchLine("movie.avi", 3), "movie.avi", {}},
+      {"LF only", BuildBatchLine("movie.avi", 3) + "\n", "movie.avi", {}},
+      {"a second command", line3 + "del *.*\r\n", "movie.avi", {}},
+      {"a user's build script", "@echo off\r\ng++ -o build.exe build.cpp\r\n", "build.cpp", {}},
+      {"one part only", BuildBatchLine("movie.avi", 1) + "\r\n", "movie.avi", {}},
+      {"empty", "", "movie.avi", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OwnBatchScriptParts(c.content, c.source, AsWritten), c.expected) << c.name;
+}
+
+TEST(OwnBatchScriptParts, ComparesWithTheLineAsConvertedForTheScript) {
+  // The script holds the line in the code page it was written in, not the line as built.
+  auto upper = [](const std::string& line, std::string& bytes) {
+    bytes = line;
+    for (char& c : bytes)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return true;
+  };
+  const std::string written = "COPY /B \"MOVIE.000\"+\"MOVIE.001\" \"MOVIE.AVI\"\r\n";
+  EXPECT_EQ(OwnBatchScriptParts(written, "movie.avi", upper), (Names{"movie.000", "movie.001"}));
+  EXPECT_TRUE(
+      OwnBatchScriptParts(BuildBatchLine("movie.avi", 2) + "\r\n", "movie.avi", upper).empty());
+  auto noForm = [](const std::string&, std::string&) { return false; };
+  EXPECT_TRUE(
+      OwnBatchScriptParts(BuildBatchLine("movie.avi", 2) + "\r\n", "movie.avi", noForm).empty());
+}
+
+}  // namespace
