@@ -71,9 +71,15 @@ Waiter g_readerWait;  // the reader waits for a free buffer
 Waiter g_writerWait;  // the worker waits for a full buffer
 
 void WaitUntil(Waiter* w, bool (*ready)()) {
-  for (unsigned spins = 0; spins < 256; ++spins) {
+  // A few hundred microseconds of polling, mostly yielding the processor, before the cost of a
+  // kernel wait: the other side usually needs only the time of one system read or write.
+  for (unsigned spins = 0; spins < 1024; ++spins) {
     if (ready()) return;
-    __asm__ __volatile__("pause");
+    if (spins < 64) {
+      __asm__ __volatile__("pause");
+    } else {
+      SwitchToThread();
+    }
   }
   for (;;) {
     __atomic_store_n(&w->sleeping, 1, __ATOMIC_SEQ_CST);
@@ -257,7 +263,7 @@ void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
 }
 
 void* Allocate(pkg::u32 size) {
-  void* p = HeapAlloc(GetProcessHeap(), 0, size);
+  void* p = VirtualAlloc(NULL, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (p == NULL) FailPackage("its part list is too long");
   return p;
 }
@@ -532,9 +538,9 @@ DWORD g_produced;          // slots filled, written by the reader
 DWORD g_consumed;          // slots emptied, written by the worker
 const char* g_failedPart;  // the part the reader failed on, and why
 DWORD g_readError;
-LONG g_damaged;            // parts whose CRC or length is not the recorded one
+LONG g_damaged;            // parts whose CRC or length is not the recorded one (worker)
 const LONG kDamagedShown = 8;
-ULONGLONG g_bytesRead;
+ULONGLONG g_bytesRead;     // by the worker, of all parts
 
 // Waits for a free slot; false when the copy is given up.
 bool SlotFreeOrStop() {
@@ -561,31 +567,19 @@ TextBuffer DamagedLines() {
   return TextBuffer(g_damagedLines, sizeof g_damagedLines, TextBuffer::Continue());
 }
 
-// Reads an opened part into the ring and checks its length and CRC. Returns kPartEnd, or
-// kReadFailed with the system's error in g_readError, or kAllRead when told to stop.
-DWORD ReadPart(HANDLE part, pkg::u32 index) {
-  pkg::u32 crc = 0;
-  ULONGLONG length = 0;
+// Reads an opened part into the ring. Returns kPartEnd, or kReadFailed with the system's error
+// in g_readError, or kAllRead when told to stop.
+DWORD ReadPart(HANDLE part) {
   for (;;) {
     if (!FreeSlot()) return kAllRead;
-    pkg::u8* buffer = g_buffers[g_produced % kSlots];
     DWORD got = 0;
-    if (!CopyRead(part, buffer, pkg::kCopyBufferSize, &got)) {
+    if (!CopyRead(part, g_buffers[g_produced % kSlots], pkg::kCopyBufferSize, &got)) {
       g_readError = GetLastError();
       return kReadFailed;
     }
-    if (got == 0) break;
-    crc = g_crc.Update(crc, buffer, got);
-    length += got;
-    // Once a part is found damaged, the rest are still read and checked but not written.
-    if (g_damaged == 0) Publish(kData, got);
+    if (got == 0) return kPartEnd;
+    Publish(kData, got);
   }
-  g_bytesRead += length;
-  if (g_entries != NULL && (length != Recorded(index).size || crc != Recorded(index).crc)) {
-    if (g_damaged < kDamagedShown) DamagedLines().Add("\r\n").Add(g_failedPart);
-    __atomic_store_n(&g_damaged, g_damaged + 1, __ATOMIC_SEQ_CST);
-  }
-  return kPartEnd;
 }
 
 // Reads every part in list order into the ring; ends after a failure or when told to stop.
@@ -602,7 +596,7 @@ DWORD WINAPI ReaderMain(LPVOID) {
       kind = kOpenFailed;
       break;
     }
-    kind = GetFileType(part) == FILE_TYPE_DISK ? ReadPart(part, i) : kNotAFile;
+    kind = GetFileType(part) == FILE_TYPE_DISK ? ReadPart(part) : kNotAFile;
     CloseHandle(part);
     if (kind == kPartEnd && FreeSlot()) Publish(kPartEnd, 0);
   }
@@ -611,39 +605,49 @@ DWORD WINAPI ReaderMain(LPVOID) {
   return 0;
 }
 
-[[noreturn]] void FailDamaged() {
-  if (g_damaged > kDamagedShown) {
-    DamagedLines().Add("\r\n... and ").AddNumber(g_damaged - kDamagedShown).Add(" more");
-  }
-  FailWith("These parts are damaged; copy them again:%s",
-           g_damagedLines);
-}
-
 bool SlotFullOrCancel() {
   return Flag(&g_stop) || __atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) != g_consumed;
 }
 
-// Copies every part into the temporary file.
+// Copies every part into the temporary file, checking each part's length and CRC as it passes
+// (here rather than in the reader, which has the system's reads to wait for). Once a part is
+// found damaged nothing more is written, but the remaining parts are still checked, so that one
+// message names them all.
 void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
   if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName);
+  pkg::u32 part = 0;
+  const char* name = FirstPart();
+  pkg::u32 crc = 0;
+  ULONGLONG length = 0;
   for (;;) {
     WaitUntil(&g_writerWait, SlotFullOrCancel);
     StopIfCancelled();
     DWORD at = g_consumed % kSlots;
     DWORD kind = g_slots[at].kind;
+    DWORD size = g_slots[at].size;
     if (kind == kAllRead) break;
     if (kind == kOpenFailed || kind == kReadFailed) {
       FailWith("Cannot %s the part \"%s\".\r\n%e", kind == kOpenFailed ? "open" : "read",
                g_failedPart, g_readError);
     }
     if (kind == kNotAFile) FailWith("The part \"%s\" is not a file on a disk.", g_failedPart);
-    if (kind == kData && !Flag(&g_damaged)) {
-      if (!CopyWrite(g_temp, g_buffers[at], g_slots[at].size)) {
+    if (kind == kData) {
+      crc = g_crc.Update(crc, g_buffers[at], size);
+      length += size;
+      if (g_damaged == 0 && !CopyWrite(g_temp, g_buffers[at], size)) {
         FailLastError("Cannot write the temporary file", g_tempName);
       }
-    } else if (kind == kPartEnd) {
-      __atomic_store_n(&g_partsDone, g_partsDone + 1, __ATOMIC_RELAXED);
+    } else {  // kPartEnd
+      if (g_entries != NULL && (length != Recorded(part).size || crc != Recorded(part).crc)) {
+        if (g_damaged < kDamagedShown) DamagedLines().Add("\r\n").Add(g_folder).Add(name);
+        ++g_damaged;
+      }
+      g_bytesRead += length;
+      crc = 0;
+      length = 0;
+      name = NextName(name);
+      __atomic_store_n(&g_partsDone, ++part, __ATOMIC_RELAXED);
     }
     __atomic_store_n(&g_consumed, g_consumed + 1, __ATOMIC_SEQ_CST);
     Wake(&g_readerWait);
@@ -651,7 +655,12 @@ void CopyParts() {
   WaitForSingleObject(g_reader, INFINITE);
   CloseHandle(g_reader);
   g_reader = NULL;
-  if (g_damaged != 0) FailDamaged();
+  if (g_damaged != 0) {
+    if (g_damaged > kDamagedShown) {
+      DamagedLines().Add("\r\n... and ").AddNumber(g_damaged - kDamagedShown).Add(" more");
+    }
+    FailWith("These parts are damaged; copy them again:%s", g_damagedLines);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
