@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Split benchmark: the engine's split job (under Wine) against `split -b` (native), on tmpfs,
+# Split benchmark: the engine's split job (under Wine), which computes every part's CRC-32 for
+# the joiner package's integrity record as it splits, against `split -b` (native), on tmpfs,
 # interleaved rounds; prints MB/s of each, their ratio, and peak memory for a 100 MiB and a
 # 1 GiB file. Reports figures; never fails for being slow.
 #   bench/split.sh [ROUNDS]      (default 5)
-# Target: the engine takes at most 1.2 x the time of `split -b` on the 1 GiB file.
+# Target: the engine takes at most 1.0 x the time of `split -b` on the 1 GiB file.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
@@ -100,7 +101,7 @@ for MIB in 100 1024; do
   SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/coreutils/part.")
   echo "median: engine $(bench_mbps "$BYTES" "$E") MB/s (wall, Wine start-up included;" \
     "$(bench_mbps "$BYTES" "$EI") MB/s inside the program), split -b $(bench_mbps "$BYTES" "$S") MB/s"
-  echo "ratio engine/split -b (time): $(bench_ratio "$E" "$S")  (target <= 1.20)"
+  echo "ratio engine/split -b (time): $(bench_ratio "$E" "$S")  (target <= 1.00)"
   echo "peak memory: engine working set $((PEAK / 1024)) KiB (GetProcessMemoryInfo)," \
     "wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
   rm -f "$SRC" "$WORK"/engine/* "$WORK"/coreutils/*

@@ -42,12 +42,16 @@ std::string BuildPartList(const std::string& fileName, int partCount) {
   return list;
 }
 
-std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {
-  static const crc32::Crc32& crc = [] () -> const crc32::Crc32& {
-    static crc32::Crc32 table;  // zero-initialised: 8 KiB of tables built here, not stored
-    table.Init();
-    return table;
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+  static const crc32::Crc32& method = []() -> const crc32::Crc32& {
+    static crc32::Crc32 tables;  // zero-initialised; built here, not stored in the program
+    tables.Init();
+    return tables;
   }();
+  return method.Update(crc, data, size);
+}
+
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {
   pkg::RecordHeader header;
   header.flags = flags;
   header.originalSize = 0;
@@ -64,7 +68,7 @@ std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t 
   const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
   pkg::u8 head[8];
   pkg::EncodeRecordFooterHead(bodyLength, head);
-  const pkg::u32 sum = crc.Update(crc.Update(0, record.data(), record.size()), head, sizeof head);
+  const pkg::u32 sum = Crc32Update(Crc32Update(0, record.data(), record.size()), head, sizeof head);
   pkg::u8 footer[pkg::kRecordFooterSize];
   pkg::EncodeRecordFooter(bodyLength, sum, footer);
   record.append(reinterpret_cast<const char*>(footer), sizeof footer);

@@ -217,6 +217,7 @@ void TSplitThread::Run() {
   for (int n = 0; bytesLeft_ > 0; ++n) {
     const int64_t chunk = partSize_ < bytesLeft_ ? partSize_ : bytesLeft_;
     const std::string partPath = saveFolder_ + PartName(name, n);
+    uint32_t crc = 0;
     try {
       FileHandle part(engine::CreateForWriting(partPath));
       for (int64_t left = chunk; left > 0;) {
@@ -229,6 +230,7 @@ void TSplitThread::Run() {
           return;
         }
         engine::CheckedWrite(part.Get(), data, size, partPath);
+        crc = Crc32Update(crc, data, size);  // on the data as written, read once
         reader.Release();
         left -= size;
       }
@@ -238,6 +240,7 @@ void TSplitThread::Run() {
     }
     bytesLeft_ -= chunk;
     ++partsWritten_;
+    partChecks_.push_back({static_cast<uint64_t>(chunk), crc});
     Synchronize([this] {
       if (OnProgress) OnProgress(this);
     });

@@ -24,6 +24,9 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
+#include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Thread.h"
 
 class TSplitThread : public TThread {
@@ -45,6 +48,9 @@ class TSplitThread : public TThread {
   int64_t BytesLeft() const { return bytesLeft_; }
   // Parts completed so far.
   int PartsWritten() const { return partsWritten_; }
+  // Every finished part's size and CRC-32, in order, computed on the data as it was written
+  // (for the joiner package's integrity record).
+  const std::vector<PartCheck>& PartChecks() const { return partChecks_; }
 
   // After the end: whether the job stopped on an error, and what failed.
   bool Failed() const { return failed_; }
@@ -73,4 +79,5 @@ class TSplitThread : public TThread {
   std::string errorText_;
   std::string failedPath_;
   DWORD errorCode_ = 0;
+  std::vector<PartCheck> partChecks_;
 };

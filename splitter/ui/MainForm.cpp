@@ -571,7 +571,7 @@ void TForm1::JobDone(TThread* thread) {
       WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount);
     else
       WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount,
-                         LoadJoinerStub());
+                         LoadJoinerStub(), &job->PartChecks());
   } catch (...) {
     // The window never stays disabled: leave the busy state, then show the error.
     LeaveBusyState();

@@ -23,8 +23,10 @@ const uint32_t kKeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 const int64_t kTwoSeconds = 20000000;  // in 100 ns units
 
 // Splits source into folder with the engine's job, pumping messages until it has ended.
-// Returns the number of parts written; fails the test when the job fails.
-int Split(const std::string& source, const std::string& folder, int64_t partSize) {
+// Returns the number of parts written, and in *checks what the job computed of each (size and
+// CRC-32); fails the test when the job fails.
+int Split(const std::string& source, const std::string& folder, int64_t partSize,
+          std::vector<PartCheck>* checks = nullptr) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   EXPECT_TRUE(GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data));
   int64_t total = (int64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
@@ -38,6 +40,7 @@ int Split(const std::string& source, const std::string& folder, int64_t partSize
     failed = j->Failed();
     error = j->ErrorText();
     parts = j->PartsWritten();
+    if (checks) *checks = j->PartChecks();
   };
   job->Resume();
   DWORD start = GetTickCount();
@@ -121,10 +124,19 @@ TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
   DWORD sourceAttributes = GetFileAttributesA(source.c_str());
   int expectedParts = (int)((c.size + c.partSize - 1) / c.partSize);
 
-  int parts = Split(source, f.partsFolder.Path(), c.partSize);
+  std::vector<PartCheck> checks;
+  int parts = Split(source, f.partsFolder.Path(), c.partSize, &checks);
   ASSERT_EQ(parts, expectedParts);
+  // The job's CRC of every part is that of the part as written.
+  ASSERT_EQ(checks.size(), (size_t)parts);
+  for (int i = 0; i < parts; ++i) {
+    std::string part = ReadBytes(f.partsFolder / PartName(c.name, i));
+    EXPECT_EQ(checks[i].size, part.size()) << i;
+    EXPECT_EQ(checks[i].crc, Crc32Update(0, part.data(), part.size())) << i;
+  }
   if (c.existingTarget) WriteBytes(f.partsFolder / c.name, "an older file of that name");
-  WriteJoinerPackage(source, f.partsFolder.Path(), parts, LoadJoinerStub());
+  // With the job's record, the joiner checks every part as it copies it.
+  WriteJoinerPackage(source, f.partsFolder.Path(), parts, LoadJoinerStub(), &checks);
   std::string package = JoinerPackagePath(source, f.partsFolder.Path());
   std::vector<std::string> names = f.partsFolder.Names();
   if (std::find(names.begin(), names.end(), c.name) == names.end()) {
@@ -181,7 +193,7 @@ class SplitAndFailedJoin : public ::testing::Test {
   void SetUp() override {
     source_ = folders_.sourceFolder / "movie.avi";
     WriteBytes(source_, RandomBytes(600000, 5));
-    parts_ = Split(source_, folders_.partsFolder.Path(), 200000);
+    parts_ = Split(source_, folders_.partsFolder.Path(), 200000, &checks_);
     ASSERT_EQ(parts_, 3);
     WriteBytes(folders_.partsFolder / "movie.avi", kOlder);
   }
@@ -201,10 +213,11 @@ class SplitAndFailedJoin : public ::testing::Test {
   Folders folders_;
   std::string source_;
   int parts_ = 0;
+  std::vector<PartCheck> checks_;
 };
 
 TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
-  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub());
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), &checks_);
   ASSERT_TRUE(DeleteFileA((folders_.partsFolder / "movie.001").c_str()));
   std::vector<std::string> names = folders_.partsFolder.Names();
 
@@ -221,7 +234,7 @@ TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
 // The joiner's test build fails its third write (a full disk cannot be made here).
 TEST_F(SplitAndFailedJoin, WriteFailureMidwayDeletesTheTemporaryFile) {
   WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_,
-                     Bytes(StubOf(ORVIK_TEST_SEAM_EXE)));
+                     Bytes(StubOf(ORVIK_TEST_SEAM_EXE)), &checks_);
   std::vector<std::string> names = folders_.partsFolder.Names();
 
   JoinRun run = RunJoiner(JoinerPackagePath(source_, folders_.partsFolder.Path()),
@@ -233,7 +246,7 @@ TEST_F(SplitAndFailedJoin, WriteFailureMidwayDeletesTheTemporaryFile) {
 // Cut off after the program and part of the list (an interrupted copy). A package cut inside
 // the program itself is refused by the system's loader before the joiner runs.
 TEST_F(SplitAndFailedJoin, TruncatedPackageCreatesNothing) {
-  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub());
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), &checks_);
   std::string package = JoinerPackagePath(source_, folders_.partsFolder.Path());
   std::string bytes = ReadBytes(package);
   WriteBytes(package, bytes.substr(0, bytes.size() - 20));
