@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Draws Velkan's pictures: the program icon (16, 32 and 48 px) and the pictures of the About
-box (73x57) and of the welcome panel (71x57).
+"""Draws Velkan's pictures: the program icon (16, 24, 32, 40, 48, 64 and 256 px: the sizes
+Windows asks for at 100, 150 and 200 %) and the pictures of the About box (73x57) and of the
+welcome panel (71x57).
 
 The motif is a sheet of paper cut into three parts that stack up, shifted. Shapes are described
 in pixel coordinates and rendered with 8x8 supersampling into straight (not premultiplied)
-RGBA; the icon is written as a 32-bit ICO, the pictures as 32-bit BMPs whose alpha the program
+RGBA; the icon is written as a 32-bit ICO (its 256-pixel image as PNG, as Windows stores it),
+the pictures as 32-bit BMPs whose alpha the program
 blends onto the window colour when it loads them.
 
 Run from anywhere: python3 make_pictures.py  (writes next to this script).
 """
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SS = 8  # samples per pixel along each axis
@@ -120,17 +123,17 @@ def arrow(x0, x1, cy, shaft, head):
 
 # --- rendering and files --------------------------------------------------------------------
 
-def render(width, height, layers):
-    """Straight RGBA rows, top row first."""
+def render(width, height, layers, ss=SS):
+    """Straight RGBA rows, top row first; ss x ss samples per pixel."""
     rows = []
     for py in range(height):
         row = []
         for px in range(width):
             acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    x = px + (sx + 0.5) / SS
-                    y = py + (sy + 0.5) / SS
+            for sy in range(ss):
+                for sx in range(ss):
+                    x = px + (sx + 0.5) / ss
+                    y = py + (sy + 0.5) / ss
                     # composite the layers that cover this sample, bottom to top
                     c = [0.0, 0.0, 0.0, 0.0]  # premultiplied
                     for shape, (r, g, b, a) in layers:
@@ -140,7 +143,7 @@ def render(width, height, layers):
                                  b * al + c[2] * (1 - al), al + c[3] * (1 - al)]
                     for k in range(4):
                         acc[k] += c[k]
-            n = SS * SS
+            n = ss * ss
             a = acc[3] / n
             if a <= 0:
                 row.append((240, 240, 240, 0))
@@ -175,12 +178,23 @@ def write_bmp(path, rows):
         f.write(struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, 54) + body)
 
 
+def png(rows):
+    """The rows as an 8-bit RGBA PNG."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    h, w = len(rows), len(rows[0])
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def write_ico(path, images):
     entries, blobs = b"", b""
     offset = 6 + 16 * len(images)
     for rows in images:
-        blob = dib(rows, True)
         size = len(rows)
+        blob = png(rows) if size >= 256 else dib(rows, True)
         entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob),
                                offset)
         blobs += blob
@@ -189,12 +203,20 @@ def write_ico(path, images):
         f.write(struct.pack("<HHH", 0, 1, len(images)) + entries + blobs)
 
 
+ICON_SIZES = (16, 24, 32, 40, 48, 64, 256)
+
+
 def icon(size):
-    s = size // 16
-    stroke = {16: 1, 32: 2, 48: 3}[size]
-    layers = stacked_parts(2 * s, 1 * s, 9 * s, 14 * s, 2 * s, 1 * s, stroke,
-                           size >= 32, 2.4 * s, 5 * s)
-    return render(size, size, layers)
+    # Drawn on a 16-unit grid; edges fall on whole pixels at every size, so they stay crisp.
+    s = size / 16.0
+
+    def px(v):
+        return int(round(v * s))
+    # One grid unit thick up to 64 px; the large icon keeps finer lines, so it shows the text.
+    stroke = max(1, int(round(s if size <= 64 else s / 2)))
+    layers = stacked_parts(px(2), px(1), px(9), px(14), px(2), max(1, px(1)), stroke,
+                           size >= 32, 2.4 * s, px(5))
+    return render(size, size, layers, SS if size <= 48 else 4)
 
 
 def about_picture():
@@ -218,7 +240,7 @@ def welcome_picture():
 
 
 def main():
-    write_ico(os.path.join(HERE, "velkan.ico"), [icon(16), icon(32), icon(48)])
+    write_ico(os.path.join(HERE, "velkan.ico"), [icon(size) for size in ICON_SIZES])
     write_bmp(os.path.join(HERE, "about.bmp"), about_picture())
     write_bmp(os.path.join(HERE, "welcome.bmp"), welcome_picture())
 

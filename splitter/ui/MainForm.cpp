@@ -400,6 +400,16 @@ void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& files) {
     ShowMessage("Close the open panel before dropping a file !!");
     return;
   }
+  TakeFile(files);
+}
+
+void TForm1::OpenCommandLineFiles(const std::vector<std::string>& files) {
+  // At start only the welcome panel can be shown: it covers the file, which waits behind it.
+  if (files.empty() || JobRunning()) return;
+  TakeFile(files);
+}
+
+void TForm1::TakeFile(const std::vector<std::string>& files) {
   if (files.size() != 1) {
     ShowMessage("Drop a single file to split, not several !!");
     return;

@@ -137,6 +137,9 @@ class TForm1 : public TForm {
   void OpenDialog1Show(TOpenDialog* sender, HWND dialog);
   void FormClose(TObject* sender, TCloseAction& action);
   void FormDropFiles(TObject* sender, const std::vector<std::string>& files);
+  // Files named on the command line (full paths): taken as a drop is, with the same checks and
+  // messages; the welcome panel, shown at start, does not refuse them.
+  void OpenCommandLineFiles(const std::vector<std::string>& files);
 
   // Chrome.
   void FormPaint(TObject* sender);
@@ -177,6 +180,9 @@ class TForm1 : public TForm {
   void CreationSequence();
   void DrawTitle();
 
+  // A dropped or command-line file: one file that exists, not a folder, becomes the file to
+  // split; anything else is refused with a message.
+  void TakeFile(const std::vector<std::string>& files);
   // The file to split chosen (dialog or drop): the size model takes its size.
   void SetSourceFile(const std::string& path);
   // Copies the size model's texts into the four boxes.

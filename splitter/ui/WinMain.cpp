@@ -1,8 +1,10 @@
 // Program entry of the splitter: the application object, the main window and the About box
-// (hidden), then the message loop until the main window closes.
+// (hidden); a file named on the command line is taken as a dropped one once the window shows;
+// then the message loop until the main window closes.
 #include <windows.h>
 
 #include "splitter/forms/Forms.h"
+#include "splitter/ui/CommandLine.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
 
@@ -13,6 +15,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TForm1 form1;
     TFormAbout formAbout(&form1);
     form1.AboutBox = &formAbout;
+    form1.Show();  // the command line's messages appear over the window
+    try {
+      form1.OpenCommandLineFiles(CommandLineFiles());
+    } catch (...) {
+      Application.HandleException(std::current_exception());  // as a drop's error would be
+    }
     code = Application.Run();
     if (form1.JobRunning()) {
       // Closed during a split: the program ends at once; the job dies with it, leaving the

@@ -342,9 +342,10 @@ TEST(Pictures, TheAboutBoxShowsItsPictureStretched) {
   EXPECT_EQ(box.Image1.Height(), 57);
 }
 
-// The icon group holds 16, 32 and 48 pixel images (a missing size would be scaled from another
-// by LoadImage, so the group's own directory is read).
-TEST(Pictures, ProgramIconInThreeSizes) {
+// The icon group holds an image for every size Windows asks for at 100, 150 and 200 % (16, 24,
+// 32, 40, 48, 64 and 256 pixels; a missing size would be scaled from another by LoadImage, so
+// the group's own directory is read).
+TEST(Pictures, ProgramIconInTheSizesWindowsAsksFor) {
   HMODULE self = GetModuleHandleA(nullptr);
   HRSRC group = FindResourceA(self, MAKEINTRESOURCEA(IDI_VELKAN), MAKEINTRESOURCEA(14));
   ASSERT_NE(group, nullptr);
@@ -357,12 +358,20 @@ TEST(Pictures, ProgramIconInThreeSizes) {
     sizes.push_back(entry[0] ? entry[0] : 256);
     EXPECT_EQ(entry[0], entry[1]);
   }
-  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 40, 48, 64, 256}));
   for (int size : sizes) {
     HICON icon = static_cast<HICON>(
         LoadImageA(self, MAKEINTRESOURCEA(IDI_VELKAN), IMAGE_ICON, size, size, 0));
     EXPECT_NE(icon, nullptr) << size;
-    if (icon) DestroyIcon(icon);
+    if (!icon) continue;
+    ICONINFO info = {};
+    EXPECT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm = {};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, size) << "decoded at its own size (the large one is stored as PNG)";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
   }
 }
 

@@ -1,0 +1,37 @@
+#include "splitter/ui/CommandLine.h"
+
+#include "splitter/base/Text.h"
+
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+namespace {
+
+std::wstring FullPath(const wchar_t* path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (n == 0) return path;  // the checks that follow report what is wrong with it
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineFiles(const wchar_t* commandLine) {
+  std::vector<std::string> files;
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(commandLine, &count);
+  if (!args) return files;
+  for (int i = 1; i < count; ++i) files.push_back(Narrow(FullPath(args[i])));
+  LocalFree(args);
+  return files;
+}
+
+std::vector<std::string> CommandLineFiles() { return CommandLineFiles(GetCommandLineW()); }
