@@ -90,6 +90,7 @@ TControl::~TControl() {
   if (form_ && form_ != this) {
     auto& v = form_->components_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (form_->tabScope_ == this) form_->tabScope_ = nullptr;
   }
 }
 
@@ -350,9 +351,11 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETFOCUS:
       if (OnEnter) OnEnter(this);
+      if (!nativeProc_) Invalidate();  // the focus mark
       break;
     case WM_KILLFOCUS:
       if (OnExit) OnExit(this);
+      if (!nativeProc_) Invalidate();
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -361,7 +364,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: {
       bool swallow;
       KeyMessage(msg, wParam, swallow);
-      if (swallow) return 0;
+      if (swallow || NavigationKey(msg, wParam, lParam)) return 0;
       break;
     }
     case WM_CONTEXTMENU:

@@ -136,6 +136,13 @@ class TControl : public TObject {
 
   void SetFocus();
   bool Focused() const;
+  // Whether Tab and Shift+Tab stop at this control (the window's WS_TABSTOP style). A tab stop
+  // that the library draws (button, link) is pressed by Enter or Space while it has the focus.
+  bool TabStop() const;
+  void SetTabStop(bool tabStop);
+  // Whether Tab can move the focus here now: a tab stop, shown, lying within its form's client
+  // area (a panel parked beyond the edge does not), enabled together with its parents.
+  bool CanTabTo() const;
   void BringToFront();
   void SendToBack();
   void Invalidate();
@@ -195,6 +202,9 @@ class TControl : public TObject {
   virtual void ApplyEnabled();
   // Paints the control (controls drawn by the library); canvas is valid during the call.
   virtual void Paint(TCanvas& canvas);
+  // Draws the dotted focus mark on r while the control has the focus and its form shows
+  // keyboard cues (see TForm::FocusCues).
+  void PaintFocusMark(HDC dc, const RECT& r) const;
   // Fills r with what the parent shows behind this control (for transparent drawing).
   void PaintParentBackground(HDC dc, const RECT& r);
   // Controls drawn by the library press with capture and click on release inside.
@@ -217,6 +227,9 @@ class TControl : public TObject {
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
   void TrackHover(int x, int y);
   bool KeyMessage(UINT msg, WPARAM& wParam, bool& swallow);
+  // Tab and Shift+Tab (focus to the next or previous control), Enter and Space (press a tab
+  // stop the library draws); true when the key was used (Keyboard.cpp).
+  bool NavigationKey(UINT msg, WPARAM key, LPARAM lParam);
   void UpdateTooltip();
 
   WNDPROC nativeProc_ = nullptr;

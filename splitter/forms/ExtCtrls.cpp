@@ -114,6 +114,9 @@ void TCustomPanel::Paint(TCanvas& canvas) {
   DrawBevel(dc, r, bevelInner_, bevelWidth_);
   UINT align = alignment_ == taCenter ? DT_CENTER : alignment_ == taRightJustify ? DT_RIGHT : 0;
   DrawCentredText(dc, r, Text(), Font(), ColorToRGB(Font().Color()), align);
+  RECT mark = r;
+  InflateRect(&mark, -1, -1);
+  PaintFocusMark(dc, mark);
   if (OnPaint) {
     canvas_.SetHandle(dc);
     struct Reset {
@@ -178,6 +181,8 @@ void TSpeedButton::Paint(TCanvas& canvas) {
   if (down) OffsetRect(&r, 1, 1);
   COLORREF color = Enabled() ? ColorToRGB(Font().Color()) : GetSysColor(COLOR_GRAYTEXT);
   DrawCentredText(dc, r, Text(), Font(), color, DT_CENTER);
+  InflateRect(&r, -1, -1);
+  PaintFocusMark(dc, r);
 }
 
 // --- TImage ---

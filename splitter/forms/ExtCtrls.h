@@ -47,9 +47,10 @@ class TPanel : public TCustomPanel {
       : TCustomPanel(parent, left, top, width, height) {}
 };
 
-// A flat push button drawn by the library that never takes the focus: a raised edge at rest,
-// sunken while pressed (Flat: no edge until hovered). The caption is drawn centred in its font
-// (e.g. Marlett glyphs). OnClick on a left click released over it.
+// A flat push button drawn by the library: a raised edge at rest, sunken while pressed (Flat:
+// no edge until hovered). The caption is drawn centred in its font (e.g. Marlett glyphs).
+// OnClick on a left click released over it. A click does not take the focus; made a tab stop,
+// it takes it from Tab and is pressed by Enter or Space.
 class TSpeedButton : public TControl {
  public:
   explicit TSpeedButton(TWinControl* parent, const std::string& caption = "", int left = 0,

@@ -135,6 +135,9 @@ void TForm::SetAcceptFiles(bool accept) {
 void TForm::SetVisible(bool visible) {
   if (!handle_) return;
   if (visible) {
+    // No focus marks for mouse users: the system's controls hide theirs until Tab is used.
+    if (!focusCues_)
+      SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     ShowWindow(handle_, SW_SHOW);
     UpdateWindow(handle_);
   } else {
@@ -317,7 +320,19 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && OnActivate) OnActivate(this);
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        // The focused control gets the focus back when the form is active again (after a
+        // modal box, or another program), as in a dialog.
+        HWND focus = GetFocus();
+        lastFocus_ = focus && IsChild(handle_, focus) ? focus : nullptr;
+        break;
+      }
+      if (OnActivate) OnActivate(this);
+      if (!HIWORD(wParam) && lastFocus_ && IsChild(handle_, lastFocus_) &&
+          IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)) {
+        ::SetFocus(lastFocus_);
+        return 0;
+      }
       break;
     case WM_SHOWWINDOW:
       if (wParam && OnShow) OnShow(this);

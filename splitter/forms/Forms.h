@@ -80,6 +80,20 @@ class TForm : public TWinControl {
   // form ends the application's message loop.
   void Close();
 
+  // Keyboard navigation. Tab and Shift+Tab move the focus through the tab stops of the tab
+  // scope in creation order (parents before their children), round from the last to the
+  // first; from outside the scope the focus enters it. The scope is the form unless set, e.g.
+  // to a panel that keeps the focus while it is open (nullptr: the form again).
+  TWinControl* TabScope() const;
+  void SetTabScope(TWinControl* scope);
+  void SelectNext(bool forward);
+  // The scope's first control that Tab can move to now (nullptr: none).
+  TControl* FirstTabStop() const;
+  // Focus marks are hidden until the keyboard is used to move about the form, as Windows
+  // hides them for mouse users; ShowFocusCues shows them from then on.
+  bool FocusCues() const { return focusCues_; }
+  void ShowFocusCues();
+
   // Valid during OnPaint (the paint DC); outside it a screen DC of the form.
   TCanvas& Canvas();
 
@@ -117,6 +131,9 @@ class TForm : public TWinControl {
   HDC screenDC_ = nullptr;
   HWND tooltip_ = nullptr;
   std::vector<TControl*> components_;
+  TWinControl* tabScope_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control that had the focus when the form was deactivated
+  bool focusCues_ = false;
 };
 
 class TApplication {

@@ -99,6 +99,7 @@ void TLabel::Paint(TCanvas& canvas) {
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
             LabelDrawFlags(alignment_, wordWrap_));
   SelectObject(dc, old);
+  PaintFocusMark(dc, ClientRect());  // a label made a tab stop acts as a link
 }
 
 // --- TEdit ---

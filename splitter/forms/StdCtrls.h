@@ -7,7 +7,8 @@
 
 // A text drawn by the library. It receives clicks and mouse moves like any control.
 // AutoSize (default on) fits the control to its text; with WordWrap it keeps its width and
-// fits the height. Transparent shows the parent behind the text.
+// fits the height. Transparent shows the parent behind the text. Made a tab stop it acts as a
+// link: Tab gives it the focus (with a focus mark) and Enter or Space clicks it.
 class TLabel : public TControl {
  public:
   explicit TLabel(TWinControl* parent, const std::string& caption = "", int left = 0, int top = 0);

@@ -68,7 +68,10 @@ TFormAbout::TFormAbout(TForm* owner)
   for (TControl* closer : std::initializer_list<TControl*>{&Image1, &Label3, &Label4, &Label5}) {
     closer->OnClick = [this](TObject* s) { FormClick(s); };
   }
-  // Escape closes it too, as users expect of an About box.
+  // Escape closes it too, as users expect of an About box, whichever link has the focus; Tab
+  // moves through the links, Enter or Space opens the focused one.
+  SetKeyPreview(true);
+  for (TLabel* link : {&Label7, &Label8, &Label10}) link->SetTabStop(true);
   OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == VK_ESCAPE) Close();
   };

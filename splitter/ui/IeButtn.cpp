@@ -8,6 +8,7 @@ TIeButtn::TIeButtn(TWinControl* parent, const std::string& caption, int left, in
   SetBevelOuter(bvNone);
   SetBorderStyle(bsSingle);
   SetCaption(caption);
+  SetTabStop(true);  // a button: Tab reaches it, Enter and Space press it
 }
 
 TIeButtn::~TIeButtn() = default;

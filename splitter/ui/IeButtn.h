@@ -1,7 +1,8 @@
 // TIeButtn: a flat panel that acts as a button. Flat at rest, a raised bevel while the mouse is
 // over it, lowered while pressed; the click is delivered only when the left button is released
 // over it. A disabled one looks the same and still hovers, but delivers no click (its window
-// stays enabled so that it keeps receiving the mouse; Enabled() is the flag).
+// stays enabled so that it keeps receiving the mouse; Enabled() is the flag). From the keyboard
+// it is a tab stop that Enter or Space presses, with a focus mark while it has the focus.
 #pragma once
 
 #include "splitter/forms/ExtCtrls.h"

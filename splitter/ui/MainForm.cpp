@@ -124,10 +124,18 @@ void TForm1::BuildControls() {
 
   OnPaint = [this](TObject* s) { FormPaint(s); };
   OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyUp(s, k, sh); };
+  OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
-  // The Exit button has the focus at start (the window is about to show: not visible yet).
-  OnShow = [this](TObject*) { Button_Exit.SetFocus(); };
+  // The Exit button has the focus at start (the window is about to show: not visible yet);
+  // while the welcome panel covers it, "no, thanks" has it, so that Enter does not end the
+  // program unseen.
+  OnShow = [this](TObject*) {
+    if (PanelShown(Panel_first))
+      SpeedButton3.SetFocus();
+    else
+      Button_Exit.SetFocus();
+  };
   OnMessage = [this](UINT msg, WPARAM, LPARAM l, LRESULT& result) {
     if (msg != VM_PLACE_DIALOG) return false;
     result = PlaceDialog(reinterpret_cast<HWND>(l));

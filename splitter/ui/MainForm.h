@@ -136,6 +136,7 @@ class TForm1 : public TForm {
   void menu2_customClick(TObject* sender);
   void OpenDialog1Show(TOpenDialog* sender, HWND dialog);
   void FormClose(TObject* sender, TCloseAction& action);
+  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);  // Escape closes a panel
   void FormDropFiles(TObject* sender, const std::vector<std::string>& files);
   // Files named on the command line (full paths): taken as a drop is, with the same checks and
   // messages; the welcome panel, shown at start, does not refuse them.
@@ -171,6 +172,8 @@ class TForm1 : public TForm {
   const std::string& SettingsPath() const { return settingsPath_; }
 
   // Panels: parked at the window's width + 60; shown at their left place (top untouched).
+  // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then the
+  // panel open beneath it, or else the window, has it again.
   void ParkPanel(TPanel& panel);
   void ShowPanel(TPanel& panel, int left);
 
@@ -223,4 +226,5 @@ class TForm1 : public TForm {
 
   RECT frame_ = {};
   RECT strip_ = {};
+  std::vector<TPanel*> openPanels_;  // shown panels, the one on top last
 };

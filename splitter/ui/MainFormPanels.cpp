@@ -1,6 +1,9 @@
 // TForm1's sliding panels: custom size, preferences and the welcome note. A panel is parked
 // beyond the window's right edge and shown by moving it to its place; the custom-size and
 // preferences panels can be dragged about the window by their caption strips.
+#include <algorithm>
+#include <initializer_list>
+
 #include "splitter/forms/Dialogs.h"
 #include "splitter/resources/resource.h"
 #include "splitter/ui/Chrome.h"
@@ -51,6 +54,10 @@ void TForm1::BuildPanels() {
   ScrollBar3.SetLargeChange(1);
   ScrollBar3.OnChange = [this](TObject* s) { ScrollBar3Change(s); };
   ScrollBar3.OnEnter = [this](TObject* s) { ScrollBar3Enter(s); };
+  for (TControl* c : std::initializer_list<TControl*>{&Button_size_ok, &Button_size_cancel,
+                                                      &Button_option_ok, &Button_option_cancel,
+                                                      &Label10, &SpeedButton4, &SpeedButton3})
+    c->SetTabStop(true);  // reached by Tab, pressed by Enter or Space
   Button_size_ok.OnClick = [this](TObject* s) { Button_sizeClick(s); };
   Button_size_cancel.OnClick = [this](TObject* s) { Button_sizeClick(s); };
 
@@ -105,11 +112,42 @@ void TForm1::BuildPanels() {
 
 bool TForm1::PanelShown(const TPanel& panel) const { return panel.Left() < Width(); }
 
-void TForm1::ParkPanel(TPanel& panel) { panel.SetLeft(Width() + 60); }
+void TForm1::ParkPanel(TPanel& panel) {
+  const bool hadFocus = IsChild(panel.Handle(), GetFocus()) != 0;
+  panel.SetLeft(Width() + 60);
+  openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
+  SetTabScope(openPanels_.empty() ? nullptr : openPanels_.back());
+  if (!hadFocus) return;
+  if (!openPanels_.empty()) {
+    if (TControl* first = FirstTabStop()) first->SetFocus();
+  } else if (Visible()) {
+    Button_Exit.SetFocus();  // the window's own place for it (enabled again by the caller)
+  }
+}
 
 void TForm1::ShowPanel(TPanel& panel, int left) {
   panel.SetLeft(left);
   panel.BringToFront();
+  openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
+  openPanels_.push_back(&panel);
+  SetTabScope(&panel);
+  // The keyboard's focus goes into the panel (the window, not yet shown at start, sets its own).
+  if (Visible() && !IsChild(panel.Handle(), GetFocus())) {
+    if (TControl* first = FirstTabStop()) first->SetFocus();
+  }
+}
+
+void TForm1::FormKeyDown(TObject*, WORD& key, TShiftState) {
+  if (key != VK_ESCAPE || openPanels_.empty()) return;
+  // Escape closes the panel on top as its cancel does.
+  TPanel* top = openPanels_.back();
+  if (top == &Panel_size)
+    Button_sizeClick(&Button_size_cancel);
+  else if (top == &Panel_option)
+    Button_optionClick(&Button_option_cancel);
+  else
+    SpeedButton3Click(&SpeedButton3);
+  key = 0;
 }
 
 void TForm1::PanelCaptionMouseMove(TObject* sender, TShiftState shift, int, int y) {

@@ -15,6 +15,7 @@
 #include "splitter/ui/Chrome.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/Links.h"
+#include "tests/common/keyboard_input.h"
 
 namespace {
 
@@ -222,6 +223,39 @@ TEST(AboutBox, EscapeClosesItOtherKeysDoNot) {
     });
     EXPECT_EQ(leftOpen, !c.closes);
   }
+}
+
+// Tab moves through the three links (and round), Shift+Tab back; Enter or Space opens the
+// focused one; Escape closes the box also while a link has the focus.
+TEST(AboutBox, TabMovesThroughTheLinksWhichEnterOrSpaceOpen) {
+  TFormAbout box;
+  TDialogRecorder rec;
+  std::vector<HWND> forward, backward;
+  bool escapeClosed = false;
+  WhileShown(box, [&] {
+    auto key = [&](WORD k, bool shift = false) {
+      keyinput::Press(box.Handle(), k, shift, [] { Pump(); });
+    };
+    for (int i = 0; i < 4; ++i) {
+      key(VK_TAB);
+      forward.push_back(GetFocus());
+    }
+    for (int i = 0; i < 3; ++i) {
+      key(VK_TAB, true);
+      backward.push_back(GetFocus());
+    }
+    key(VK_RETURN);  // on the mail link
+    key(VK_TAB);
+    key(VK_SPACE);  // on the donation link
+    key(VK_ESCAPE);
+    escapeClosed = box.ModalResult() != mrNone;
+  });
+  const std::vector<HWND> links = {box.Label7.Handle(), box.Label8.Handle(), box.Label10.Handle()};
+  EXPECT_EQ(forward, (std::vector<HWND>{links[0], links[1], links[2], links[0]}));
+  EXPECT_EQ(backward, (std::vector<HWND>{links[2], links[1], links[0]}));
+  EXPECT_EQ(rec.Texts(TDialogRecorder::kShellOpen),
+            (std::vector<std::string>{links::MailLink(), links::kDonatePage}));
+  EXPECT_TRUE(escapeClosed);
 }
 
 // Real clicks: the system finds the window under the pointer, so a link lying over the gap of a

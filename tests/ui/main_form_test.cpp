@@ -27,8 +27,10 @@
 #include "splitter/forms/Forms.h"
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/CommandLine.h"
+#include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
+#include "tests/common/keyboard_input.h"
 #include "tests/common/random_bytes.h"
 #include "tests/joiner/joiner_harness.h"
 
@@ -1254,6 +1256,242 @@ TEST_F(MainFormTest, CommandLineFileWaitsBehindTheWelcomePanel) {
   EXPECT_TRUE(form_->PanelShown(form_->Panel_first));
   form_->SpeedButton3Click(&form_->SpeedButton3);
   EXPECT_EQ(form_->Edit_OldSize.Text(), "200");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard: Tab and Shift+Tab move the focus through the controls in reading order, an open
+// panel keeps it, Enter and Space press the focused button, Escape closes a panel as its cancel
+// does, Alt+F4 closes the window. Keys are posted as typed ones are queued.
+
+void Key(TForm1& f, WORD key, bool shift = false) { keyinput::Press(f.Handle(), key, shift, Pump); }
+
+// The name of the control that has the focus ("?" for another window, "" for none).
+std::string FocusedName(TForm1& f) {
+  const std::vector<std::pair<const char*, TControl*>> all = {
+      {"Button_OpenFile", &f.Button_OpenFile},
+      {"Button_SavePath", &f.Button_SavePath},
+      {"ScrollBar2", &f.ScrollBar2},
+      {"ScrollBar1", &f.ScrollBar1},
+      {"Button_Fixed", &f.Button_Fixed},
+      {"Button_Prefs", &f.Button_Prefs},
+      {"Button_About", &f.Button_About},
+      {"Button_Exit", &f.Button_Exit},
+      {"Button_Velkan", &f.Button_Velkan},
+      {"Edit_customsize", &f.Edit_customsize},
+      {"ScrollBar3", &f.ScrollBar3},
+      {"Button_size_ok", &f.Button_size_ok},
+      {"Button_size_cancel", &f.Button_size_cancel},
+      {"CheckBox_savepath", &f.CheckBox_savepath},
+      {"CheckBox_sizeused", &f.CheckBox_sizeused},
+      {"CheckBox_dosbatch", &f.CheckBox_dosbatch},
+      {"Button_option_ok", &f.Button_option_ok},
+      {"Button_option_cancel", &f.Button_option_cancel},
+      {"Label10", &f.Label10},
+      {"SpeedButton4", &f.SpeedButton4},
+      {"SpeedButton3", &f.SpeedButton3}};
+  HWND focus = GetFocus();
+  if (!focus) return "";
+  for (const auto& c : all)
+    if (c.second->Handle() == focus) return c.first;
+  return "?";
+}
+
+// Tab from the first control of `order` goes round it twice; Shift+Tab goes back the same way.
+void ExpectTabCycle(TForm1& f, const std::vector<std::string>& order) {
+  ASSERT_FALSE(order.empty());
+  ASSERT_EQ(FocusedName(f), order[0]);
+  const size_t n = order.size();
+  for (size_t i = 1; i <= 2 * n; ++i) {
+    Key(f, VK_TAB);
+    EXPECT_EQ(FocusedName(f), order[i % n]) << "Tab " << i;
+  }
+  for (size_t i = 1; i <= 2 * n; ++i) {
+    Key(f, VK_TAB, true);
+    EXPECT_EQ(FocusedName(f), order[(2 * n - i) % n]) << "Shift+Tab " << i;
+  }
+}
+
+TEST_F(MainFormTest, TabAndShiftTabCycleThroughTheWindowsControls) {
+  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 30));
+  struct Case {
+    const char* name;
+    bool fileChosen;
+    std::vector<std::string> order;  // from the Exit button, which has the focus at start
+  };
+  const std::vector<Case> cases = {
+      {"no file: the step bar and the fixed sizes are disabled",
+       false,
+       {"Button_Exit", "Button_Velkan", "Button_OpenFile", "Button_SavePath", "ScrollBar2",
+        "Button_Prefs", "Button_About"}},
+      {"a file chosen",
+       true,
+       {"Button_Exit", "Button_Velkan", "Button_OpenFile", "Button_SavePath", "ScrollBar2",
+        "ScrollBar1", "Button_Fixed", "Button_Prefs", "Button_About"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    if (c.fileChosen) ChooseFile(data_ + "a.bin");
+    ExpectTabCycle(*form_, c.order);
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
+  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 31));
+  struct Case {
+    const char* name;
+    std::function<TPanel&(MainFormTest&)> open;
+    std::vector<std::string> order;  // from the control that has the focus when it opens
+  };
+  const std::vector<Case> cases = {
+      {"custom size",
+       [](MainFormTest& t) -> TPanel& {
+         t.form_->menu2_customClick(&t.form_->menu2_custom);
+         return t.form_->Panel_size;
+       },
+       {"Edit_customsize", "ScrollBar3", "Button_size_ok", "Button_size_cancel"}},
+      {"preferences",
+       [](MainFormTest& t) -> TPanel& {
+         t.form_->Button_PrefsClick(&t.form_->Button_Prefs);
+         return t.form_->Panel_option;
+       },
+       {"CheckBox_savepath", "CheckBox_sizeused", "CheckBox_dosbatch", "Button_option_ok",
+        "Button_option_cancel"}},
+      {"welcome, shown at start",
+       [](MainFormTest& t) -> TPanel& {
+         t.form_.reset();
+         WritePrivateProfileStringA("Preferences", "Donated", "0", t.ini_.c_str());
+         t.Start();
+         return t.form_->Panel_first;
+       },
+       {"SpeedButton3", "Label10", "SpeedButton4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringA("Preferences", "Donated", "1", ini_.c_str());
+    Start();
+    ChooseFile(data_ + "a.bin");
+    TPanel& panel = c.open(*this);
+    const std::string partSize = form_->Edit_SizeFiles.Text();
+    ASSERT_TRUE(form_->PanelShown(panel));
+    ExpectTabCycle(*form_, c.order);
+
+    // What the user changed in the panel is not applied by Escape, as by its cancel.
+    form_->Edit_customsize.SetText("5000");
+    Key(*form_, VK_ESCAPE);
+    EXPECT_FALSE(form_->PanelShown(panel));
+    EXPECT_EQ(FocusedName(*form_), "Button_Exit");
+    EXPECT_TRUE(form_->Button_Velkan.Enabled()) << "the busy list is enabled again";
+    EXPECT_EQ(form_->Edit_SizeFiles.Text(), partSize);
+    EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "<missing>");
+    form_.reset();
+  }
+}
+
+// Space on a focused check box ticks it (the system's own handling stays).
+TEST_F(MainFormTest, SpaceTicksTheFocusedCheckBoxAndEscapeWritesNothing) {
+  Start();
+  form_->Button_PrefsClick(&form_->Button_Prefs);
+  Key(*form_, VK_TAB);
+  Key(*form_, VK_TAB);
+  ASSERT_EQ(FocusedName(*form_), "CheckBox_dosbatch");
+  Key(*form_, VK_SPACE);
+  EXPECT_TRUE(form_->CheckBox_dosbatch.Checked());
+  Key(*form_, VK_ESCAPE);
+  EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "<missing>");
+}
+
+TEST_F(MainFormTest, EnterOrSpacePressesTheFocusedButton) {
+  Start();
+  // Enter on "Split file ..." starts the split checks.
+  Key(*form_, VK_TAB);
+  ASSERT_EQ(FocusedName(*form_), "Button_Velkan");
+  rec_.Clear();
+  Key(*form_, VK_RETURN);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File does not exists !!"});
+
+  // Space on "prefs.." opens the preferences, Enter on its "ok" closes them and writes them.
+  while (FocusedName(*form_) != "Button_Prefs") Key(*form_, VK_TAB);
+  Key(*form_, VK_SPACE);
+  ASSERT_TRUE(form_->PanelShown(form_->Panel_option));
+  while (FocusedName(*form_) != "Button_option_ok") Key(*form_, VK_TAB);
+  Key(*form_, VK_RETURN);
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_option));
+  EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "0");
+
+  // A disabled button is passed over and presses nothing.
+  form_->Button_Velkan.SetEnabled(false);
+  for (int i = 0; i < 8; ++i) {
+    Key(*form_, VK_TAB);
+    EXPECT_NE(FocusedName(*form_), "Button_Velkan");
+  }
+}
+
+// The pixels of a control as it paints itself now.
+std::vector<DWORD> Pixels(TControl& c) {
+  const int w = c.Width(), h = c.Height();
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageA(c.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  SelectObject(dc, old);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+  GetDIBits(dc, bmp, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST_F(MainFormTest, FocusMarkShowsOnlyOnceTheKeyboardIsUsed) {
+  Start();
+  ASSERT_EQ(FocusedName(*form_), "Button_Exit");
+  const std::vector<DWORD> focusedByProgram = Pixels(form_->Button_Exit);
+  form_->Button_Velkan.SetFocus();
+  const std::vector<DWORD> unfocused = Pixels(form_->Button_Exit);
+  EXPECT_EQ(focusedByProgram, unfocused) << "no mark for mouse users";
+  Key(*form_, VK_TAB, true);
+  ASSERT_EQ(FocusedName(*form_), "Button_Exit");
+  EXPECT_NE(Pixels(form_->Button_Exit), unfocused) << "a focus mark after Shift+Tab";
+  Key(*form_, VK_TAB);
+  EXPECT_EQ(Pixels(form_->Button_Exit), unfocused) << "gone with the focus";
+}
+
+// After the About box (a modal window) the focus is back where it was, so that the keyboard
+// carries on from there.
+TEST_F(MainFormTest, FocusReturnsToItsControlAfterTheAboutBox) {
+  Start();
+  TFormAbout about(form_.get());
+  form_->AboutBox = &about;
+  static TFormAbout* shown = nullptr;
+  shown = &about;
+  Key(*form_, VK_TAB, true);
+  ASSERT_EQ(FocusedName(*form_), "Button_About");
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    shown->Close();
+  });
+  Key(*form_, VK_RETURN);  // shows the box modally until the timer closes it
+  EXPECT_FALSE(about.Visible());
+  Pump();
+  EXPECT_EQ(FocusedName(*form_), "Button_About");
+  form_->AboutBox = nullptr;
+}
+
+TEST_F(MainFormTest, AltF4ClosesTheWindowThroughTheCloseSequence) {
+  Start();
+  ASSERT_EQ(IniValue(ini_, "Preferences", "Version"), "<missing>");
+  keyinput::PressWithAlt(form_->Handle(), VK_F4, Pump);
+  EXPECT_TRUE(PumpUntil([this] { return !form_->Visible(); }, 5000));
+  EXPECT_NE(IniValue(ini_, "Preferences", "Version"), "<missing>") << "the close sequence ran";
 }
 
 // ---------------------------------------------------------------------------------------------
