@@ -2,6 +2,9 @@
 #include "splitter/ui/Chrome.h"
 
 #include <cstring>
+#include <vector>
+
+#include "splitter/ui/Dpi.h"
 
 namespace {
 
@@ -79,11 +82,12 @@ int CALLBACK NoteFontFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM fo
 
 }  // namespace
 
-void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int stripButtonWidth) {
+void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int stripButtonWidth,
+                 int dpi) {
   RECT inner = client;
   DrawEdge(dc, &inner, EDGE_RAISED, BF_RECT | BF_ADJUST);
   RECT bar = inner;
-  bar.right = stripButtonWidth + 6;
+  bar.right = stripButtonWidth + Scale(6, dpi);
   FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
   if (frame) *frame = inner;
   if (strip) *strip = bar;
@@ -96,7 +100,7 @@ bool StartStripDrag(HWND wnd, int button, int x, const RECT& strip) {
   return true;
 }
 
-HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height) {
+HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height, int dpi) {
   *width = 0;
   *height = 0;
   // The GDI objects outlive the memory DC, which deselects them when it goes.
@@ -105,9 +109,9 @@ HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height) {
   MemoryDC dc;
   if (!screen.get() || !dc.get()) return nullptr;
 
-  // "Arial", 9 points at the screen's resolution.
+  // "Arial", 9 points at the window's (or else the screen's) resolution.
   LOGFONTA lf = {};
-  lf.lfHeight = -MulDiv(9, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  lf.lfHeight = -MulDiv(9, dpi > 0 ? dpi : GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   std::strcpy(lf.lfFaceName, "Arial");
@@ -178,7 +182,57 @@ TStripGlyphs StripGlyphs(bool marlett) {
 
 TStripGlyphs StripGlyphs() { return StripGlyphs(MarlettAvailable()); }
 
-HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background) {
+namespace {
+
+// A 32-bit picture scaled to width x height by bilinear interpolation, as a new top-down DIB
+// section; null when the source is not a 32-bit DIB section.
+HBITMAP ScaleSmoothly(HBITMAP source, int width, int height) {
+  DIBSECTION dib = {};
+  if (GetObjectA(source, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBitsPixel != 32 ||
+      !dib.dsBm.bmBits)
+    return nullptr;
+  const int sw = dib.dsBm.bmWidth, sh = dib.dsBm.bmHeight;
+  const bool bottomUp = dib.dsBmih.biHeight > 0;
+  const auto* src = static_cast<const BYTE*>(dib.dsBm.bmBits);
+  auto pixel = [&](int x, int y) {
+    const int row = bottomUp ? sh - 1 - y : y;
+    return src + static_cast<size_t>(row) * dib.dsBm.bmWidthBytes + static_cast<size_t>(x) * 4;
+  };
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP out = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out) return nullptr;
+  GdiFlush();
+  auto* dst = static_cast<BYTE*>(bits);
+  for (int y = 0; y < height; ++y) {
+    double fy = (y + 0.5) * sh / height - 0.5;
+    if (fy < 0) fy = 0;
+    const int y0 = static_cast<int>(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
+    const double wy = fy - y0;
+    for (int x = 0; x < width; ++x) {
+      double fx = (x + 0.5) * sw / width - 0.5;
+      if (fx < 0) fx = 0;
+      const int x0 = static_cast<int>(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
+      const double wx = fx - x0;
+      BYTE* d = dst + (static_cast<size_t>(y) * width + x) * 4;
+      for (int k = 0; k < 4; ++k) {
+        const double top = pixel(x0, y0)[k] * (1 - wx) + pixel(x1, y0)[k] * wx;
+        const double bottom = pixel(x0, y1)[k] * (1 - wx) + pixel(x1, y1)[k] * wx;
+        d[k] = static_cast<BYTE>(top * (1 - wy) + bottom * wy + 0.5);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background, int width, int height) {
   GdiObject picture(
       LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!picture.get()) return nullptr;
@@ -199,6 +253,10 @@ HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background) {
         p[3] = 255;
       }
     }
+  }
+  if (width > 0 && height > 0 && (width != dib.dsBm.bmWidth || height != dib.dsBm.bmHeight)) {
+    if (HBITMAP scaled = ScaleSmoothly(static_cast<HBITMAP>(picture.get()), width, height))
+      return scaled;  // the unscaled one goes with `picture`
   }
   return static_cast<HBITMAP>(picture.release());
 }

@@ -13,8 +13,9 @@ enum TStripMouseButton { kStripButtonLeft = 0, kStripButtonRight = 1, kStripButt
 
 // Paints the raised edge along `client` and fills the caption strip with the active-caption
 // colour. `frame` receives the rectangle inside the edge; `strip` the frame with its right edge
-// at stripButtonWidth + 6. Either pointer may be null.
-void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int stripButtonWidth);
+// at stripButtonWidth + 6 (the gap scaled to dpi). Either pointer may be null.
+void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int stripButtonWidth,
+                 int dpi = 96);
 
 // Mouse down on the strip: with the left button at an x left of strip.right, releases the
 // capture and hands the window to the system's move loop (WM_SYSCOMMAND SC_MOVE|HTCAPTION;
@@ -25,8 +26,8 @@ bool StartStripDrag(HWND wnd, int button, int x, const RECT& strip);
 // The window's caption drawn upward on an opaque bitmap: "Arial" 9 pt, white on the active-
 // caption colour, starting at the bottom. *width receives the text height and *height the text
 // width (in that font). The caller owns the bitmap (DeleteObject). An empty caption gives null
-// and a height of 0.
-HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height);
+// and a height of 0. The points are taken at dpi (0: the screen's resolution).
+HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height, int dpi = 0);
 
 // Key-up of Tab (9) or Alt (18) on an NT system of major version 6 or later: push buttons and
 // check boxes must be invalidated, as those systems hide their focus and accelerator marks
@@ -56,5 +57,7 @@ TStripGlyphs StripGlyphs();  // for this system (MarlettAvailable())
 
 // Loads one of the program's pictures (a 32-bit BITMAP resource with alpha, see
 // splitter/resources/resource.h) blended onto `background`, as an opaque bitmap the caller
-// owns. Bitmaps without alpha come back as stored; a missing resource gives null.
-HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background);
+// owns. Bitmaps without alpha come back as stored; a missing resource gives null. Given a
+// width and height, the picture is scaled to them smoothly (bilinear), as it is drawn at a
+// higher resolution.
+HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background, int width = 0, int height = 0);

@@ -83,11 +83,37 @@ TFormAbout::TFormAbout(TForm* owner)
   // file has no version information); the size from the auto-sized texts.
   SetText(Application.Title() + VersionText(Application.ExeName()));
   SetClientSize(Label5.Left() + Label5.Width() + 6, Label9.Top() + Label9.Height() + 4);
+
+  // Built with the design figures; at another resolution they are scaled, the client size too
+  // (from the texts as measured in their design fonts, so that it grows as the layout does).
+  designClient_ = {ClientWidth(), ClientHeight()};
+  layout_.Record(*this);
+  const int dpi = WindowDpi(Handle());
+  if (dpi != kDesignDpi) ApplyDpi(dpi);
+  OnMessage = [this](UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    if (msg != WM_DPICHANGED) return false;
+    ApplyDpi(LOWORD(w));
+    const RECT* suggested = reinterpret_cast<const RECT*>(l);
+    SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    result = 0;
+    return true;
+  };
+}
+
+void TFormAbout::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  layout_.Apply(dpi);
+  SetClientSize(Scale(designClient_.cx, dpi), Scale(designClient_.cy, dpi));
+  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace),
+                                    Image1.Width(), Image1.Height()))
+    Image1.Picture().Assign(picture);
+  Invalidate();
 }
 
 void TFormAbout::ShowAt(int mainLeft, int mainTop) {
-  SetLeft(mainLeft + 100);
-  SetTop(mainTop + 80);
+  SetLeft(mainLeft + Scale(100, dpi_));
+  SetTop(mainTop + Scale(80, dpi_));
   ShowModal();
 }
 

@@ -7,6 +7,7 @@
 #include "splitter/forms/ExtCtrls.h"
 #include "splitter/forms/Forms.h"
 #include "splitter/forms/StdCtrls.h"
+#include "splitter/ui/Scaling.h"
 
 class TFormAbout : public TForm {
  public:
@@ -14,7 +15,7 @@ class TFormAbout : public TForm {
   // (nullptr: the application's main form).
   explicit TFormAbout(TForm* owner = nullptr);
 
-  // Places the box at the main window's top left + (100, 80) and shows it modally.
+  // Places the box at the main window's top left + (100, 80), scaled, and shows it modally.
   void ShowAt(int mainLeft, int mainTop);
 
   TImage Image1;
@@ -36,6 +37,11 @@ class TFormAbout : public TForm {
  private:
   // Opens a link with the shell; a refusal is told in a plain message naming `shown`.
   void OpenLink(const std::string& target, const std::string& shown);
+  // Lays the box out for dpi: texts, fonts, picture and client size scaled from 96 DPI.
+  void ApplyDpi(int dpi);
 
   bool surfacePressed_ = false;
+  int dpi_ = kDesignDpi;
+  TDesignLayout layout_;    // the design figures, as the box was built
+  SIZE designClient_ = {};  // the client size its texts gave at 96 DPI
 };

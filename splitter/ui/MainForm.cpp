@@ -98,6 +98,9 @@ TForm1::TForm1(const std::string& settingsPath)
       sizeModel_(UserDecimalSeparator()) {
   BuildControls();
   BuildPanels();
+  layout_.Record(*this);
+  const int dpi = WindowDpi(Handle());
+  if (dpi != kDesignDpi) ApplyDpi(dpi);
   CreationSequence();
 }
 
@@ -136,10 +139,21 @@ void TForm1::BuildControls() {
     else
       Button_Exit.SetFocus();
   };
-  OnMessage = [this](UINT msg, WPARAM, LPARAM l, LRESULT& result) {
-    if (msg != VM_PLACE_DIALOG) return false;
-    result = PlaceDialog(reinterpret_cast<HWND>(l));
-    return true;
+  OnMessage = [this](UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    if (msg == VM_PLACE_DIALOG) {
+      result = PlaceDialog(reinterpret_cast<HWND>(l));
+      return true;
+    }
+    if (msg == WM_DPICHANGED) {
+      // Moved to a monitor of another resolution: laid out again, at the place suggested.
+      ApplyDpi(LOWORD(w));
+      const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      result = 0;
+      return true;
+    }
+    return false;
   };
 
   // Menus.
@@ -318,7 +332,7 @@ void TForm1::SetJobGuard(bool running) {
 void TForm1::EnterBusyState() {
   SetCursor(crHourGlass);
   SetBusyList(false);
-  SetClientHeight(kBusyClientHeight);
+  SetClientHeight(S(kBusyClientHeight));
   Repaint();
 }
 
@@ -389,12 +403,12 @@ LRESULT TForm1::PlaceDialog(HWND dialog) {
   if (!GetWindowRect(dialog, &r)) return 0;
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
-  int x = Left() + 100;
-  int y = Top() + 60;
+  int x = Left() + S(100);
+  int y = Top() + S(60);
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  if (x + width > screenWidth - 6) x = screenWidth - 6 - width;
-  if (y + height > screenHeight - 6) y = screenHeight - 6 - height;
+  if (x + width > screenWidth - S(6)) x = screenWidth - S(6) - width;
+  if (y + height > screenHeight - S(6)) y = screenHeight - S(6) - height;
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return 0;
 }
@@ -546,7 +560,7 @@ void TForm1::Button_VelkanClick(TObject*) {
     job = new TSplitThread(sourcePath_, saveFolder_, sizes.part, sizes.total);
   } catch (...) {
     LeaveBusyState();
-    SetClientHeight(kClientHeight);
+    SetClientHeight(S(kClientHeight));
     throw;
   }
   job->OnProgress = [this](TSplitThread* j) { JobProgress(j); };
@@ -579,7 +593,7 @@ void TForm1::JobDone(TThread* thread) {
     // No re-assembler for parts that are not all there.
     LeaveBusyState();
     ShowMessage("The split failed: " + failure + " !!");
-    SetClientHeight(kClientHeight);
+    SetClientHeight(S(kClientHeight));
     Repaint();
     return;
   }
@@ -593,14 +607,14 @@ void TForm1::JobDone(TThread* thread) {
   } catch (...) {
     // The window never stays disabled: leave the busy state, then show the error.
     LeaveBusyState();
-    SetClientHeight(kClientHeight);
+    SetClientHeight(S(kClientHeight));
     Repaint();
     ShowException(std::current_exception());
     return;
   }
   LeaveBusyState();
   ShowMessage(kMsgDone);
-  SetClientHeight(kClientHeight);
+  SetClientHeight(S(kClientHeight));
   Repaint();
 }
 

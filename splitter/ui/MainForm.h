@@ -23,6 +23,7 @@
 #include "splitter/forms/StdCtrls.h"
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/IeButtn.h"
+#include "splitter/ui/Scaling.h"
 #include "splitter/ui/Settings.h"
 #include "splitter/ui/SizeModel.h"
 
@@ -39,7 +40,7 @@ class TForm1 : public TForm {
   // The About box shown by Button_About and "&About ..." (none: nothing is shown).
   TFormAbout* AboutBox = nullptr;
 
-  // Window sizes and panel places.
+  // Window sizes and panel places, at 96 DPI (scaled to the display's resolution).
   static constexpr int kClientWidth = 395;
   static constexpr int kClientHeight = 164;
   static constexpr int kBusyClientHeight = 194;
@@ -170,6 +171,8 @@ class TForm1 : public TForm {
   bool PanelShown(const TPanel& panel) const;
   // The settings file's path.
   const std::string& SettingsPath() const { return settingsPath_; }
+  // The resolution the window is laid out for (96 DPI: the design figures).
+  int Dpi() const { return dpi_; }
 
   // Panels: parked at the window's width + 60; shown at their left place (top untouched).
   // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then the
@@ -179,6 +182,10 @@ class TForm1 : public TForm {
 
  private:
   void BuildControls();
+  // Lays the window out for dpi: controls, fonts, client size, panels, pictures and title.
+  void ApplyDpi(int dpi);
+  // A design figure at the window's resolution.
+  int S(int value) const { return Scale(value, dpi_); }
   void BuildPanels();
   void CreationSequence();
   void DrawTitle();
@@ -227,4 +234,6 @@ class TForm1 : public TForm {
   RECT frame_ = {};
   RECT strip_ = {};
   std::vector<TPanel*> openPanels_;  // shown panels, the one on top last
+  int dpi_ = kDesignDpi;
+  TDesignLayout layout_;  // the design figures, as the controls were built
 };

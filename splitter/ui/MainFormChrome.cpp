@@ -4,7 +4,7 @@
 #include "splitter/ui/MainForm.h"
 
 void TForm1::FormPaint(TObject*) {
-  PaintChrome(Canvas().Handle(), ClientRect(), &frame_, &strip_, SpeedButton1.Width());
+  PaintChrome(Canvas().Handle(), ClientRect(), &frame_, &strip_, SpeedButton1.Width(), dpi_);
 }
 
 void TForm1::Label11MouseDown(TObject*, TMouseButton button, TShiftState, int x, int) {
@@ -26,12 +26,12 @@ void TForm1::FormKeyUp(TObject*, WORD& key, TShiftState) {
 void TForm1::DrawTitle() {
   int width = 0;
   int height = 0;
-  HBITMAP title = MakeVerticalTitle(Caption(), &width, &height);
+  HBITMAP title = MakeVerticalTitle(Caption(), &width, &height, dpi_);
   Image1.SetTransparent(false);
   Image1.Picture().Assign(title);
   // The strip label keeps its place at the left edge, full height (it is aligned left); the
   // title sits 3 pixels into the strip with its bottom 6 pixels above the window's bottom.
-  const int labelLeft = 2;
-  Image1.SetBounds(labelLeft + 3, Label11.Height() - height - 6, width, height);
+  const int labelLeft = S(2);
+  Image1.SetBounds(labelLeft + S(3), Label11.Height() - height - S(6), width, height);
   Image1.BringToFront();
 }

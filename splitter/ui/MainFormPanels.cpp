@@ -114,7 +114,7 @@ bool TForm1::PanelShown(const TPanel& panel) const { return panel.Left() < Width
 
 void TForm1::ParkPanel(TPanel& panel) {
   const bool hadFocus = IsChild(panel.Handle(), GetFocus()) != 0;
-  panel.SetLeft(Width() + 60);
+  panel.SetLeft(Width() + S(60));
   openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
   SetTabScope(openPanels_.empty() ? nullptr : openPanels_.back());
   if (!hadFocus) return;
@@ -126,7 +126,7 @@ void TForm1::ParkPanel(TPanel& panel) {
 }
 
 void TForm1::ShowPanel(TPanel& panel, int left) {
-  panel.SetLeft(left);
+  panel.SetLeft(S(left));
   panel.BringToFront();
   openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
   openPanels_.push_back(&panel);

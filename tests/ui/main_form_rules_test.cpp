@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "splitter/ui/Dpi.h"
 #include "splitter/ui/MainFormRules.h"
 
 namespace {
@@ -79,6 +80,29 @@ TEST(CustomSizeKeyFilter, DigitsBackspaceAnd12Only) {
   EXPECT_TRUE(CustomSizeKeyPasses(8));
   EXPECT_TRUE(CustomSizeKeyPasses(12));
   for (char c : std::string(".,-+ eE\t\r/:a")) EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
+}
+
+// Every figure of the layout goes through one rounding: to the nearest pixel, halves away from
+// zero, so that a font height (negative) scales as its size does and 96 DPI changes nothing.
+TEST(Scale, RoundsEveryFigureTheSameWay) {
+  const struct {
+    int value, dpi, scaled;
+  } cases[] = {{395, 96, 395},  {164, 96, 164},  {-11, 96, -11},  {395, 144, 593},
+               {164, 144, 246}, {17, 144, 26},   {-11, 144, -17}, {11, 144, 17},
+               {-9, 144, -14},  {395, 192, 790}, {-13, 192, -26}, {1, 120, 1},
+               {3, 120, 4},     {0, 144, 0},     {-4, 144, -6},   {7, 168, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.dpi));
+    EXPECT_EQ(Scale(c.value, c.dpi), c.scaled);
+    EXPECT_EQ(Scale(-c.value, c.dpi), -c.scaled) << "symmetric";
+  }
+}
+
+TEST(Scale, TheBitmapFaceGivesWayToItsScalableTwinAwayFrom96Dpi) {
+  EXPECT_EQ(FaceForDpi("MS Sans Serif", 96), "MS Sans Serif");
+  EXPECT_EQ(FaceForDpi("MS Sans Serif", 144), "Microsoft Sans Serif");
+  EXPECT_EQ(FaceForDpi("Arial", 144), "Arial");
+  EXPECT_EQ(FaceForDpi("Marlett", 192), "Marlett");
 }
 
 }  // namespace

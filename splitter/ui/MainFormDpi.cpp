@@ -1,0 +1,34 @@
+// TForm1 at the display's resolution: the design figures of every control, the fonts, the
+// client size, the panels' places, the pictures and the title, scaled from 96 DPI.
+#include "splitter/resources/resource.h"
+#include "splitter/ui/Chrome.h"
+#include "splitter/ui/MainForm.h"
+
+void TForm1::ApplyDpi(int dpi) {
+  const int old = dpi_;
+  // Where the panels are before the controls go to their design places scaled.
+  struct PanelPlace {
+    TPanel* panel;
+    int showLeft;
+    bool shown;
+    int top;
+  } panels[] = {{&Panel_size, kPanelSizeLeft, PanelShown(Panel_size), Panel_size.Top()},
+                {&Panel_option, kPanelOptionLeft, PanelShown(Panel_option), Panel_option.Top()},
+                {&Panel_first, kPanelFirstLeft, PanelShown(Panel_first), Panel_first.Top()}};
+  dpi_ = dpi;
+  layout_.Apply(dpi);
+  SetClientSize(S(kClientWidth), S(JobRunning() ? kBusyClientHeight : kClientHeight));
+  for (const PanelPlace& p : panels) {
+    const RECT design = layout_.Design(*p.panel);
+    // A panel dragged away from its top keeps its place, scaled.
+    const int top = p.top == Scale(design.top, old) ? S(design.top) : MulDiv(p.top, dpi, old);
+    p.panel->SetBounds(p.shown ? S(p.showLeft) : Width() + S(60), top,
+                       S(design.right - design.left), S(design.bottom - design.top));
+  }
+  // The picture drawn for its new size from the stored one, smoothly.
+  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace),
+                                    Image2.Width(), Image2.Height()))
+    Image2.Picture().Assign(picture);
+  if (!Image1.Picture().Empty()) DrawTitle();
+  Repaint();
+}

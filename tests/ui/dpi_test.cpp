@@ -1,0 +1,285 @@
+// The windows at the display's resolution. At 96 DPI every figure of the layout is exact. The
+// test then sets Wine's resolution (HKCU\Control Panel\Desktop LogPixels, which a program reads
+// when it starts) to 144 and to 192 DPI, runs its layout checks again in a new process at each,
+// and puts the setting back as it was. The program carries Velkan's resources and manifest.
+#include "splitter/ui/Dpi.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "splitter/forms/Dialogs.h"
+#include "splitter/forms/Thread.h"
+#include "splitter/ui/FormAbout.h"
+#include "splitter/ui/MainForm.h"
+
+namespace {
+
+const char kExpectedDpiVariable[] = "VELKAN_TEST_EXPECTED_DPI";
+
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+struct Figure {
+  const char* name;
+  TControl* control;
+  int left, top, width, height;  // width 0: an auto-sized label, only its place is given
+};
+
+// The layout of the main window at 96 DPI; the panels' controls lie within their panels.
+std::vector<Figure> MainWindowFigures(TForm1& f) {
+  return {
+      {"Label1", &f.Label1, 40, 11, 0, 0},
+      {"Edit_SourceFile", &f.Edit_SourceFile, 40, 24, 297, 19},
+      {"Button_OpenFile", &f.Button_OpenFile, 336, 24, 25, 19},
+      {"Label6", &f.Label6, 40, 49, 0, 0},
+      {"Edit_SavePath", &f.Edit_SavePath, 40, 62, 297, 19},
+      {"Button_SavePath", &f.Button_SavePath, 336, 62, 25, 19},
+      {"Label3", &f.Label3, 40, 90, 0, 0},
+      {"Edit_OldSize", &f.Edit_OldSize, 40, 103, 81, 19},
+      {"Edit_Units", &f.Edit_Units, 128, 103, 41, 19},
+      {"ScrollBar2", &f.ScrollBar2, 151, 104, 17, 17},
+      {"Label2", &f.Label2, 176, 90, 0, 0},
+      {"Edit_SizeFiles", &f.Edit_SizeFiles, 176, 103, 94, 19},
+      {"ScrollBar1", &f.ScrollBar1, 252, 104, 17, 17},
+      {"Button_Fixed", &f.Button_Fixed, 271, 104, 15, 17},
+      {"Label5", &f.Label5, 296, 90, 0, 0},
+      {"Edit_NumParts", &f.Edit_NumParts, 296, 103, 65, 19},
+      {"Button_Prefs", &f.Button_Prefs, 48, 134, 41, 17},
+      {"Button_About", &f.Button_About, 96, 134, 15, 17},
+      {"Button_Exit", &f.Button_Exit, 128, 134, 89, 17},
+      {"Button_Velkan", &f.Button_Velkan, 224, 134, 129, 17},
+      {"ProgressBar1", &f.ProgressBar1, 40, 168, 321, 17},
+      {"SpeedButton1", &f.SpeedButton1, 4, 5, 14, 13},
+      {"SpeedButton2", &f.SpeedButton2, 4, 19, 14, 13},
+      {"Label11", &f.Label11, 0, 0, 23, 164},
+      // Custom-size panel.
+      {"Label_size_caption", &f.Label_size_caption, 3, 3, 268, 17},
+      {"Label4", &f.Label4, 8, 32, 0, 0},
+      {"Edit_customsize", &f.Edit_customsize, 38, 28, 67, 18},
+      {"Label7", &f.Label7, 108, 32, 13, 13},
+      {"ScrollBar3", &f.ScrollBar3, 125, 29, 17, 18},
+      {"Button_size_ok", &f.Button_size_ok, 154, 30, 53, 16},
+      {"Button_size_cancel", &f.Button_size_cancel, 210, 30, 53, 16},
+      // Preferences panel.
+      {"Label1_option_caption", &f.Label1_option_caption, 3, 3, 260, 17},
+      {"CheckBox_savepath", &f.CheckBox_savepath, 16, 26, 129, 12},
+      {"CheckBox_sizeused", &f.CheckBox_sizeused, 16, 42, 121, 12},
+      {"CheckBox_dosbatch", &f.CheckBox_dosbatch, 16, 58, 217, 12},
+      {"Button_option_ok", &f.Button_option_ok, 148, 34, 53, 16},
+      {"Button_option_cancel", &f.Button_option_cancel, 204, 34, 53, 16},
+      // Welcome panel.
+      {"Label_first_caption", &f.Label_first_caption, 3, 3, 318, 14},
+      {"Image2", &f.Image2, 8, 16, 71, 57},
+      {"Label10", &f.Label10, 8, 76, 71, 38},
+      {"ScrollBox1", &f.ScrollBox1, 88, 20, 229, 97},
+      {"SpeedButton4", &f.SpeedButton4, 8, 123, 209, 16},
+      {"SpeedButton3", &f.SpeedButton3, 224, 123, 93, 16},
+  };
+}
+
+std::vector<Figure> AboutBoxFigures(TFormAbout& a) {
+  return {
+      {"Image1", &a.Image1, 8, -4, 73, 57},   {"Label3", &a.Label3, 141, 22, 0, 0},
+      {"Label4", &a.Label4, 8, 47, 0, 0},     {"Label7", &a.Label7, 46, 60, 0, 0},
+      {"Label5", &a.Label5, 6, 76, 0, 0},     {"Label8", &a.Label8, 125, 76, 0, 0},
+      {"Label9", &a.Label9, 6, 91, 0, 0},     {"Label10", &a.Label10, 160, 90, 0, 0},
+      {"Label11", &a.Label11, 204, 91, 0, 0},
+  };
+}
+
+// Every figure at dpi, to a pixel (rounding may differ by one where sums are scaled).
+void ExpectFigures(const std::vector<Figure>& figures, int dpi) {
+  const int tolerance = dpi == kDesignDpi ? 0 : 1;
+  for (const Figure& f : figures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_NEAR(f.control->Left(), Scale(f.left, dpi), tolerance);
+    EXPECT_NEAR(f.control->Top(), Scale(f.top, dpi), tolerance);
+    if (f.width == 0) continue;
+    EXPECT_NEAR(f.control->Width(), Scale(f.width, dpi), tolerance);
+    EXPECT_NEAR(f.control->Height(), Scale(f.height, dpi), tolerance);
+  }
+}
+
+// The panels: size and top from their table, parked beyond the right edge.
+void ExpectPanels(TForm1& f, int dpi) {
+  const int tolerance = dpi == kDesignDpi ? 0 : 1;
+  const struct {
+    const char* name;
+    TPanel* panel;
+    int width, height, top;
+  } panels[] = {{"Panel_size", &f.Panel_size, 273, 55, 70},
+                {"Panel_option", &f.Panel_option, 265, 75, 78},
+                {"Panel_first", &f.Panel_first, 324, 146, 10}};
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.name);
+    EXPECT_NEAR(p.panel->Width(), Scale(p.width, dpi), tolerance);
+    EXPECT_NEAR(p.panel->Height(), Scale(p.height, dpi), tolerance);
+    EXPECT_NEAR(p.panel->Top(), Scale(p.top, dpi), tolerance);
+    EXPECT_NEAR(p.panel->Left(), Scale(395 + 60, dpi), tolerance) << "parked";
+  }
+  f.Button_PrefsClick(&f.Button_Prefs);
+  EXPECT_NEAR(f.Panel_option.Left(), Scale(26, dpi), tolerance) << "shown";
+  f.Button_optionClick(&f.Button_option_cancel);
+}
+
+// The About box's client area follows its texts: Label5's right end + 6 by Label9's bottom + 4,
+// the texts measured in their design font ("MS Sans Serif", height -11) and scaled.
+SIZE AboutClientAtDesign(TFormAbout& a) {
+  LOGFONTA lf = {};
+  lf.lfHeight = -11;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(lf.lfFaceName, "MS Sans Serif");
+  HFONT font = CreateFontIndirectA(&lf);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE text5 = {}, text9 = {};
+  const std::string t5 = a.Label5.Caption(), t9 = a.Label9.Caption();
+  GetTextExtentPoint32A(dc, t5.c_str(), static_cast<int>(t5.size()), &text5);
+  GetTextExtentPoint32A(dc, t9.c_str(), static_cast<int>(t9.size()), &text9);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return {6 + text5.cx + 6, 91 + text9.cy + 4};
+}
+
+class DpiTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    ini_ = std::string(base) + "vk_dpi_" + std::to_string(GetCurrentProcessId()) + ".ini";
+    WritePrivateProfileStringA("Preferences", "Donated", "1", ini_.c_str());
+  }
+  void TearDown() override {
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+    DeleteFileA(ini_.c_str());
+  }
+  std::string ini_;
+  TDialogRecorder rec_;
+};
+
+// At the resolution the program started with.
+TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
+  const int dpi = ScreenDpi();
+  if (const char* expected = std::getenv(kExpectedDpiVariable)) {
+    ASSERT_EQ(dpi, std::atoi(expected)) << "the resolution set for this run";
+  }
+  TForm1 form(ini_);
+  form.Show();
+  TThread::ProcessMessages();
+  EXPECT_NEAR(form.ClientWidth(), Scale(395, dpi), dpi == kDesignDpi ? 0 : 1);
+  EXPECT_NEAR(form.ClientHeight(), Scale(164, dpi), dpi == kDesignDpi ? 0 : 1);
+  ExpectFigures(MainWindowFigures(form), dpi);
+  ExpectPanels(form, dpi);
+
+  TFormAbout about(&form);
+  ExpectFigures(AboutBoxFigures(about), dpi);
+  const SIZE design = AboutClientAtDesign(about);
+  EXPECT_NEAR(about.ClientWidth(), Scale(design.cx, dpi), dpi == kDesignDpi ? 0 : 1);
+  EXPECT_NEAR(about.ClientHeight(), Scale(design.cy, dpi), dpi == kDesignDpi ? 0 : 1);
+}
+
+// A window moved to a monitor of another resolution is told so and lays itself out again; back
+// at 96 DPI every figure is exact again.
+TEST_F(DpiTest, WindowMovedToAnotherResolutionRescales) {
+  if (ScreenDpi() != kDesignDpi) GTEST_SKIP() << "run at 96 DPI";
+  TForm1 form(ini_);
+  form.Show();
+  TThread::ProcessMessages();
+  for (int dpi : {144, 192, 96}) {
+    SCOPED_TRACE(dpi);
+    RECT suggested = {300, 200, 300 + Scale(395, dpi), 200 + Scale(164, dpi)};
+    SendMessageA(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form.Left(), 300);
+    EXPECT_EQ(form.Top(), 200);
+    EXPECT_NEAR(form.ClientWidth(), Scale(395, dpi), dpi == kDesignDpi ? 0 : 1);
+    EXPECT_NEAR(form.ClientHeight(), Scale(164, dpi), dpi == kDesignDpi ? 0 : 1);
+    ExpectFigures(MainWindowFigures(form), dpi);
+    ExpectPanels(form, dpi);
+  }
+}
+
+// HKCU\Control Panel\Desktop LogPixels for a scope, put back as it was afterwards.
+class LogPixelsSetting {
+ public:
+  LogPixelsSetting() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    DWORD size = sizeof previous_;
+    had_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr,
+                            reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
+  }
+  ~LogPixelsSetting() {
+    if (had_)
+      RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous_),
+                     sizeof previous_);
+    else
+      RegDeleteValueA(key_, "LogPixels");
+    RegCloseKey(key_);
+  }
+  void Set(DWORD dpi) {
+    RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                   sizeof dpi);
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD previous_ = 0;
+  bool had_ = false;
+};
+
+TEST_F(DpiTest, AtOneAndAHalfAndTwiceTheResolution) {
+  if (std::getenv(kExpectedDpiVariable)) GTEST_SKIP() << "a run at a set resolution";
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string output = ini_ + ".out.txt";
+  LogPixelsSetting setting;
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    setting.Set(static_cast<DWORD>(dpi));
+    SetEnvironmentVariableA(kExpectedDpiVariable, std::to_string(dpi).c_str());
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = out;
+    std::string line =
+        std::string("\"") + self + "\" --gtest_filter=DpiTest.LayoutAtTheDisplaysResolution";
+    PROCESS_INFORMATION child = {};
+    ASSERT_TRUE(CreateProcessA(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &child));
+    CloseHandle(out);
+    CloseHandle(child.hThread);
+    const bool ended = WaitForSingleObject(child.hProcess, 90000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(child.hProcess, 99);
+    DWORD code = 99;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    SetEnvironmentVariableA(kExpectedDpiVariable, nullptr);
+    std::ifstream f(output);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    f.close();
+    DeleteFileA(output.c_str());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(code, 0u) << text;
+    EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
