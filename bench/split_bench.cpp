@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "splitter/engine/SplitThread.h"
+#include "splitter/ui/SplitThread.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -111,11 +111,13 @@ std::string Narrow(const std::wstring& utf16) {
   return out;
 }
 
-std::string Narrow(const wchar_t* utf16) { return utf16 ? Narrow(std::wstring(utf16)) : std::string(); }
+std::string Narrow(const wchar_t* utf16) {
+  return utf16 ? Narrow(std::wstring(utf16)) : std::string();
+}
 
 std::wstring LongPathForm(const std::wstring& path) {
-  if (path.size() >= 4 && IsSlash(path[0]) && IsSlash(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-      IsSlash(path[3]))
+  if (path.size() >= 4 && IsSlash(path[0]) && IsSlash(path[1]) &&
+      (path[2] == L'?' || path[2] == L'.') && IsSlash(path[3]))
     return path;  // already \\?\ or a device path
   if (path.size() >= 3 && path[1] == L':' && IsSlash(path[2])) return L"\\\\?\\" + path;
   if (path.size() >= 3 && IsSlash(path[0]) && IsSlash(path[1]) && !IsSlash(path[2]))

@@ -11,7 +11,8 @@ std::wstring WinPath(const std::string& utf8path) {
   if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0) return path;
   // The \\?\ form is taken literally, so the path is made full and normal first.
   std::vector<wchar_t> buffer(path.size() + MAX_PATH);
-  DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  DWORD n =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   if (n >= buffer.size()) {
     buffer.resize(n + 1);
     n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);

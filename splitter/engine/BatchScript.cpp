@@ -23,12 +23,24 @@ bool ToOemCodePage(const std::string& ansi, std::string& oem) {
     oem.clear();
     return true;
   }
-  const DWORD n = static_cast<DWORD>(ansi.size());
-  std::string out(ansi.size(), '\0');
-  std::string back(ansi.size(), '\0');
-  if (!CharToOemBuffA(ansi.data(), &out[0], n) || !OemToCharBuffA(out.data(), &back[0], n))
+  const int size = static_cast<int>(ansi.size());
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, &wide[0], n);
+  // No "closest" characters: a character without an OEM form fails the conversion.
+  BOOL usedDefault = FALSE;
+  const int m = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
+                                    nullptr, &usedDefault);
+  if (m <= 0 || usedDefault) return false;
+  std::string out(m, '\0');
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, &out[0], m, nullptr,
+                      &usedDefault);
+  if (usedDefault) return false;
+  // And back to the same text.
+  std::wstring back(n, L'\0');
+  if (MultiByteToWideChar(CP_OEMCP, 0, out.data(), m, &back[0], n) != n || back != wide)
     return false;
-  if (back != ansi) return false;
   oem = out;
   return true;
 }

@@ -72,6 +72,6 @@ const int64_t kBatchLineLimit = 2047;
 // The warning for a line that is too long: seven lines joined by single carriage returns.
 extern const char* const kBatchLineWarning;
 
-// Converts single-byte ANSI text to the OEM code page (CharToOemBuffA). False when a character
+// Converts single-byte ANSI text to the OEM code page, through UTF-16. False when a character
 // has no OEM form (the conversion does not come back to the same text). Windows only.
 bool ToOemCodePage(const std::string& ansi, std::string& oem);

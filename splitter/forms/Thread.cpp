@@ -74,10 +74,6 @@ void TThread::Resume() {
   ResumeThread(handle_);
 }
 
-void TThread::WaitFor() {
-  if (handle_ && started_) WaitForSingleObject(handle_, INFINITE);
-}
-
 DWORD WINAPI TThread::ThreadProc(LPVOID p) {
   TThread* self = static_cast<TThread*>(p);
   if (self->skipExecute_) return 0;
@@ -86,8 +82,15 @@ DWORD WINAPI TThread::ThreadProc(LPVOID p) {
   } catch (...) {
     self->fatal_ = std::current_exception();
   }
-  // From here on the object belongs to the main thread, which runs the end notification.
-  PostMessageA(ThreadWindow(), VM_THREAD_DONE, 0, reinterpret_cast<LPARAM>(self));
+  // From here on the object belongs to the main thread, which runs the end notification. It
+  // must arrive, or the window would wait for it for ever: while the main thread's queue is
+  // full, wait for room. Only when the thread window is gone (the program is ending) is there
+  // nobody left to tell.
+  const HWND window = ThreadWindow();
+  while (!PostMessageA(window, VM_THREAD_DONE, 0, reinterpret_cast<LPARAM>(self))) {
+    if (!IsWindow(window)) break;
+    Sleep(10);
+  }
   return 0;
 }
 

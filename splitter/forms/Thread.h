@@ -2,6 +2,7 @@
 //
 //  - Created suspended or running; Resume() starts a suspended thread.
 //  - Execute() runs on the worker thread. An exception escaping it is kept (FatalException).
+//  - Terminate() asks Execute() to stop: it sets the flag that Execute() reads (TerminateFlag).
 //  - Synchronize(fn) runs fn in the main thread and returns when it has run (the worker waits).
 //  - OnTerminate runs in the main thread after Execute() has returned.
 //  - With FreeOnTerminate, the object deletes itself after OnTerminate, once its thread has ended.
@@ -12,6 +13,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -24,10 +26,8 @@ class TThread {
   TThread& operator=(const TThread&) = delete;
 
   void Resume();
-  void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
-  // Waits until the thread has ended (not for FreeOnTerminate threads: they may be gone).
-  void WaitFor();
+  // Any thread may call it; the end notification still runs.
+  void Terminate() { terminated_.store(true); }
 
   HANDLE Handle() const { return handle_; }
   std::exception_ptr FatalException() const { return fatal_; }
@@ -44,6 +44,8 @@ class TThread {
  protected:
   virtual void Execute() = 0;
   void Synchronize(const std::function<void()>& method);
+  // Set by Terminate(); Execute() reads it and stops when it is set.
+  const std::atomic<bool>& TerminateFlag() const { return terminated_; }
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID self);
@@ -51,7 +53,7 @@ class TThread {
   HANDLE handle_ = nullptr;
   DWORD threadId_ = 0;
   bool started_ = false;
-  volatile bool terminated_ = false;
+  std::atomic<bool> terminated_{false};
   bool skipExecute_ = false;
   std::exception_ptr fatal_;
 };

@@ -11,7 +11,6 @@
 
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
-#include "splitter/engine/SplitThread.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Messages.h"
 #include "splitter/ui/Chrome.h"
@@ -19,6 +18,7 @@
 #include "splitter/ui/MainFormRules.h"
 #include "splitter/ui/MainFormSystem.h"
 #include "splitter/ui/NumberFormat.h"
+#include "splitter/ui/SplitThread.h"
 
 namespace {
 
@@ -105,13 +105,8 @@ TForm1::TForm1(const std::string& settingsPath)
 }
 
 TForm1::~TForm1() {
-  // A job still running dies with the program; it must not call back into a window that is
-  // gone. Its callbacks run in this (the main) thread, so clearing them here is safe.
-  if (job_) {
-    job_->OnProgress = nullptr;
-    job_->OnTerminate = nullptr;
-    job_ = nullptr;
-  }
+  // A job still running is stopped while the window it reports to still exists.
+  if (job_) CancelJob();
 }
 
 void TForm1::BuildControls() {
@@ -550,7 +545,7 @@ void TForm1::Button_VelkanClick(TObject*) {
 
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, count, sizes.total, in.batch};
+  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, in.batch};
   SetJobGuard(true);
   EnterBusyState();
 
@@ -573,12 +568,38 @@ void TForm1::JobProgress(TSplitThread* job) {
   ProgressBar1.SetPosition(ProgressPosition(jobInputs_.totalBytes, job->BytesLeft()));
 }
 
+void TForm1::CancelJob() {
+  job_->Terminate();
+  // The job stops before its next buffer and deletes the part it was writing. Its last progress
+  // hand-off and its end notification run here, so that it has freed itself before the window
+  // goes. (A quit request met meanwhile is kept for the loop that owns it.)
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (job_) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG m;
+    while (job_ && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        quit = true;
+        quitCode = m.wParam;
+        continue;
+      }
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+}
+
 void TForm1::JobDone(TThread* thread) {
   auto* job = static_cast<TSplitThread*>(thread);
   job_ = nullptr;
+  const TSplitResult& result = job->Result();
+  // Cancelled only when the window closes: nothing more to show or write.
+  if (result.cancelled) return;
   std::string failure;
-  if (job->Failed()) {
-    failure = job->ErrorText();
+  if (result.failed) {
+    failure = result.errorText;
   } else if (job->FatalException()) {
     try {
       std::rethrow_exception(job->FatalException());
@@ -598,12 +619,17 @@ void TForm1::JobDone(TThread* thread) {
     return;
   }
 
+  // The re-assembler lists the parts the job wrote, with their sizes and CRC-32s.
+  const int partCount = result.PartCount();
+  std::vector<PartCheck> checks;
+  for (const TPartInfo& part : result.parts)
+    checks.push_back({static_cast<uint64_t>(part.size), part.crc});
   try {
     if (jobInputs_.batch)
-      WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount);
+      WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount);
     else
-      WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.partCount,
-                         LoadJoinerStub(), &job->PartChecks());
+      WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
+                         LoadJoinerStub(), &checks);
   } catch (...) {
     // The window never stays disabled: leave the busy state, then show the error.
     LeaveBusyState();
@@ -628,6 +654,9 @@ void TForm1::Button_AboutClick(TObject*) {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
+  // Closed during a split: the job stops, the part being written is deleted, the finished parts
+  // stay and no re-assembler is written.
+  if (job_) CancelJob();
   if (!settings_) return;
   WriteSettingsAtClose();
   settings_.reset();  // releases the file, flushing the system's cache

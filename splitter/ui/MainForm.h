@@ -207,6 +207,8 @@ class TForm1 : public TForm {
   // deleted (nothing after it is deleted).
   void RemoveOldReassemblers(const std::vector<std::string>& paths);
 
+  // Stops the running job and waits, serving its hand-offs, until its end notification ran.
+  void CancelJob();
   void JobProgress(TSplitThread* job);
   void JobDone(TThread* job);
 
@@ -226,7 +228,6 @@ class TForm1 : public TForm {
   struct JobInputs {
     std::string sourcePath;
     std::string saveFolder;
-    int partCount = 0;
     int64_t totalBytes = 0;
     bool batch = false;
   } jobInputs_;

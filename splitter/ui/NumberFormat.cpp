@@ -197,11 +197,6 @@ int64_t RoundToInt64(long double value) {
   return static_cast<int64_t>(whole);
 }
 
-int64_t PartCountOf(int64_t totalBytes, int64_t partBytes) {
-  if (partBytes < 1 || totalBytes <= 0) return 0;
-  return totalBytes / partBytes + (totalBytes % partBytes != 0 ? 1 : 0);
-}
-
 std::string VersionTextOf(uint32_t versionMS, uint32_t versionLS) {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%d.%d.%d.%d", static_cast<int>(versionMS >> 16),

@@ -35,10 +35,6 @@ bool TryStrToInt(const std::string& text, int32_t* value);
 // Nearest integer, ties to even, exactly; saturates at the int64 range.
 int64_t RoundToInt64(long double value);
 
-// Number of parts of total bytes cut into parts of partBytes: ceil(total / part) when
-// partBytes >= 1, else 0 (and 0 for total <= 0).
-int64_t PartCountOf(int64_t totalBytes, int64_t partBytes);
-
 // "   (v" + "%d.%d.%d.%d" + ")" from a fixed file version's most and least significant halves.
 std::string VersionTextOf(uint32_t versionMS, uint32_t versionLS);
 

@@ -1,7 +1,9 @@
 #include "splitter/ui/SizeModel.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "splitter/engine/Paths.h"
 #include "splitter/ui/NumberFormat.h"
 
 namespace {
@@ -16,7 +18,7 @@ const char* TSizeModel::UnitText(int position) {
 }
 
 void TSizeModel::SetFileSize(int64_t bytes) {
-  originalSize_ = static_cast<long double>(bytes) / unitDivisor_;
+  originalSize_ = static_cast<long double>(bytes) / UnitDivisor();
   oldSizeText_ = FormatSize(originalSize_, separator_);
   if (sizeFilesText_ != "0") ShowCount();
 }
@@ -25,29 +27,21 @@ void TSizeModel::UnitEntered(int position) { previousUnitPosition_ = ClampUnit(p
 
 void TSizeModel::UnitChanged(int position) {
   position = ClampUnit(position);
+  const int from = unitPosition_;  // the unit both sizes are in
   unitPosition_ = position;
   std::string text = UnitText(position);
   if (text == unitsText_) return;  // the conversion follows a change of the unit text only
   unitsText_ = text;
-  int previous = ClampUnit(previousUnitPosition_);
-  for (int i = position; i < previous; ++i) {
-    partSize_ *= 1024;
-    originalSize_ *= 1024;
-    unitDivisor_ /= 1024;
-  }
-  for (int i = previous; i < position; ++i) {
-    partSize_ /= 1024;
-    originalSize_ /= 1024;
-    unitDivisor_ *= 1024;
-  }
-  if (position != previous) {
-    sizeFilesText_ = FormatSize(partSize_, separator_);
-    oldSizeText_ = FormatSize(originalSize_, separator_);
-  }
+  // By a power of two: exact in an extended float.
+  const int exponent = 10 * (from - position);
+  partSize_ = std::ldexp(partSize_, exponent);
+  originalSize_ = std::ldexp(originalSize_, exponent);
+  sizeFilesText_ = FormatSize(partSize_, separator_);
+  oldSizeText_ = FormatSize(originalSize_, separator_);
 }
 
 void TSizeModel::Step(int s) {
-  partSize_ -= static_cast<long double>(s * 512) / unitDivisor_;
+  partSize_ -= static_cast<long double>(s * 512) / UnitDivisor();
   if (partSize_ < 0) partSize_ = 0;
   if (partSize_ > originalSize_) partSize_ = originalSize_;
   sizeFilesText_ = FormatSize(partSize_, separator_);
@@ -87,12 +81,13 @@ std::string TSizeModel::SaveSizeText() const {
 }
 
 TJobSizes TSizeModel::JobSizes() const {
-  return {RoundToInt64(originalSize_ * unitDivisor_), RoundToInt64(partSize_ * unitDivisor_)};
+  const long double divisor = static_cast<long double>(UnitDivisor());
+  return {RoundToInt64(originalSize_ * divisor), RoundToInt64(partSize_ * divisor)};
 }
 
 int64_t TSizeModel::PartCount() const {
   TJobSizes sizes = JobSizes();
-  return PartCountOf(sizes.total, sizes.part);
+  return ::PartCount(sizes.total, sizes.part);  // the split job's own rule
 }
 
 void TSizeModel::ShowCount() { numPartsText_ = std::to_string(PartCount()); }

@@ -6,12 +6,13 @@
 // UnitsText -> Edit_Units, NumPartsText -> Edit_NumParts. Focus moves and scroll-bar positions
 // stay with the window. Pure: no Windows headers.
 //
-// The unit divisor is not looked up from the unit position: it is carried along by the
-// conversions, starting from 1024 at position 2 (Kb). A conversion goes from the recorded
-// previous unit position to the new one, so the window records the position of ScrollBar2
-// (UnitEntered) whenever a unit bar gets the focus, and the focus leaves the unit bar after
-// each change. FixedSize and ApplyStored move the unit themselves: the window then sets
-// ScrollBar2 to UnitPosition(), and the UnitChanged that this may cause changes nothing.
+// The unit divisor follows from the unit: 1024 to the power (position - 1), a 64-bit power of
+// two. A unit change converts both sizes from the unit they are in to the new one, so any
+// number of changes in a row (the unit arrow held down, with no focus entry between them)
+// keeps the byte counts. The window still records the position of ScrollBar2 (UnitEntered)
+// whenever a unit bar gets the focus. FixedSize and ApplyStored move the unit themselves: the
+// window then sets ScrollBar2 to UnitPosition(), and the UnitChanged that this may cause
+// changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ class TSizeModel {
   void UnitEntered(int position);
 
   // ScrollBar2 moved to position (1..4): the unit text changes and, when it did, both sizes
-  // are converted from the previous unit position. The count is not touched.
+  // are converted to the new unit. The count is not touched.
   void UnitChanged(int position);
 
   // ScrollBar1 moved to s (-256 = one step up, +256 = one step down, 0 = at rest):
@@ -85,7 +86,8 @@ class TSizeModel {
 
   int UnitPosition() const { return unitPosition_; }
   int PreviousUnitPosition() const { return previousUnitPosition_; }
-  int32_t UnitDivisor() const { return unitDivisor_; }
+  // Bytes per unit: 1, 1024, 1048576 or 1073741824.
+  int64_t UnitDivisor() const { return int64_t(1) << (10 * (unitPosition_ - 1)); }
   long double OriginalSize() const { return originalSize_; }
   long double PartSize() const { return partSize_; }
 
@@ -96,7 +98,6 @@ class TSizeModel {
   void ShowCount();
 
   char separator_;
-  int32_t unitDivisor_ = 1024;
   long double originalSize_ = 0;
   long double partSize_ = 0;
   int previousUnitPosition_ = 0;

@@ -21,12 +21,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (...) {
       Application.HandleException(std::current_exception());  // as a drop's error would be
     }
+    // Closing the window during a split stops the job first (TForm1::FormClose).
     code = Application.Run();
-    if (form1.JobRunning()) {
-      // Closed during a split: the program ends at once; the job dies with it, leaving the
-      // parts written so far and no re-assembler.
-      ExitProcess(static_cast<UINT>(code));
-    }
   } catch (...) {
     Application.HandleException(std::current_exception());
     return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "splitter/base/Errors.h"
+#include "splitter/base/FileSystem.h"
 #include "splitter/base/Handles.h"
 #include "splitter/base/Text.h"
 
@@ -150,8 +151,8 @@ bool CreateFileWith(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string ReadWhole(const std::wstring& path) {
-  FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr));
+  FileHandle f(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!f.Valid()) return "<cannot open>";
   char buffer[256];
   DWORD got = 0;
@@ -175,7 +176,8 @@ TEST(WinPath, FolderAndFileBeyondMaxPathCanBeCreatedAndRead) {
     ASSERT_TRUE(CreateDirectoryW(WinPath(folder).c_str(), nullptr))
         << folder.size() << ": " << GetLastError();
   }
-  const std::string file = folder + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD \xE6\x96\x87 \xF0\x9F\x98\x80.bin";
+  const std::string file =
+      folder + "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD \xE6\x96\x87 \xF0\x9F\x98\x80.bin";
   ASSERT_GT(file.size(), 300u);
   const std::wstring wide = WinPath(file);
   EXPECT_EQ(0u, wide.find(L"\\\\?\\")) << Narrow(wide);
@@ -212,6 +214,145 @@ TEST(WinPath, LongPathsAreMadeFullAndNormal) {
   const std::string read = ReadWhole(WinPath(relative));
   SetCurrentDirectoryW(saved);
   EXPECT_EQ("normal", read);
+}
+
+// ---- File-system helpers ----
+
+TEST(FileSystem, SizesAndKindsOfPaths) {
+  TempTree tree;
+  const std::string dir = tree.Dir();
+  ASSERT_TRUE(CreateFileWith(WinPath(dir + "\\five.bin"), "12345"));
+  ASSERT_TRUE(CreateFileWith(WinPath(dir + "\\empty.bin"), ""));
+  const std::string unicode = dir + "\\\xCE\x95\xCE\xBB \xE6\x96\x87 \xF0\x9F\x98\x80.bin";
+  ASSERT_TRUE(CreateFileWith(WinPath(unicode), "1234567"));
+  std::string deep = dir;
+  while (deep.size() < 300) {
+    deep += "\\" + std::string(50, 'x');
+    ASSERT_TRUE(CreateDirectoryW(WinPath(deep).c_str(), nullptr));
+  }
+  ASSERT_TRUE(CreateFileWith(WinPath(deep + "\\deep.bin"), "123"));
+
+  const struct {
+    std::string path;
+    int64_t size;
+    bool file, folder;
+  } cases[] = {
+      {dir + "\\five.bin", 5, true, false},
+      {dir + "\\empty.bin", 0, true, false},
+      {unicode, 7, true, false},
+      {deep + "\\deep.bin", 3, true, false},
+      {dir, -1, false, true},
+      {dir + "\\", -1, false, true},
+      {deep, -1, false, true},
+      {deep + "\\", -1, false, true},
+      {dir + "\\missing.bin", -1, false, false},
+      {dir + "\\*.bin", -1, false, false},
+      {dir + "\\fiv?.bin", -1, false, false},
+      {"", -1, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.size, FileSizeOf(c.path)) << c.path;
+    EXPECT_EQ(c.file, FileExists(c.path)) << c.path;
+    EXPECT_EQ(c.folder, DirectoryExists(c.path)) << c.path;
+  }
+}
+
+// The same folder under a second drive letter: DefineDosDevice where the system maps it for
+// files (Windows), else the drive Wine maps to the host's root. Empty when neither exists.
+std::string SecondPathOf(const std::string& folder, wchar_t& definedDrive) {
+  definedDrive = 0;
+  for (wchar_t drive = L'Q'; drive <= L'Y'; ++drive) {
+    const wchar_t name[] = {drive, L':', 0};
+    if (GetDriveTypeW((std::wstring(name) + L"\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+    if (!DefineDosDeviceW(0, name, Widen(folder).c_str())) break;
+    const std::string mapped = Narrow(name);
+    if (DirectoryExists(mapped + "\\")) {
+      definedDrive = drive;
+      return mapped;
+    }
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, name,
+                     Widen(folder).c_str());
+    break;
+  }
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName || !DirectoryExists("Z:\\")) return std::string();
+  char* host = unixName(Widen(folder).c_str());
+  if (!host) return std::string();
+  std::string z = std::string("Z:") + host;
+  HeapFree(GetProcessHeap(), 0, host);
+  for (char& c : z)
+    if (c == '/') c = '\\';
+  return DirectoryExists(z) ? z : std::string();
+}
+
+TEST(FileSystem, SameFileByIdentityThroughDifferentPaths) {
+  TempTree tree;
+  const std::string dir = tree.Dir();
+  const std::string file = dir + "\\A Long Name For The Source.bat";
+  ASSERT_TRUE(CreateFileWith(WinPath(file), "same bytes"));
+  ASSERT_TRUE(CreateFileWith(WinPath(dir + "\\other.bat"), "same bytes"));
+  ASSERT_TRUE(CreateDirectoryW(WinPath(dir + "\\sub").c_str(), nullptr));
+
+  wchar_t shortName[MAX_PATH];
+  const DWORD n = GetShortPathNameW(WinPath(file).c_str(), shortName, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  const std::string shortPath = Narrow(shortName);
+  ASSERT_NE(file, shortPath);
+
+  std::string upper = file;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+
+  const struct {
+    const char* what;
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"the same path", file, file, true},
+      {"another case", file, upper, true},
+      {"the short 8.3 name", file, shortPath, true},
+      {"through a \"..\"", file, dir + "\\sub\\..\\A Long Name For The Source.bat", true},
+      {"another file with the same bytes", file, dir + "\\other.bat", false},
+      {"a missing name beside it", file, dir + "\\missing.bat", false},
+      {"a missing name in two spellings", dir + "\\missing.bat", dir + "\\SUB\\..\\MISSING.BAT",
+       true},
+      {"two different missing names", dir + "\\missing.bat", dir + "\\gone.bat", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.same, SameFile(c.a, c.b)) << c.what << ": " << c.a << " / " << c.b;
+    EXPECT_EQ(c.same, SameFile(c.b, c.a)) << c.what << " (swapped)";
+  }
+}
+
+TEST(FileSystem, SameFileThroughASecondDriveLetter) {
+  TempTree tree;
+  const std::string file = tree.Dir() + "\\movie.bat";
+  ASSERT_TRUE(CreateFileWith(WinPath(file), "script"));
+  wchar_t defined = 0;
+  const std::string second = SecondPathOf(tree.Dir(), defined);
+  if (second.empty()) GTEST_SKIP() << "no second drive letter maps this folder here";
+  const std::string other = second + "\\movie.bat";
+  EXPECT_EQ("script", ReadWhole(WinPath(other))) << other;
+  EXPECT_TRUE(SameFile(file, other)) << other;
+  ASSERT_TRUE(CreateFileWith(WinPath(tree.Dir() + "\\movie.avi"), "source"));
+  EXPECT_FALSE(SameFile(tree.Dir() + "\\movie.avi", other));
+  if (defined) {
+    const wchar_t name[] = {defined, L':', 0};
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, name,
+                     Widen(tree.Dir()).c_str());
+  }
+}
+
+TEST(FileSystem, AHardLinkIsTheSameFile) {
+  TempTree tree;
+  const std::string file = tree.Dir() + "\\movie.avi";
+  ASSERT_TRUE(CreateFileWith(WinPath(file), "data"));
+  const std::string link = tree.Dir() + "\\link.bat";
+  if (!CreateHardLinkW(WinPath(link).c_str(), WinPath(file).c_str(), nullptr))
+    GTEST_SKIP() << "hard links are not available here (" << GetLastError() << ")";
+  EXPECT_TRUE(SameFile(file, link));
 }
 
 }  // namespace

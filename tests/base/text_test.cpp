@@ -1,8 +1,8 @@
+#include "splitter/base/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "splitter/base/Text.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
       {"lone high surrogate before a letter", R + "a", U16({0xD83D, 'a'})},
       {"lone low surrogate", R + "a", U16({0xDE00, 'a'})},
       {"low before high", R + R, U16({0xDE00, 0xD83D})},
-      {"two high surrogates, then a low one", R + "\xF0\x9F\x98\x80", U16({0xD83D, 0xD83D, 0xDE00})},
+      {"two high surrogates, then a low one", R + "\xF0\x9F\x98\x80",
+       U16({0xD83D, 0xD83D, 0xDE00})},
   };
   for (const ValidCase& c : cases) EXPECT_EQ(c.utf8, Narrow(c.utf16)) << c.what;
 }

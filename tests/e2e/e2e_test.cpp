@@ -7,12 +7,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "splitter/engine/Reassembler.h"
-#include "splitter/engine/SplitThread.h"
+#include "splitter/engine/SplitJob.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
@@ -22,35 +23,22 @@ using namespace joiner_test;
 const uint32_t kKeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 const int64_t kTwoSeconds = 20000000;  // in 100 ns units
 
-// Splits source into folder with the engine's job, pumping messages until it has ended.
-// Returns the number of parts written, and in *checks what the job computed of each (size and
-// CRC-32); fails the test when the job fails.
+// Splits source into folder with the engine's job. Returns the number of parts written, and in
+// *checks what the job computed of each (size and CRC-32); fails the test when the job fails.
 int Split(const std::string& source, const std::string& folder, int64_t partSize,
           std::vector<PartCheck>* checks = nullptr) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   EXPECT_TRUE(GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data));
   int64_t total = (int64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
-  bool ended = false, failed = false;
-  int parts = 0;
-  std::string error;
-  auto* job = new TSplitThread(source, folder, partSize, total);
-  job->OnTerminate = [&](TThread* t) {
-    auto* j = static_cast<TSplitThread*>(t);
-    ended = true;
-    failed = j->Failed();
-    error = j->ErrorText();
-    parts = j->PartsWritten();
-    if (checks) *checks = j->PartChecks();
-  };
-  job->Resume();
-  DWORD start = GetTickCount();
-  while (!ended && GetTickCount() - start < 60000) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    TThread::ProcessMessages();
+  const std::atomic<bool> cancel{false};
+  const TSplitResult result = TSplitJob({source, folder, partSize, total}).Run(nullptr, cancel);
+  EXPECT_FALSE(result.failed) << result.errorText;
+  if (checks) {
+    checks->clear();
+    for (const TPartInfo& part : result.parts)
+      checks->push_back({static_cast<uint64_t>(part.size), part.crc});
   }
-  EXPECT_TRUE(ended) << "the split job did not end";
-  EXPECT_FALSE(failed) << error;
-  return parts;
+  return result.PartCount();
 }
 
 std::string StubOf(const char* unixPath) { return ReadBytes(HostPath(unixPath)); }

@@ -1,5 +1,5 @@
 // Helpers of the engine's Windows tests: a temporary folder under GetTempPathA that is removed
-// afterwards, whole-file reads and writes, test data, a message pump, a failing-write seam.
+// afterwards, whole-file reads and writes, test data, a failing-write seam.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "splitter/engine/FileIO.h"
-#include "splitter/forms/Thread.h"
 #include "tests/common/random_bytes.h"
 
 namespace enginetest {
@@ -93,18 +92,6 @@ inline int64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
   return ((int64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
-}
-
-// Pumps the main thread's messages until done() or the time limit.
-template <class F>
-bool PumpUntil(F done, DWORD ms = 30000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    TThread::ProcessMessages();
-  }
-  return true;
 }
 
 // Write seam that lets `budget` more bytes through, then fails as a full disk does.

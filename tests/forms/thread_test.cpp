@@ -115,4 +115,62 @@ TEST(Thread, NeverStartedThreadIsDeletedWithoutRunningExecute) {
   EXPECT_FALSE(ran);
 }
 
+// Runs until Terminate() is called, then ends.
+class Waiter : public TThread {
+ public:
+  Waiter() : TThread(true) {}
+  std::atomic<bool> running{false};
+
+ protected:
+  void Execute() override {
+    running = true;
+    while (!TerminateFlag()) Sleep(1);
+  }
+};
+
+TEST(Thread, TerminateFromTheMainThreadEndsExecuteAndTheEndNotificationRuns) {
+  auto* t = new Waiter;
+  t->FreeOnTerminate = true;
+  bool ended = false;
+  t->OnTerminate = [&](TThread*) { ended = true; };
+  t->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return t->running.load(); }));
+  t->Terminate();
+  EXPECT_TRUE(PumpUntil([&] { return ended; }));
+}
+
+TEST(Thread, EndNotificationArrivesAfterTheMainQueueWasFull) {
+  // The worker's end notification cannot be posted while the main thread's queue is full; it
+  // must still arrive once there is room, or a window would wait for it for ever.
+  HWND sink = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(nullptr, sink);
+  int posted = 0;
+  while (posted < 20000 && PostMessageA(sink, WM_APP + 50, 0, 0)) ++posted;
+  if (posted == 20000) {
+    // Drain what was posted before skipping.
+    MSG m;
+    while (PeekMessageA(&m, sink, WM_APP + 50, WM_APP + 50, PM_REMOVE)) {
+    }
+    DestroyWindow(sink);
+    GTEST_SKIP() << "this system's message queues have no limit (Wine): a full queue cannot "
+                    "be made";
+  }
+  std::atomic<bool> ran{false};
+  auto* t = new Flagger(&ran);
+  t->FreeOnTerminate = true;
+  bool ended = false;
+  t->OnTerminate = [&](TThread*) { ended = true; };
+  t->Resume();
+  // The worker has ended Execute and now waits for room in the queue.
+  const DWORD start = GetTickCount();
+  while (!ran && GetTickCount() - start < 10000) Sleep(5);
+  Sleep(100);
+  MSG m;
+  while (PeekMessageA(&m, sink, WM_APP + 50, WM_APP + 50, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(PumpUntil([&] { return ended; }));
+  DestroyWindow(sink);
+}
+
 }  // namespace

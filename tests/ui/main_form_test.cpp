@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "package_format.h"
+#include "splitter/engine/FileIO.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Forms.h"
@@ -1104,6 +1106,64 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   EXPECT_TRUE(form_->menu1_open.Enabled());
   EXPECT_TRUE(form_->menu1_savepath.Enabled());
   EXPECT_TRUE(form_->menu1_prefs.Enabled());
+}
+
+// Write seam for a split that is still running when the window closes: lets `budget` bytes
+// through at full speed, then says so and slows every write down.
+std::atomic<int64_t> g_slowAfter{0};
+std::atomic<bool> g_slowed{false};
+
+BOOL WINAPI SlowWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if ((g_slowAfter -= n) <= 0) {
+    g_slowed = true;
+    Sleep(20);
+  }
+  return ::WriteFile(h, p, n, done, o);
+}
+
+TEST_F(MainFormTest, ClosingDuringASplitStopsItKeepsFinishedPartsAndDeletesTheUnfinished) {
+  const std::string data = RandomBytes(1024 * KiB, 30);
+  WriteFile(data_ + "big.bin", data);
+  Start();
+  ChooseFile(data_ + "big.bin");
+  StepUp();  // 8 parts of 128 KiB
+  rec_.Clear();
+  g_slowAfter = 2 * 128 * KiB + 40 * KiB;  // into part 2
+  g_slowed = false;
+  engine::SetWriteFileSeam(SlowWrite);
+  form_->Button_VelkanClick(&form_->Button_Velkan);
+  const bool slowed = PumpUntil([] { return g_slowed.load(); });
+  form_->Close();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(slowed);
+  EXPECT_FALSE(form_->JobRunning()) << "the window closed with the job still running";
+  EXPECT_EQ(ReadFile(data_ + "big.000"), data.substr(0, 128 * KiB));
+  EXPECT_EQ(ReadFile(data_ + "big.001"), data.substr(128 * KiB, 128 * KiB));
+  EXPECT_FALSE(Exists(data_ + "big.002")) << "the unfinished part was left";
+  EXPECT_FALSE(Exists(data_ + "big.003"));
+  EXPECT_FALSE(Exists(data_ + "big_.exe"));
+  EXPECT_FALSE(Exists(data_ + "big.bat"));
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_TRUE(Errors().empty());
+  // The close sequence ran on: the version was written.
+  EXPECT_EQ(IniValue(ini_, "Preferences", "Version"), "(v1.0.2.8)");
+}
+
+TEST_F(MainFormTest, UnitArrowHeldDownKeepsTheSizesRight) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 31));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  StepUp(4);  // 512 Kb
+  // Changes of the unit bar without a focus entry between them, as auto-repeat sends them.
+  form_->ScrollBar2Enter(&form_->ScrollBar2);
+  form_->ScrollBar2.SetPosition(3);
+  form_->ScrollBar2.SetPosition(4);
+  form_->ScrollBar2.SetPosition(3);
+  EXPECT_EQ(form_->Edit_Units.Text(), "Mb");
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "2.93");
+  EXPECT_EQ(form_->Edit_SizeFiles.Text(), "0.5");
+  EXPECT_EQ(form_->SizeModel().JobSizes().total, 3000 * KiB);
+  EXPECT_EQ(form_->SizeModel().JobSizes().part, 512 * KiB);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -84,6 +84,38 @@ TEST(SizeModel, FourStepsUpThenMbAndBackRestoresExactly) {
   EXPECT_EQ(m.SizeFilesText(), "512");
 }
 
+TEST(SizeModel, UnitChangesInARowWithoutAFocusEntryKeepTheByteCounts) {
+  // The unit arrow held down, or two clicks with the focus moved away between them: only the
+  // first change follows a focus entry. Every step must keep the bytes and the divisor right.
+  TSizeModel m;
+  m.SetFileSize(3 * GiB);
+  for (int i = 0; i < 4; ++i) StepUp(m);  // 512 Kb
+  const TJobSizes bytes = m.JobSizes();
+  ASSERT_EQ(bytes.total, 3 * GiB);
+  ASSERT_EQ(bytes.part, 512 * KiB);
+  const struct {
+    int position;
+    int64_t divisor;
+    const char *units, *oldSize, *partSize;
+  } steps[] = {
+      {3, MiB, "Mb", "3072", "0.5"},       {4, GiB, "Gb", "3", "0"},
+      {4, GiB, "Gb", "3", "0"},            {3, MiB, "Mb", "3072", "0.5"},
+      {2, KiB, "Kb", "3145728", "512"},    {1, 1, "b", "3221225472", "524288"},
+      {4, GiB, "Gb", "3", "0"},            {2, KiB, "Kb", "3145728", "512"},
+  };
+  m.UnitEntered(m.UnitPosition());
+  for (const auto& s : steps) {
+    m.UnitChanged(s.position);
+    EXPECT_EQ(m.UnitDivisor(), s.divisor) << s.units;
+    EXPECT_EQ(m.UnitsText(), s.units);
+    EXPECT_EQ(m.OldSizeText(), s.oldSize) << s.units;
+    EXPECT_EQ(m.SizeFilesText(), s.partSize) << s.units;
+    EXPECT_EQ(m.JobSizes().total, bytes.total) << s.units;
+    EXPECT_EQ(m.JobSizes().part, bytes.part) << s.units;
+    EXPECT_EQ(m.PartCount(), 6144) << s.units;
+  }
+}
+
 TEST(SizeModel, OneStepInEachUnitIs128KiB) {
   const struct {
     int unit;

@@ -1,13 +1,14 @@
-#include "splitter/engine/SplitThread.h"
+#include "splitter/engine/SplitJob.h"
 
 #include <atomic>
 #include <memory>
 #include <new>
 
 #include "package_format.h"
+#include "splitter/base/Errors.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/base/Errors.h"
+#include "splitter/engine/Reassembler.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ void Backoff(unsigned& spins) {
 class SourceReader {
  public:
   SourceReader(HANDLE source, const std::string& path, int64_t total, int64_t partSize)
-      : source_(source), path_(path), total_(total), partSize_(partSize),
+      : source_(source),
+        path_(path),
+        total_(total),
+        partSize_(partSize),
         memory_(new char[kSlots * kBufferSize]) {}
 
   ~SourceReader() {
@@ -52,9 +56,9 @@ class SourceReader {
     if (!thread_) RaiseOSError(GetLastError(), "Cannot start the reading thread");
   }
 
-  // The next buffer in sequence (waits for it). Once the buffers read before a failure are
-  // taken, raises the reader's error.
-  const char* Acquire(DWORD& size) {
+  // The next buffer in sequence (waits for it); null when cancel is set while waiting. Once the
+  // buffers read before a failure are taken, raises the reader's error.
+  const char* Acquire(DWORD& size, const std::atomic<bool>& cancel) {
     const uint32_t c = consumed_.load(std::memory_order_relaxed);
     unsigned spins = 0;
     for (;;) {
@@ -68,6 +72,7 @@ class SourceReader {
         throw EOSError(ERROR_HANDLE_EOF,
                        "Cannot read file \"" + path_ + "\". The reading ended early");
       }
+      if (cancel.load(std::memory_order_relaxed)) return nullptr;
       Backoff(spins);
     }
   }
@@ -157,92 +162,123 @@ class SourceReader {
   std::string errorText_;
 };
 
-}  // namespace
-
-TSplitThread::TSplitThread(const std::string& sourcePath, const std::string& saveFolder,
-                           int64_t partSize, int64_t totalSize)
-    : TThread(true),
-      sourcePath_(sourcePath),
-      saveFolder_(saveFolder),
-      partSize_(partSize),
-      totalSize_(totalSize),
-      bytesLeft_(totalSize) {
-  FreeOnTerminate = true;
+// Records the job's failure; the first failure is the one reported.
+void Fail(TSplitResult& result, const std::string& text, const std::string& path, DWORD code) {
+  if (result.failed) return;
+  result.failed = true;
+  result.errorText = text;
+  result.failedPath = path;
+  result.errorCode = code;
 }
 
-void TSplitThread::Fail(const std::string& text, const std::string& path, DWORD code) {
-  if (failed_) return;  // the first failure is the one reported
-  failed_ = true;
-  errorText_ = text;
-  failedPath_ = path;
-  errorCode_ = code;
-}
-
-void TSplitThread::Execute() {
-  try {
-    Run();
-  } catch (const std::bad_alloc&) {
-    Fail("Out of memory", sourcePath_, ERROR_NOT_ENOUGH_MEMORY);
-  } catch (const std::exception& e) {
-    Fail(e.what(), std::string(), 0);
-  } catch (...) {
-    Fail("Unknown error", std::string(), 0);
+// The part being written: closed, and deleted unless it was finished, on every way out.
+class PartFile {
+ public:
+  explicit PartFile(const std::string& path) : path_(path), file_(engine::CreateForWriting(path)) {}
+  ~PartFile() {
+    if (!file_.Valid()) return;
+    file_.Close();
+    if (!keep_) DeleteFileA(path_.c_str());
   }
-}
+  HANDLE Get() const { return file_.Get(); }
+  // The part is whole: closes it (a late write error is raised) and keeps it.
+  void Finish() {
+    keep_ = true;
+    if (!file_.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file \"" + path_ + "\"");
+  }
+  // A failed part stays as far as it was written.
+  void Keep() { keep_ = true; }
 
-void TSplitThread::Run() {
-  if (partSize_ <= 0) {
-    Fail("The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
+ private:
+  std::string path_;
+  FileHandle file_;
+  bool keep_ = false;
+};
+
+void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::atomic<bool>& cancel,
+            TSplitResult& result) {
+  if (request.partSize <= 0) {
+    Fail(result, "The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
     return;
   }
   HANDLE sourceHandle;
   try {
-    sourceHandle = engine::OpenForReading(sourcePath_);
+    sourceHandle = engine::OpenForReading(request.sourcePath);
   } catch (const EOSError& e) {
-    Fail(e.what(), sourcePath_, e.Code());
+    Fail(result, e.what(), request.sourcePath, e.Code());
     return;
   }
   FileHandle source(sourceHandle);
-  bytesLeft_ = totalSize_ > 0 ? totalSize_ : 0;
-  if (bytesLeft_ == 0) return;
-  if (PartCount(bytesLeft_, partSize_) > 0x7FFFFFFF) {
-    Fail("Too many parts: choose a larger part size", std::string(), ERROR_INVALID_PARAMETER);
+  int64_t bytesLeft = request.totalSize > 0 ? request.totalSize : 0;
+  if (bytesLeft == 0) return;
+  if (PartCount(bytesLeft, request.partSize) > 0x7FFFFFFF) {
+    Fail(result, "Too many parts: choose a larger part size", std::string(),
+         ERROR_INVALID_PARAMETER);
     return;
   }
 
-  const std::string name = ExtractFileName(sourcePath_);
-  SourceReader reader(source.Get(), sourcePath_, bytesLeft_, partSize_);
+  const std::string name = ExtractFileName(request.sourcePath);
+  SourceReader reader(source.Get(), request.sourcePath, bytesLeft, request.partSize);
   reader.Start();  // from here on, leaving this function stops and joins the reader first
 
-  for (int n = 0; bytesLeft_ > 0; ++n) {
-    const int64_t chunk = partSize_ < bytesLeft_ ? partSize_ : bytesLeft_;
-    const std::string partPath = saveFolder_ + PartName(name, n);
+  for (int n = 0; bytesLeft > 0; ++n) {
+    if (cancel.load(std::memory_order_relaxed)) {
+      result.cancelled = true;  // between parts: the next one is not touched
+      return;
+    }
+    const int64_t chunk = request.partSize < bytesLeft ? request.partSize : bytesLeft;
+    const std::string partPath = request.saveFolder + PartName(name, n);
     uint32_t crc = 0;
     try {
-      FileHandle part(engine::CreateForWriting(partPath));
+      PartFile part(partPath);
       for (int64_t left = chunk; left > 0;) {
+        if (cancel.load(std::memory_order_relaxed)) {
+          result.cancelled = true;
+          return;  // the unfinished part is deleted
+        }
         DWORD size = 0;
         const char* data;
         try {
-          data = reader.Acquire(size);
+          data = reader.Acquire(size, cancel);
         } catch (const EOSError& e) {
-          Fail(e.what(), sourcePath_, e.Code());
+          part.Keep();
+          Fail(result, e.what(), request.sourcePath, e.Code());
           return;
         }
-        engine::CheckedWrite(part.Get(), data, size, partPath);
-        crc = Crc32Update(crc, data, size);  // on the data as written, read once
+        if (!data) continue;  // cancelled while waiting: seen at the top
+        try {
+          engine::CheckedWrite(part.Get(), data, size, partPath);
+          crc = Crc32Update(crc, data, size);  // on the data as written, read once
+        } catch (...) {
+          part.Keep();
+          throw;
+        }
         reader.Release();
         left -= size;
       }
+      part.Finish();
     } catch (const EOSError& e) {
-      Fail(e.what(), partPath, e.Code());
+      Fail(result, e.what(), partPath, e.Code());
       return;
     }
-    bytesLeft_ -= chunk;
-    ++partsWritten_;
-    partChecks_.push_back({static_cast<uint64_t>(chunk), crc});
-    Synchronize([this] {
-      if (OnProgress) OnProgress(this);
-    });
+    result.parts.push_back(TPartInfo{chunk, crc});
+    bytesLeft -= chunk;
+    if (progress) progress->PartDone(n + 1, bytesLeft);
   }
+}
+
+}  // namespace
+
+TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
+  TSplitResult result;
+  try {
+    RunJob(request_, progress, cancel, result);
+  } catch (const std::bad_alloc&) {
+    Fail(result, "Out of memory", request_.sourcePath, ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception& e) {
+    Fail(result, e.what(), std::string(), 0);
+  } catch (...) {
+    Fail(result, "Unknown error", std::string(), 0);
+  }
+  return result;
 }

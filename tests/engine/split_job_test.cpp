@@ -1,65 +1,70 @@
+// The split job on its own, without any window: run on the test's thread, its progress
+// recorded through the receiver, cancelled through its flag.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/SplitThread.h"
+#include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
 
 using namespace enginetest;
 
-// What a job reported to the main thread, recorded there.
+// What a job reported.
 struct Outcome {
-  bool ended = false;
-  bool deleted = false;
-  DWORD endThread = 0;
-  std::vector<int64_t> progress;      // bytes left at each progress report
-  std::vector<int64_t> partsAtReport; // parts written at each progress report
+  std::vector<int64_t> progress;       // bytes left at each progress report
+  std::vector<int64_t> partsAtReport;  // parts written at each progress report
   std::vector<DWORD> progressThreads;
   bool failed = false;
+  bool cancelled = false;
   std::string errorText;
   std::string failedPath;
   DWORD errorCode = 0;
   int64_t bytesLeftAtEnd = -1;
+  std::vector<int64_t> partSizes;  // the result's per-part list
 };
 
-// A split job that says when it is freed.
-class ProbeJob : public TSplitThread {
+// Records every report; sets cancel once `cancelAfterParts` parts are done (-1: never).
+class Recorder : public TSplitProgress {
  public:
-  ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total,
-           Outcome* o)
-      : TSplitThread(src, folder, part, total), o_(o) {}
-  ~ProbeJob() override { o_->deleted = true; }
+  Recorder(Outcome& o, std::atomic<bool>& cancel, int cancelAfterParts)
+      : o_(o), cancel_(cancel), cancelAfterParts_(cancelAfterParts) {}
+  void PartDone(int partsWritten, int64_t bytesLeft) override {
+    o_.progress.push_back(bytesLeft);
+    o_.partsAtReport.push_back(partsWritten);
+    o_.progressThreads.push_back(GetCurrentThreadId());
+    if (partsWritten == cancelAfterParts_) cancel_ = true;
+  }
 
  private:
-  Outcome* o_;
+  Outcome& o_;
+  std::atomic<bool>& cancel_;
+  int cancelAfterParts_;
 };
 
 Outcome RunSplit(const std::string& source, const std::string& folder, int64_t partSize,
-                 int64_t total) {
+                 int64_t total, std::atomic<bool>* cancelFlag = nullptr,
+                 int cancelAfterParts = -1) {
   Outcome o;
-  auto* job = new ProbeJob(source, folder, partSize, total, &o);
-  EXPECT_TRUE(job->FreeOnTerminate);
-  job->OnProgress = [&o](TSplitThread* j) {
-    o.progress.push_back(j->BytesLeft());
-    o.partsAtReport.push_back(j->PartsWritten());
-    o.progressThreads.push_back(GetCurrentThreadId());
-  };
-  job->OnTerminate = [&o](TThread* t) {
-    auto* j = static_cast<TSplitThread*>(t);
-    o.ended = true;
-    o.endThread = GetCurrentThreadId();
-    o.failed = j->Failed();
-    o.errorText = j->ErrorText();
-    o.failedPath = j->FailedPath();
-    o.errorCode = j->ErrorCode();
-    o.bytesLeftAtEnd = j->BytesLeft();
-  };
-  job->Resume();
-  EXPECT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; })) << "the job did not end";
+  std::atomic<bool> ownFlag{false};
+  std::atomic<bool>& cancel = cancelFlag ? *cancelFlag : ownFlag;
+  Recorder recorder(o, cancel, cancelAfterParts);
+  const TSplitResult r = TSplitJob({source, folder, partSize, total}).Run(&recorder, cancel);
+  o.failed = r.failed;
+  o.cancelled = r.cancelled;
+  o.errorText = r.errorText;
+  o.failedPath = r.failedPath;
+  o.errorCode = r.errorCode;
+  o.bytesLeftAtEnd = total;
+  for (const TPartInfo& part : r.parts) {
+    o.partSizes.push_back(part.size);
+    o.bytesLeftAtEnd -= part.size;
+  }
+  EXPECT_EQ(o.partsAtReport.size(), r.parts.size()) << "one report per finished part";
   return o;
 }
 
@@ -67,19 +72,6 @@ std::string Source(const TempDir& dir, const std::string& name, const std::strin
   std::string path = dir / name;
   EXPECT_TRUE(WriteBytes(path, bytes));
   return path;
-}
-
-TEST(SplitJob, CreatedSuspendedAndFreedAfterItsEndNotification) {
-  TempDir dir;
-  std::string src = Source(dir, "movie.avi", RandomBytes(10, 1));
-  Outcome o;
-  auto* job = new ProbeJob(src, dir.Path(), 4, 10, &o);
-  job->OnTerminate = [&o](TThread*) { o.ended = true; };
-  Sleep(50);
-  TThread::ProcessMessages();
-  EXPECT_FALSE(Exists(dir / "movie.000")) << "a suspended job wrote something";
-  job->Resume();
-  ASSERT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; }));
 }
 
 TEST(SplitJob, TwoThousandFiveHundredBytesAtOneThousand) {
@@ -95,14 +87,14 @@ TEST(SplitJob, TwoThousandFiveHundredBytesAtOneThousand) {
   EXPECT_EQ(0, o.bytesLeftAtEnd);
 }
 
-TEST(SplitJob, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
+TEST(SplitJob, ProgressOncePerPartInOrderOnTheJobsThreadWithBytesLeft) {
   TempDir dir;
   std::string src = Source(dir, "movie.avi", RandomBytes(2500, 3));
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
   EXPECT_EQ((std::vector<int64_t>{1500, 500, 0}), o.progress);
   EXPECT_EQ((std::vector<int64_t>{1, 2, 3}), o.partsAtReport);
   for (DWORD id : o.progressThreads) EXPECT_EQ(GetCurrentThreadId(), id);
-  EXPECT_EQ(GetCurrentThreadId(), o.endThread);
+  EXPECT_EQ((std::vector<int64_t>{1000, 1000, 500}), o.partSizes);
 }
 
 TEST(SplitJob, ExactMultipleGivesNoEmptyPart) {
@@ -209,7 +201,6 @@ TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
   std::string src = Source(dir, "movie.avi", data);
   ASSERT_TRUE(CreateDirectoryA((dir / "movie.001").c_str(), nullptr));
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
-  EXPECT_TRUE(o.ended);
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "movie.001", o.failedPath);
   EXPECT_NE(std::string::npos, o.errorText.find("movie.001")) << o.errorText;
@@ -276,9 +267,9 @@ TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
   TempDir dir;
   const std::string data = RandomBytes(2500, 18);
   std::string src = Source(dir, "movie.avi", data);
-  HANDLE other = CreateFileA(src.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE other =
+      CreateFileA(src.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
   CloseHandle(other);
@@ -296,6 +287,92 @@ TEST(SplitJob, SourceNamedAsItsOwnFirstPartCannotBeSplitIntoItsFolder) {
   EXPECT_EQ(dir / "x.000", o.failedPath);
   EXPECT_EQ(data, ReadBytes(src)) << "the source was damaged";
   EXPECT_FALSE(Exists(dir / "x.001"));
+}
+
+// ---- Cancellation ----
+
+// Write seam that lets `budget` bytes through, then sets the job's cancel flag and goes on
+// writing: the job must notice the flag before its next buffer.
+std::atomic<int64_t> g_cancelBudget{0};
+std::atomic<bool>* g_cancelFlag = nullptr;
+
+BOOL WINAPI CancellingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if ((g_cancelBudget -= n) <= 0) *g_cancelFlag = true;
+  return WriteFile(h, p, n, done, o);
+}
+
+TEST(SplitJob, CancelledMidPartDeletesThatPartAndKeepsTheFinishedOnes) {
+  TempDir dir;
+  const std::string data = RandomBytes(1000000, 20);
+  std::string src = Source(dir, "movie.avi", data);
+  std::atomic<bool> cancel{false};
+  g_cancelFlag = &cancel;
+  g_cancelBudget = 2 * 300000 + 100000;  // a third of the way into part 2
+  engine::SetWriteFileSeam(CancellingWrite);
+  Outcome o = RunSplit(src, dir.Path(), 300000, 1000000, &cancel);
+  engine::SetWriteFileSeam(nullptr);
+  EXPECT_TRUE(o.cancelled);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_EQ(data.substr(0, 300000), ReadBytes(dir / "movie.000"));
+  EXPECT_EQ(data.substr(300000, 300000), ReadBytes(dir / "movie.001"));
+  EXPECT_FALSE(Exists(dir / "movie.002")) << "the unfinished part was left";
+  EXPECT_FALSE(Exists(dir / "movie.003"));
+  EXPECT_EQ((std::vector<int64_t>{300000, 300000}), o.partSizes);
+  EXPECT_EQ((std::vector<int64_t>{700000, 400000}), o.progress);
+  EXPECT_EQ(data, ReadBytes(src)) << "the source was touched";
+}
+
+TEST(SplitJob, CancelBetweenPartsStopsBeforeTheNextPartHasData) {
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 21);
+  std::string src = Source(dir, "movie.avi", data);
+  std::atomic<bool> cancel{false};
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500, &cancel, 1);  // set in the first report
+  EXPECT_TRUE(o.cancelled);
+  EXPECT_FALSE(o.failed);
+  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.001"));
+  EXPECT_EQ((std::vector<int64_t>{1000}), o.partSizes);
+  EXPECT_EQ(1500, o.bytesLeftAtEnd);
+}
+
+TEST(SplitJob, CancelledBeforeItStartsWritesNothing) {
+  TempDir dir;
+  std::string src = Source(dir, "movie.avi", RandomBytes(2500, 22));
+  std::atomic<bool> cancel{true};
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500, &cancel);
+  EXPECT_TRUE(o.cancelled);
+  EXPECT_FALSE(Exists(dir / "movie.000"));
+  EXPECT_TRUE(o.progress.empty());
+}
+
+TEST(SplitJob, CancelledWhileAnOlderPartOfTheSameNameExistsLeavesNoHalfPart) {
+  // A part of an earlier split under the name being written is replaced, then deleted with
+  // the unfinished part: what is left never looks like a complete part.
+  TempDir dir;
+  const std::string data = RandomBytes(600000, 23);
+  std::string src = Source(dir, "movie.avi", data);
+  ASSERT_TRUE(WriteBytes(dir / "movie.001", RandomBytes(300000, 24)));
+  std::atomic<bool> cancel{false};
+  g_cancelFlag = &cancel;
+  g_cancelBudget = 300000 + 70000;
+  engine::SetWriteFileSeam(CancellingWrite);
+  Outcome o = RunSplit(src, dir.Path(), 300000, 600000, &cancel);
+  engine::SetWriteFileSeam(nullptr);
+  EXPECT_TRUE(o.cancelled);
+  EXPECT_EQ(data.substr(0, 300000), ReadBytes(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.001"));
+}
+
+// ---- Without windows ----
+
+TEST(SplitJob, RunsWithoutTheWindowLibrary) {
+  // Nothing this program runs (the job, both writers) needs a window: the system's window
+  // library was never loaded into it.
+  TempDir dir;
+  std::string src = Source(dir, "movie.avi", RandomBytes(2500, 25));
+  EXPECT_FALSE(RunSplit(src, dir.Path(), 1000, 2500).failed);
+  EXPECT_EQ(nullptr, GetModuleHandleW(L"user32.dll"));
 }
 
 }  // namespace

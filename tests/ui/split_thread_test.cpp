@@ -1,0 +1,130 @@
+// TSplitThread, the split job on a worker thread of the window: created suspended, progress and
+// end notification in the main thread, frees itself, cancelled by Terminate.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "splitter/forms/Thread.h"
+#include "splitter/ui/SplitThread.h"
+#include "tests/common/random_bytes.h"
+#include "tests/engine/engine_test_util.h"
+
+namespace {
+
+using namespace enginetest;
+
+template <class F>
+bool PumpUntil(F done, DWORD ms = 30000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    TThread::ProcessMessages();
+  }
+  return true;
+}
+
+struct Outcome {
+  bool ended = false;
+  bool deleted = false;
+  DWORD endThread = 0;
+  std::vector<int64_t> progress;
+  std::vector<int> partsAtReport;
+  std::vector<DWORD> progressThreads;
+  TSplitResult result;
+};
+
+// A split thread that says when it is freed.
+class ProbeJob : public TSplitThread {
+ public:
+  ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total,
+           Outcome* o)
+      : TSplitThread(src, folder, part, total), o_(o) {}
+  ~ProbeJob() override { o_->deleted = true; }
+
+ private:
+  Outcome* o_;
+};
+
+// Starts a job; onProgress (may be empty) runs after the recording of each report.
+Outcome RunJob(const std::string& src, const std::string& folder, int64_t part, int64_t total,
+            std::function<void(TSplitThread*)> onProgress = nullptr) {
+  Outcome o;
+  auto* job = new ProbeJob(src, folder, part, total, &o);
+  EXPECT_TRUE(job->FreeOnTerminate);
+  job->OnProgress = [&o, onProgress](TSplitThread* j) {
+    o.progress.push_back(j->BytesLeft());
+    o.partsAtReport.push_back(j->PartsWritten());
+    o.progressThreads.push_back(GetCurrentThreadId());
+    if (onProgress) onProgress(j);
+  };
+  job->OnTerminate = [&o](TThread* t) {
+    o.ended = true;
+    o.endThread = GetCurrentThreadId();
+    o.result = static_cast<TSplitThread*>(t)->Result();
+  };
+  job->Resume();
+  EXPECT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; })) << "the job did not end";
+  return o;
+}
+
+TEST(SplitThread, CreatedSuspendedAndFreedAfterItsEndNotification) {
+  TempDir dir;
+  const std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, RandomBytes(10, 1)));
+  Outcome o;
+  auto* job = new ProbeJob(src, dir.Path(), 4, 10, &o);
+  job->OnTerminate = [&o](TThread*) { o.ended = true; };
+  Sleep(50);
+  TThread::ProcessMessages();
+  EXPECT_FALSE(Exists(dir / "movie.000")) << "a suspended job wrote something";
+  job->Resume();
+  ASSERT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; }));
+  EXPECT_EQ(2, FileSize(dir / "movie.002"));
+}
+
+TEST(SplitThread, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
+  TempDir dir;
+  const std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 3)));
+  Outcome o = RunJob(src, dir.Path(), 1000, 2500);
+  EXPECT_EQ((std::vector<int64_t>{1500, 500, 0}), o.progress);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), o.partsAtReport);
+  for (DWORD id : o.progressThreads) EXPECT_EQ(GetCurrentThreadId(), id);
+  EXPECT_EQ(GetCurrentThreadId(), o.endThread);
+  EXPECT_TRUE(o.result.Done());
+  EXPECT_EQ(3, o.result.PartCount());
+}
+
+TEST(SplitThread, EndNotificationCarriesTheFailure) {
+  TempDir dir;
+  const std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 4)));
+  ASSERT_TRUE(CreateDirectoryA((dir / "movie.001").c_str(), nullptr));
+  Outcome o = RunJob(src, dir.Path(), 1000, 2500);
+  EXPECT_TRUE(o.result.failed);
+  EXPECT_EQ(dir / "movie.001", o.result.failedPath);
+  EXPECT_NE(std::string::npos, o.result.errorText.find("movie.001")) << o.result.errorText;
+  EXPECT_EQ(1, o.result.PartCount());
+}
+
+TEST(SplitThread, TerminateCancelsTheJobAndItStillEndsAndFreesItself) {
+  TempDir dir;
+  const std::string src = dir / "movie.avi";
+  const std::string data = RandomBytes(10000, 5);
+  ASSERT_TRUE(WriteBytes(src, data));
+  // Asked to stop in the second progress hand-off, while the job waits in it.
+  Outcome o = RunJob(src, dir.Path(), 1000, 10000, [](TSplitThread* j) {
+    if (j->PartsWritten() == 2) j->Terminate();
+  });
+  EXPECT_TRUE(o.result.cancelled);
+  EXPECT_FALSE(o.result.failed);
+  EXPECT_EQ(2, o.result.PartCount());
+  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
+  EXPECT_FALSE(Exists(dir / "movie.002"));
+  EXPECT_EQ((std::vector<int>{1, 2}), o.partsAtReport);
+}
+
+}  // namespace
