@@ -171,28 +171,29 @@ void Fail(TSplitResult& result, const std::string& text, const std::string& path
   result.errorCode = code;
 }
 
-// The part being written: closed, and deleted unless it was finished, on every way out.
+// The part being written: closed on every way out, and deleted unless it was finished. A part
+// cut short by a failure or a cancel is incomplete: left beside the whole ones it would look
+// like one of them. Only a part this job created is deleted: when the create fails (a folder
+// or a file in use under that name) nothing is touched.
 class PartFile {
  public:
   explicit PartFile(const std::string& path) : path_(path), file_(engine::CreateForWriting(path)) {}
   ~PartFile() {
-    if (!file_.Valid()) return;
+    if (finished_) return;
     file_.Close();
-    if (!keep_) DeleteFileA(path_.c_str());
+    DeleteFileA(path_.c_str());
   }
   HANDLE Get() const { return file_.Get(); }
-  // The part is whole: closes it (a late write error is raised) and keeps it.
+  // The part is whole: closes it (a late write error is raised, and the part deleted).
   void Finish() {
-    keep_ = true;
     if (!file_.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file \"" + path_ + "\"");
+    finished_ = true;
   }
-  // A failed part stays as far as it was written.
-  void Keep() { keep_ = true; }
 
  private:
   std::string path_;
   FileHandle file_;
-  bool keep_ = false;
+  bool finished_ = false;
 };
 
 void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::atomic<bool>& cancel,
@@ -241,25 +242,19 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
         try {
           data = reader.Acquire(size, cancel);
         } catch (const EOSError& e) {
-          part.Keep();
           Fail(result, e.what(), request.sourcePath, e.Code());
-          return;
+          return;  // the unfinished part is deleted
         }
         if (!data) continue;  // cancelled while waiting: seen at the top
-        try {
-          engine::CheckedWrite(part.Get(), data, size, partPath);
-          crc = Crc32Update(crc, data, size);  // on the data as written, read once
-        } catch (...) {
-          part.Keep();
-          throw;
-        }
+        engine::CheckedWrite(part.Get(), data, size, partPath);
+        crc = Crc32Update(crc, data, size);  // on the data as written, read once
         reader.Release();
         left -= size;
       }
       part.Finish();
     } catch (const EOSError& e) {
       Fail(result, e.what(), partPath, e.Code());
-      return;
+      return;  // the unfinished part has been deleted
     }
     result.parts.push_back(TPartInfo{chunk, crc});
     bytesLeft -= chunk;

@@ -10,7 +10,7 @@
 // The job ends in one of three ways, told by its result:
 //  - done: every part written;
 //  - failed (a part cannot be created or written, the source cannot be opened or read): the
-//    job stops there; the finished parts stay, the part being written stays as far as written;
+//    job stops there; the finished parts stay, the part being written is deleted;
 //  - cancelled (the flag was set): the job stops before its next buffer; the finished parts
 //    stay, the part being written is deleted (it is incomplete).
 #pragma once

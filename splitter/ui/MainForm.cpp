@@ -545,7 +545,7 @@ void TForm1::Button_VelkanClick(TObject*) {
 
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, in.batch};
+  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch};
   SetJobGuard(true);
   EnterBusyState();
 
@@ -613,7 +613,8 @@ void TForm1::JobDone(TThread* thread) {
   if (!failure.empty()) {
     // No re-assembler for parts that are not all there.
     LeaveBusyState();
-    ShowMessage("The split failed: " + failure + " !!");
+    ShowMessage(SplitFailedMessage(failure, result.PartCount(),
+                                   PartCount(jobInputs_.totalBytes, jobInputs_.partBytes)));
     SetClientHeight(S(kClientHeight));
     Repaint();
     return;

@@ -229,6 +229,7 @@ class TForm1 : public TForm {
     std::string sourcePath;
     std::string saveFolder;
     int64_t totalBytes = 0;
+    int64_t partBytes = 0;
     bool batch = false;
   } jobInputs_;
 

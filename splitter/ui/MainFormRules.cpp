@@ -48,6 +48,13 @@ std::string SaveFolderFromChoice(const std::string& returnedName, const std::str
   return IncludeTrailingDelimiter(chosen);
 }
 
+std::string SplitFailedMessage(const std::string& failure, int partsWritten, int64_t partsPlanned) {
+  std::string text = "The split failed: " + failure;
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text + "\rParts written: " + std::to_string(partsWritten) + " of " +
+         std::to_string(partsPlanned) + ", no re-assembler !!";
+}
+
 int ProgressPosition(int64_t totalBytes, int64_t bytesLeft) {
   if (totalBytes <= 0) return 0;
   if (bytesLeft <= 0) return 100;

@@ -21,6 +21,10 @@ std::string SaveFolderFromChoice(const std::string& returnedName, const std::str
 // The folder as the split uses it: ends in "\" (appended when missing; empty stays empty).
 std::string IncludeTrailingDelimiter(const std::string& folder);
 
+// The message after a failed split: what failed, and how many of the planned parts were written
+// (they stay; no re-assembler is written for them).
+std::string SplitFailedMessage(const std::string& failure, int partsWritten, int64_t partsPlanned);
+
 // Progress bar position 0..100 after a part: the whole percent of the bytes written so far.
 int ProgressPosition(int64_t totalBytes, int64_t bytesLeft);
 

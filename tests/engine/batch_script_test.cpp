@@ -3,7 +3,7 @@
 #include <string>
 
 #include "splitter/engine/Reassembler.h"
-#include "splitter/forms/Errors.h"
+#include "splitter/base/Errors.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {

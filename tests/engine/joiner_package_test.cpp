@@ -9,7 +9,7 @@
 #include "package_format.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Reassembler.h"
-#include "splitter/forms/Errors.h"
+#include "splitter/base/Errors.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {

@@ -206,6 +206,7 @@ TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
   EXPECT_NE(std::string::npos, o.errorText.find("movie.001")) << o.errorText;
   EXPECT_NE(0u, o.errorCode);
   EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000")) << "an earlier part was lost";
+  EXPECT_TRUE(IsFolder(dir / "movie.001")) << "the folder in the part's place was touched";
   EXPECT_FALSE(Exists(dir / "movie.002")) << "the job went on after the failure";
   EXPECT_EQ((std::vector<int64_t>{1500}), o.progress);
   EXPECT_EQ(1500, o.bytesLeftAtEnd);
@@ -241,12 +242,12 @@ TEST(SplitJob, SourceShorterThanTheTotalIsAReadFailureOfTheSource) {
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(src, o.failedPath);
   EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
-  // The last part holds what could be read before the end of the file.
-  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
+  // The last part could not be read whole: it is not left looking like a whole part.
+  EXPECT_FALSE(Exists(dir / "movie.002"));
   EXPECT_EQ((std::vector<int64_t>{1600, 600}), o.progress);
 }
 
-TEST(SplitJob, FullDiskDuringAPartStopsThereAndKeepsEarlierParts) {
+TEST(SplitJob, FullDiskDuringAPartStopsThereKeepsEarlierPartsAndDeletesThatOne) {
   TempDir dir;
   const std::string data = RandomBytes(300000, 17);
   std::string src = Source(dir, "movie.avi", data);
@@ -258,9 +259,11 @@ TEST(SplitJob, FullDiskDuringAPartStopsThereAndKeepsEarlierParts) {
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "movie.002", o.failedPath);
   EXPECT_EQ((DWORD)ERROR_DISK_FULL, o.errorCode);
+  EXPECT_EQ(data.substr(0, 100000), ReadBytes(dir / "movie.000"));
   EXPECT_EQ(data.substr(100000, 100000), ReadBytes(dir / "movie.001"));
-  EXPECT_EQ(data.substr(200000, 5000), ReadBytes(dir / "movie.002"));
+  EXPECT_FALSE(Exists(dir / "movie.002")) << "the incomplete part was left";
   EXPECT_EQ(2u, o.progress.size());
+  EXPECT_EQ((std::vector<int64_t>{100000, 100000}), o.partSizes);
 }
 
 TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
@@ -287,6 +290,25 @@ TEST(SplitJob, SourceNamedAsItsOwnFirstPartCannotBeSplitIntoItsFolder) {
   EXPECT_EQ(dir / "x.000", o.failedPath);
   EXPECT_EQ(data, ReadBytes(src)) << "the source was damaged";
   EXPECT_FALSE(Exists(dir / "x.001"));
+}
+
+TEST(SplitJob, AnOlderPartInUseIsNeitherReplacedNorDeleted) {
+  // Part 1's name is held open without sharing by another program: the job cannot create it
+  // and must not delete it either.
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 26);
+  std::string src = Source(dir, "movie.avi", data);
+  const std::string other = RandomBytes(700, 27);
+  ASSERT_TRUE(WriteBytes(dir / "movie.001", other));
+  HANDLE held = CreateFileA((dir / "movie.001").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  CloseHandle(held);
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(dir / "movie.001", o.failedPath);
+  EXPECT_EQ(other, ReadBytes(dir / "movie.001"));
+  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
 }
 
 // ---- Cancellation ----

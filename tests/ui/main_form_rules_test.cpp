@@ -47,6 +47,22 @@ TEST(SaveFolderFromChoice, SourceFolderGivesSameFolderTextOthersGetDelimiter) {
   }
 }
 
+TEST(SplitFailedMessage, NamesTheFailureAndThePartsWritten) {
+  const struct {
+    std::string failure;
+    int written;
+    int64_t planned;
+    std::string message;
+  } cases[] = {
+      {"Cannot create file \"C:\\d\\a.001\". Access denied", 1, 3,
+       "The split failed: Cannot create file \"C:\\d\\a.001\". Access denied.\r"
+       "Parts written: 1 of 3, no re-assembler !!"},
+      {"Out of memory.", 0, 12, "The split failed: Out of memory.\rParts written: 0 of 12, no re-assembler !!"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.message, SplitFailedMessage(c.failure, c.written, c.planned));
+}
+
 TEST(ProgressPosition, WholePercentOfBytesWritten) {
   struct Case {
     int64_t total, left;

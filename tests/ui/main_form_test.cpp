@@ -670,6 +670,7 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
     const std::string& m = messages[0];
     EXPECT_NE(m, "Done !!");
     EXPECT_NE(m.find(data_ + "movie.001"), std::string::npos) << m;
+    EXPECT_NE(m.find("Parts written: 1 of 3"), std::string::npos) << m;
     EXPECT_EQ(m.substr(m.size() - 3), " !!") << m;
     EXPECT_FALSE(Exists(data_ + "movie_.exe"));
     EXPECT_FALSE(Exists(data_ + "movie.bat"));
@@ -680,6 +681,43 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
     EXPECT_TRUE(form_->menu1_open.Enabled());
     form_.reset();
   }
+}
+
+// Write seam: lets `budget` bytes through, then fails as a full disk does.
+std::atomic<int64_t> g_diskLeft{0};
+
+BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if (g_diskLeft < static_cast<int64_t>(n)) {
+    if (done) *done = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  g_diskLeft -= n;
+  return ::WriteFile(h, p, n, done, o);
+}
+
+TEST_F(MainFormTest, DiskFullDuringASplitRemovesTheUnfinishedPartAndSaysWhatWasWritten) {
+  const std::string data = RandomBytes(300 * KiB, 32);
+  WriteFile(data_ + "movie.avi", data);
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  StepUp();  // 3 parts of 128 KiB
+  rec_.Clear();
+  g_diskLeft = 128 * KiB + 60 * KiB;  // part 1 is cut short
+  engine::SetWriteFileSeam(FullDiskWrite);
+  const bool ended = SplitAndWait();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ReadFile(data_ + "movie.000"), data.substr(0, 128 * KiB));
+  EXPECT_FALSE(Exists(data_ + "movie.001")) << "the incomplete part was left";
+  EXPECT_FALSE(Exists(data_ + "movie.002"));
+  EXPECT_FALSE(Exists(data_ + "movie_.exe"));
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Parts written: 1 of 3"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(data_ + "movie.001"), std::string::npos) << messages[0];
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
 
 TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
