@@ -57,3 +57,11 @@ int64_t PartCount(int64_t totalSize, int64_t partSize) {
   if (totalSize <= 0 || partSize <= 0) return 0;
   return totalSize / partSize + (totalSize % partSize != 0 ? 1 : 0);
 }
+
+bool SameNameAscii(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}

@@ -30,3 +30,7 @@ std::string PartName(const std::string& fileName, int n);
 
 // Number of parts a split writes: ceil(total / partSize) for total > 0, else 0 (partSize > 0).
 int64_t PartCount(int64_t totalSize, int64_t partSize);
+
+// Whether two file names are equal when ASCII letters are compared without regard to case (as
+// Windows compares the names Velkan writes; other characters must match exactly).
+bool SameNameAscii(const std::string& a, const std::string& b);

@@ -21,15 +21,6 @@ const char kMsgBatchOverSource[] =
 // Names shown in the question before "and N more".
 const size_t kQuestionNames = 5;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string ShortenPath(const std::string& text) {
