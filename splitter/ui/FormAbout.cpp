@@ -93,9 +93,7 @@ TFormAbout::TFormAbout(TForm* owner)
   OnMessage = [this](UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
     if (msg != WM_DPICHANGED) return false;
     ApplyDpi(LOWORD(w));
-    const RECT* suggested = reinterpret_cast<const RECT*>(l);
-    SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveToSuggestedPlace(Handle(), l);
     result = 0;
     return true;
   };

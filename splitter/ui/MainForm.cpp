@@ -142,9 +142,7 @@ void TForm1::BuildControls() {
     if (msg == WM_DPICHANGED) {
       // Moved to a monitor of another resolution: laid out again, at the place suggested.
       ApplyDpi(LOWORD(w));
-      const RECT* suggested = reinterpret_cast<const RECT*>(l);
-      SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      MoveToSuggestedPlace(Handle(), l);
       result = 0;
       return true;
     }

@@ -73,3 +73,9 @@ RECT TDesignLayout::Design(const TControl& control) const {
     if (e.control == &control) return e.bounds;
   return RECT{0, 0, 0, 0};
 }
+
+void MoveToSuggestedPlace(HWND wnd, LPARAM suggestedRect) {
+  const RECT* suggested = reinterpret_cast<const RECT*>(suggestedRect);
+  SetWindowPos(wnd, nullptr, suggested->left, suggested->top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

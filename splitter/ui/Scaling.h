@@ -16,6 +16,9 @@
 // else its monitor's (Windows 8.1), else the system's (Windows 7 and 8).
 int WindowDpi(HWND wnd);
 
+// Moves a window to the place Windows suggests with WM_DPICHANGED (lParam), keeping its size.
+void MoveToSuggestedPlace(HWND wnd, LPARAM suggestedRect);
+
 class TDesignLayout {
  public:
   // Records the form's font and every control's bounds and own font as they are now, which
