@@ -1,33 +1,21 @@
 // The batch-script writer and the check the window makes before a batch split.
 #include <windows.h>
 
+#include "splitter/base/Errors.h"
+#include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
-#include "splitter/base/Errors.h"
 
-namespace {
-
-std::string NoOemFormMessage(const std::string& fileName) {
-  return "The name \"" + fileName +
-         "\" holds characters that a batch file cannot carry (they have no form in the OEM code "
-         "page the command interpreter reads).\rRename the file, or use the newer 'executable' "
-         "system instead of the 'DOS batch file' mode to re-assemble the file";
-}
-
-}  // namespace
-
-bool ToOemCodePage(const std::string& ansi, std::string& oem) {
-  if (ansi.find('\0') != std::string::npos) return false;
-  if (ansi.empty()) {
+bool ToOemCodePage(const std::string& utf8, std::string& oem) {
+  if (utf8.find('\0') != std::string::npos) return false;
+  if (utf8.empty()) {
     oem.clear();
     return true;
   }
-  const int size = static_cast<int>(ansi.size());
-  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, &wide[0], n);
+  const std::wstring wide = Widen(utf8);
+  if (Narrow(wide) != utf8) return false;  // not UTF-8
+  const int n = static_cast<int>(wide.size());
   // No "closest" characters: a character without an OEM form fails the conversion.
   BOOL usedDefault = FALSE;
   const int m = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
@@ -45,13 +33,16 @@ bool ToOemCodePage(const std::string& ansi, std::string& oem) {
   return true;
 }
 
+std::string BatchScriptRefusal(const std::string& fileName) {
+  return BatchFormRefusal(fileName, ToOemCodePage);
+}
+
 bool CheckBatchLineLength(const std::string& fileName, int partCount, std::string* warning) {
-  std::string message;
-  std::string oem;
-  // Every part name is made of the file name's characters: converting the name decides.
-  if (!ToOemCodePage(fileName, oem))
-    message = NoOemFormMessage(fileName);
-  else if (BatchLineLength(fileName, partCount) > kBatchLineLimit)
+  // Every part name is made of the file name's characters: the name decides the form. The
+  // length is that of the line the interpreter runs, which for the self-named form is the
+  // line with the names written out.
+  std::string message = BatchScriptRefusal(fileName);
+  if (message.empty() && BatchLineLength(fileName, partCount) > kBatchLineLimit)
     message = kBatchLineWarning;
   if (warning) *warning = message;
   return message.empty();
@@ -60,8 +51,11 @@ bool CheckBatchLineLength(const std::string& fileName, int partCount, std::strin
 void WriteBatchScript(const std::string& sourcePath, const std::string& saveFolder, int partCount) {
   if (partCount < 1) throw EVelkanError("There are no parts to re-assemble");
   const std::string fileName = ExtractFileName(sourcePath);
-  std::string line;
-  if (!ToOemCodePage(BuildBatchLine(fileName, partCount) + "\r\n", line))
-    throw EVelkanError(NoOemFormMessage(fileName));
-  engine::WriteNewFile(BatchScriptPath(sourcePath, saveFolder), {{line.data(), line.size()}});
+  std::string script;
+  if (!BuildBatchScript(fileName, partCount, ToOemCodePage, script)) {
+    const std::string why = BatchScriptRefusal(fileName);
+    throw EVelkanError(why.empty() ? "The batch script cannot be written for \"" + fileName + "\""
+                                   : why);
+  }
+  engine::WriteNewFile(BatchScriptPath(sourcePath, saveFolder), {{script.data(), script.size()}});
 }

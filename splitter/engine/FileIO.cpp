@@ -2,6 +2,7 @@
 
 #include "package_format.h"
 #include "splitter/base/Errors.h"
+#include "splitter/base/Text.h"
 
 namespace engine {
 
@@ -14,15 +15,15 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 void SetWriteFileSeam(WriteFileFn fn) { g_writeFile = fn ? fn : ::WriteFile; }
 
 HANDLE OpenForReading(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot open file " + Quoted(path));
   return h;
 }
 
 HANDLE CreateForWriting(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot create file " + Quoted(path));
   return h;
 }
@@ -55,13 +56,13 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs) 
     if (!file.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
   } catch (...) {
     file.Close();
-    DeleteFileA(path.c_str());
+    DeleteFileW(WinPath(path).c_str());
     throw;
   }
 }
 
 int32_t ReadDosDateTime(const std::string& path) {
-  FileHandle f(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  FileHandle f(CreateFileW(WinPath(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f.Valid()) return -1;

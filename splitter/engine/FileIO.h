@@ -1,6 +1,7 @@
 // File plumbing shared by the split job and both writers (Windows only): checked writes that
 // raise EOSError naming the file, the DOS time stamp of a file, and the test seam through which
-// every engine write passes.
+// every engine write passes. Paths are UTF-8 and go to the wide functions through WinPath, so
+// names in any script and paths beyond MAX_PATH work.
 #pragma once
 
 #include <windows.h>
@@ -38,7 +39,7 @@ struct ByteRun {
 void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
 
 // The file's last-write time, in local time, packed as DOS date (high 16 bits) and time
-// (low 16 bits); -1 when it cannot be read. Opens the file through CreateFileA (no path limit
+// (low 16 bits); -1 when it cannot be read. Opens the file through CreateFileW (no path limit
 // of OpenFile), sharing read, write and delete.
 int32_t ReadDosDateTime(const std::string& path);
 

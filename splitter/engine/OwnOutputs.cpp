@@ -15,8 +15,10 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
 
 // An integrity record before the part list, when there is one (its footer's signature ends
 // where the list starts), must be whole: its version, its length and CRC-32, and as many parts
-// as the list names.
-bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount) {
+// as the list names. *flags receives the record's flags (0 without a record).
+bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
+                            uint32_t* flags) {
+  *flags = 0;
   if (listOffset < 2 + pkg::kRecordFooterSize) return true;  // no room for one after "MZ"
   const std::string tail = read(listOffset - pkg::kRecordFooterSize, pkg::kRecordFooterSize);
   if (tail.size() != pkg::kRecordFooterSize) return false;
@@ -38,7 +40,14 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
   if (crc.Update(0, covered.data(), covered.size()) != footer.crc) return false;
   const pkg::RecordHeader header =
       pkg::DecodeRecordHeader(reinterpret_cast<const pkg::u8*>(covered.data()));
+  *flags = header.flags;
   return header.partCount == static_cast<pkg::u32>(partCount);
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 }  // namespace
@@ -68,7 +77,10 @@ std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
   --count;  // the first separator ends the listed name
   if (count < 1 || count > 0x7FFFFFFF) return {};
   if (list != BuildPartList(listed, static_cast<int>(count))) return {};
-  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count)) return {};
+  uint32_t flags = 0;
+  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, &flags))
+    return {};
+  if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return {};
   return PartNames(listed, count);
 }
 
@@ -83,7 +95,7 @@ std::vector<std::string> OwnBatchScriptParts(const std::string& content,
     ++count;
   if (count < 2) return {};
   std::string expected;
-  if (!toScript(BuildBatchLine(sourceName, static_cast<int>(count)) + "\r\n", expected)) return {};
+  if (!BuildBatchScript(sourceName, static_cast<int>(count), toScript, expected)) return {};
   if (content != expected) return {};
   return PartNames(sourceName, count);
 }

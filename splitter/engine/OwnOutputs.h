@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "splitter/engine/Reassembler.h"
+
 // Reads up to `length` bytes at `offset` of the file being recognised; fewer (or none) when the
 // file cannot be read there.
 using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
@@ -19,18 +21,16 @@ using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
 // one that Velkan wrote for a file named sourceName: it starts as a program does ("MZ"), its
 // trailer's list offset points inside it, its part list is exactly the one written for that
 // name (the name compared without regard to ASCII case) with one or more parts, and the
-// integrity record before the list, when there is one, is whole and counts those parts. Empty
-// otherwise.
+// integrity record before the list, when there is one, is whole and counts those parts. Names
+// are UTF-8: a list with other than ASCII characters counts only when the record marks it as
+// UTF-8 (a single-byte list holds other bytes for the same name). Empty otherwise.
 std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
                                          const std::string& sourceName);
 
-// Converts a line as built to the bytes written to the script (the OEM code page); false when
-// it has no such form.
-using TToScriptBytes = std::function<bool(const std::string& line, std::string& bytes)>;
-
 // The part names listed by a batch script with this content when it is exactly the one Velkan
-// writes for a file named sourceName (the re-assembly line of two or more parts and CR LF, as
-// converted by toScript). Empty otherwise.
+// writes for a file named sourceName (BuildBatchScript: the re-assembly line of two or more
+// parts, with the names written out or, for a name without an OEM form, through the script's
+// own name, and CR LF, as converted by toScript). Empty otherwise.
 std::vector<std::string> OwnBatchScriptParts(const std::string& content,
                                              const std::string& sourceName,
                                              const TToScriptBytes& toScript);

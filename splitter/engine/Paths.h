@@ -1,5 +1,6 @@
 // Path helpers and the part-name rule, shared by the split job, the writers and the window.
-// Pure code over single-byte strings (no Windows headers): builds and is tested natively.
+// Pure code over UTF-8 strings (no Windows headers): builds and is tested natively. No byte of
+// a multi-byte UTF-8 character equals "\", ":" or ".", so the delimiters are found byte by byte.
 // Delimiters: "\" between folders, ":" after a drive letter.
 #pragma once
 

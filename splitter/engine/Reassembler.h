@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@ struct PartCheck {
 // Writes stub | integrity record | part list | date | attributes | list offset
 // (common/package_format.h) to JoinerPackagePath, replacing an older package whole. The record
 // (original size, every part's size and CRC-32) is written when `checks` is given, one entry per
-// part; without it the package has no record and its joiner joins without checks. The date is
-// the source's last-write time in local DOS form (-1 when unreadable), the attributes
-// GetFileAttributesA's (all bits set when unreadable); both still give a package. A part list
+// part; its flags say that the part list is UTF-8 (pkg::kFlagUtf8List), so any name reaches the
+// joiner exactly (plain ASCII gives the same bytes as a single-byte list). Without `checks` the
+// package has no record, its joiner joins without checks and reads the list in the ANSI code
+// page: a name that page cannot hold is refused (EVelkanError) before anything is written. The
+// date is the source's last-write time in local DOS form (-1 when unreadable), the attributes
+// GetFileAttributesW's (all bits set when unreadable); both still give a package. A part list
 // longer than the joiner reads (pkg::kMaxListLength) is refused. On a failed write the partial
 // package is deleted.
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
@@ -48,12 +52,49 @@ std::string BatchScriptPath(const std::string& sourcePath, const std::string& sa
 // with every "%" of the names doubled (the command interpreter expands "%" in batch files even
 // between quotes). partCount >= 1.
 std::string BuildBatchLine(const std::string& fileName, int partCount);
-// False, with the exact warning text, when the line would be too long or has no OEM form.
-// The length is the exact length of the line as written; exactly kBatchLineLimit passes.
-// `warning` may be null; it is cleared when the line fits.
+// The line for a name that the OEM code page cannot hold: the parts and the target are named
+// through the script's own name (%~n0, which the command interpreter holds in Unicode), since
+// the script is saved as base + ".bat" beside the parts; only the extensions are written out:
+//   Copy /b "%~n0.000"+"%~n0.001" "%~n0.txt"
+// When run, it expands to BuildBatchLine's line for the same name.
+std::string BuildSelfNamedBatchLine(const std::string& fileName, int partCount);
+
+// Converts text to the bytes a batch script holds (the OEM code page); false when the text has
+// no such form.
+using TToScriptBytes = std::function<bool(const std::string& text, std::string& bytes)>;
+
+// Which script a file name gets.
+enum class TBatchForm {
+  kNamed,      // BuildBatchLine: the whole name has an OEM form
+  kSelfNamed,  // BuildSelfNamedBatchLine: the name has none, its extension has one, and the
+               // base name holds no "%" (a "%" that %~n0 yields is expanded again by some
+               // command interpreters, so the line would name other files)
+  kRefused     // neither: the window refuses the batch method before splitting
+};
+TBatchForm BatchFormOf(const std::string& fileName, const TToScriptBytes& toScript);
+
+// Why a batch script cannot carry fileName (TBatchForm::kRefused): a message naming the file
+// and suggesting the 'executable' method; empty when a script can be written.
+std::string BatchFormRefusal(const std::string& fileName, const TToScriptBytes& toScript);
+
+// The whole script for fileName in partCount parts (the line of its form and CR LF) as converted
+// by toScript; false when the name is refused.
+bool BuildBatchScript(const std::string& fileName, int partCount, const TToScriptBytes& toScript,
+                      std::string& bytes);
+
+// BatchFormRefusal with the OEM code page of this system: the check the window makes on the
+// file name before a batch split (CheckBatchLineLength makes it too). Windows only.
+std::string BatchScriptRefusal(const std::string& fileName);
+
+// False, with the message, when the batch method cannot be used: the name cannot be carried
+// (BatchScriptRefusal's text), or the line would be too long (kBatchLineWarning). The length is
+// the exact length, in characters (UTF-16 units, as the command interpreter counts), of the line
+// it runs; exactly kBatchLineLimit passes. `warning` may be null; it is cleared when the line
+// fits. Windows only.
 bool CheckBatchLineLength(const std::string& fileName, int partCount, std::string* warning);
-// Writes BuildBatchLine + CR LF in the OEM code page to BatchScriptPath, replacing an older
-// script. A name with no OEM form writes nothing; a failed write deletes the partial script.
+// Writes BuildBatchScript's bytes (in the OEM code page) to BatchScriptPath, replacing an older
+// script. A refused name writes nothing (EVelkanError with BatchScriptRefusal's text); a failed
+// write deletes the partial script.
 void WriteBatchScript(const std::string& sourcePath, const std::string& saveFolder, int partCount);
 
 // ---- Further pieces of the same rules (used by the writers and their tests) ----
@@ -62,8 +103,9 @@ void WriteBatchScript(const std::string& sourcePath, const std::string& saveFold
 // movie.avi in 3 parts: "movie.avi|movie.000|movie.001|movie.002|" (40 bytes).
 std::string BuildPartList(const std::string& fileName, int partCount);
 
-// Exact length of BuildBatchLine(fileName, partCount), computed without building it.
-// For a 12-character name with a three-letter extension and under 1000 parts: 15 N + 22.
+// Exact length of BuildBatchLine(fileName, partCount) in UTF-16 units (the characters the
+// command interpreter counts; for ASCII, bytes), computed without building it. fileName is
+// UTF-8. For a 12-character name with a three-letter extension and under 1000 parts: 15 N + 22.
 int64_t BatchLineLength(const std::string& fileName, int partCount);
 
 // Longest batch line that passes the length check.
@@ -72,6 +114,6 @@ const int64_t kBatchLineLimit = 2047;
 // The warning for a line that is too long: seven lines joined by single carriage returns.
 extern const char* const kBatchLineWarning;
 
-// Converts single-byte ANSI text to the OEM code page, through UTF-16. False when a character
-// has no OEM form (the conversion does not come back to the same text). Windows only.
-bool ToOemCodePage(const std::string& ansi, std::string& oem);
+// Converts UTF-8 text to the OEM code page. False when a character has no OEM form (the
+// conversion does not come back to the same text). Windows only.
+bool ToOemCodePage(const std::string& utf8, std::string& oem);

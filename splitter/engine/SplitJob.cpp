@@ -6,6 +6,7 @@
 
 #include "package_format.h"
 #include "splitter/base/Errors.h"
+#include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
@@ -181,7 +182,7 @@ class PartFile {
   ~PartFile() {
     if (finished_) return;
     file_.Close();
-    DeleteFileA(path_.c_str());
+    DeleteFileW(WinPath(path_).c_str());
   }
   HANDLE Get() const { return file_.Get(); }
   // The part is whole: closes it (a late write error is raised, and the part deleted).

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+// Paths are UTF-8; they may be longer than MAX_PATH.
 struct TSplitRequest {
   std::string sourcePath;  // the file to split
   std::string saveFolder;  // ends in "\"

@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include "splitter/engine/Reassembler.h"
 #include "splitter/base/Errors.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
 
 using namespace enginetest;
 
-// Code pages in which the test's accented and euro characters are known.
+// OEM code pages in which the test's accented and euro characters are known.
 bool WesternCodePages() {
   UINT oem = GetOEMCP();
-  return GetACP() == 1252 && (oem == 437 || oem == 850);
+  return oem == 437 || oem == 850;
 }
 
 TEST(BatchScript, OneLineEndedByCrLfNamedAfterTheSource) {
@@ -51,26 +56,119 @@ TEST(BatchScript, LineOfExactly2047CharactersIsWrittenWhole) {
 }
 
 TEST(BatchScript, LineIsWrittenInTheOemCodePage) {
-  if (!WesternCodePages()) GTEST_SKIP() << "needs ANSI code page 1252 and OEM 437 or 850";
+  if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
   TempDir dir;
-  WriteBatchScript(dir / "caf\xe9.txt", dir.Path(), 2);  // e acute: 0xE9 in ANSI, 0x82 in OEM
+  WriteBatchScript(dir / "caf\xC3\xA9.txt", dir.Path(), 2);  // e acute: 0x82 in OEM
   EXPECT_EQ("Copy /b \"caf\x82.000\"+\"caf\x82.001\" \"caf\x82.txt\"\r\n",
-            ReadBytes(dir / "caf\xe9.bat"));
+            ReadBytes(dir / "caf\xC3\xA9.bat"));
   std::string oem;
   EXPECT_TRUE(ToOemCodePage("movie.avi", oem));
   EXPECT_EQ("movie.avi", oem);
 }
 
-TEST(BatchScript, NameWithoutOemFormIsRefusedByTheCheckAndTheWriter) {
-  if (!WesternCodePages()) GTEST_SKIP() << "needs ANSI code page 1252 and OEM 437 or 850";
-  const std::string euro = "\x80uro.txt";  // the euro sign has no form in OEM 437 or 850
-  std::string warning;
-  EXPECT_FALSE(CheckBatchLineLength(euro, 2, &warning));
-  EXPECT_NE(std::string::npos, warning.find("OEM")) << warning;
-  EXPECT_NE(std::string::npos, warning.find(euro)) << warning;
-  TempDir dir;
-  EXPECT_THROW(WriteBatchScript(dir / euro, dir.Path(), 2), EVelkanError);
-  EXPECT_FALSE(Exists(dir / "\x80uro.bat"));
+// Names the OEM code page cannot hold, whose scripts name the parts through their own name:
+// Greek, Chinese with an emoji (a surrogate pair), and the euro sign with characters the
+// command interpreter treats specially outside quotes and a "%" in the extension.
+const struct {
+  const char* name;
+  const char* target;  // how the script writes the target
+} kNonOemNames[] = {
+    {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin", "%~n0.bin"},
+    {"\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x98\x80.txt", "%~n0.txt"},
+    {"\xE2\x82\xAC a!b (1), c=d; e.t%t", "%~n0.t%%t"},
+};
+
+TEST(BatchScript, NameWithoutOemFormGetsAScriptThatNamesThePartsThroughItsOwnName) {
+  if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
+  for (const auto& c : kNonOemNames) {
+    const std::string name = c.name;
+    std::string warning = "stale";
+    EXPECT_TRUE(CheckBatchLineLength(name, 3, &warning)) << name;
+    EXPECT_EQ("", warning);
+    EXPECT_EQ("", BatchScriptRefusal(name));
+    TempDir dir;
+    WriteBatchScript(dir / name, dir.Path(), 3);
+    EXPECT_EQ("Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"" + std::string(c.target) + "\"\r\n",
+              ReadBytes(dir / ChangeFileExt(name, ".bat")))
+        << name;
+  }
+}
+
+TEST(BatchScript, NameThatNoScriptCanCarryIsRefusedByTheCheckAndTheWriter) {
+  if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
+  const struct {
+    const char* name;
+    const char* script;
+    const char* why;  // in the message
+  } cases[] = {
+      // The euro sign has no form in OEM 437 or 850: not in the extension...
+      {"prices.\xE2\x82\xAC", "prices.bat", "extension"},
+      // ...nor beside a "%" in the base name, which the script's own name would carry.
+      {"\xE2\x82\xAC 50%.txt", "\xE2\x82\xAC 50%.bat", "\"%\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string warning;
+    EXPECT_FALSE(CheckBatchLineLength(c.name, 2, &warning));
+    EXPECT_EQ(BatchScriptRefusal(c.name), warning);
+    EXPECT_NE(std::string::npos, warning.find(c.why)) << warning;
+    EXPECT_NE(std::string::npos, warning.find(std::string("\"") + c.name + "\"")) << warning;
+    EXPECT_NE(std::string::npos, warning.find("'executable'")) << warning;
+    TempDir dir;
+    try {
+      WriteBatchScript(dir / c.name, dir.Path(), 2);
+      ADD_FAILURE() << "written";
+    } catch (const EVelkanError& e) {
+      EXPECT_EQ(warning, e.what());
+    }
+    EXPECT_FALSE(Exists(dir / c.script));
+  }
+}
+
+// Runs "cmd /c <script>" in folder and returns its exit code.
+DWORD RunBatch(const std::string& folder, const std::string& script) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  // The script's name in quotes inside the quotes that /c strips.
+  std::wstring line = L"cmd.exe /c \"\"" + Widen(script) + L"\"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      Widen(folder).c_str(), &startup, &process)) {
+    ADD_FAILURE() << "cannot start cmd.exe: " << GetLastError();
+    return 0xFFFFFFFF;
+  }
+  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << "the batch script did not end";
+  }
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+TEST(BatchScript, CommandInterpreterRebuildsNamesInAnyScript) {
+  if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
+  std::vector<std::string> names;
+  for (const auto& c : kNonOemNames) names.push_back(c.name);
+  names.push_back("caf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me.dat");  // accented: the line as specified
+  for (const std::string& name : names) {
+    TempDir sourceDir;
+    TempDir partsDir;
+    const std::string data = RandomBytes(2500, static_cast<uint32_t>(name.size()));
+    ASSERT_TRUE(WriteBytes(sourceDir / name, data));
+    const std::atomic<bool> cancel{false};
+    const TSplitResult result =
+        TSplitJob({sourceDir / name, partsDir.Path(), 1000, 2500}).Run(nullptr, cancel);
+    ASSERT_TRUE(result.Done()) << result.errorText;
+    WriteBatchScript(sourceDir / name, partsDir.Path(), result.PartCount());
+    EXPECT_EQ(0u, RunBatch(partsDir.Path(), ChangeFileExt(name, ".bat"))) << name;
+    EXPECT_TRUE(ReadBytes(partsDir / name) == data) << "not rebuilt byte for byte: " << name;
+  }
 }
 
 TEST(BatchLineCheck, AnswersWithTheWarningWhenTheLineIsTooLong) {

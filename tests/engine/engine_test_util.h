@@ -1,4 +1,4 @@
-// Helpers of the engine's Windows tests: a temporary folder under GetTempPathA that is removed
+// Helpers of the engine's Windows tests: a temporary folder under GetTempPathW that is removed
 // afterwards, whole-file reads and writes, test data, a failing-write seam.
 #pragma once
 
@@ -8,41 +8,43 @@
 #include <cstdint>
 #include <string>
 
+#include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
 #include "tests/common/random_bytes.h"
 
 namespace enginetest {
 
+// Paths are UTF-8, as in the program; the helpers use the wide functions through WinPath.
 inline void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW(WinPath(dir + "\\*").c_str(), &fd);
   if (f != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = fd.cFileName;
+      std::string name = Narrow(fd.cFileName);
       if (name == "." || name == "..") continue;
       std::string path = dir + "\\" + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(WinPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(path);
       else
-        DeleteFileA(path.c_str());
-    } while (FindNextFileA(f, &fd));
+        DeleteFileW(WinPath(path).c_str());
+    } while (FindNextFileW(f, &fd));
     FindClose(f);
   }
-  RemoveDirectoryA(dir.c_str());
+  RemoveDirectoryW(WinPath(dir).c_str());
 }
 
 // A fresh folder under the system's temporary folder; Path() ends in "\".
 class TempDir {
  public:
   TempDir() {
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
+    wchar_t tmp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, tmp);
     static int counter = 0;
     for (;;) {
-      dir_ = std::string(tmp) + "velkan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
+      dir_ = Narrow(tmp) + "velkan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
              std::to_string(++counter);
-      if (CreateDirectoryA(dir_.c_str(), nullptr)) break;
+      if (CreateDirectoryW(WinPath(dir_).c_str(), nullptr)) break;
     }
   }
   ~TempDir() { RemoveTree(dir_); }
@@ -56,8 +58,12 @@ class TempDir {
   std::string dir_;
 };
 
+inline bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(WinPath(path).c_str(), nullptr) != 0;
+}
+
 inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD done = 0;
@@ -68,8 +74,8 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();
   std::string out;
   char buf[65536];
@@ -80,22 +86,22 @@ inline std::string ReadBytes(const std::string& path) {
 }
 
 inline bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(WinPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline bool IsFile(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
+  DWORD a = GetFileAttributesW(WinPath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 inline bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
+  DWORD a = GetFileAttributesW(WinPath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 inline int64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+  if (!GetFileAttributesExW(WinPath(path).c_str(), GetFileExInfoStandard, &d)) return -1;
   return ((int64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
 }
 

@@ -8,6 +8,7 @@
 #include "joiner/Package.h"
 #include "package_format.h"
 #include "splitter/engine/FileIO.h"
+#include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/base/Errors.h"
 #include "tests/engine/engine_test_util.h"
@@ -239,7 +240,7 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
   pkg::RecordHeader header;
   ASSERT_EQ(orvik::kRecordOk,
             orvik::CheckRecordBody(crc, bytes + stub.size(), footer, 3, &header));
-  EXPECT_EQ(0u, header.flags) << "single-byte names";
+  EXPECT_EQ(pkg::kFlagUtf8List, header.flags) << "the list is UTF-8";
   EXPECT_EQ(200007u, header.originalSize);
   for (unsigned i = 0; i < 3; ++i) {
     pkg::RecordEntry e = pkg::DecodeRecordEntry(bytes + stub.size() + pkg::kRecordHeaderSize +
@@ -247,6 +248,31 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
     EXPECT_EQ(checks[i].size, e.size) << i;
     EXPECT_EQ(checks[i].crc, e.crc) << i;
   }
+}
+
+TEST(JoinerPackage, WithoutARecordTheListIsSingleByteAndANameItCannotHoldIsRefused) {
+  // Its joiner reads such a list in the ANSI code page, so the list is written in it.
+  if (GetACP() != 1252) GTEST_SKIP() << "needs ANSI code page 1252";
+  TempDir dir;
+  const std::string cafe = dir / "caf\xC3\xA9.txt";  // e acute: 0xE9 in code page 1252
+  ASSERT_TRUE(WriteBytes(cafe, "data"));
+  WriteJoinerPackage(cafe, dir.Path(), 2, StubOf("STUB"));
+  const std::string package = ReadBytes(dir / "caf\xC3\xA9_.exe");
+  EXPECT_EQ("caf\xE9.txt|caf\xE9.000|caf\xE9.001|", package.substr(4, package.size() - 4 - 12));
+
+  const std::string greek = dir / "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
+  ASSERT_TRUE(WriteBytes(greek, "data"));
+  try {
+    WriteJoinerPackage(greek, dir.Path(), 2, StubOf("STUB"));
+    ADD_FAILURE() << "written";
+  } catch (const EVelkanError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(ExtractFileName(greek))) << e.what();
+  }
+  EXPECT_FALSE(Exists(JoinerPackagePath(greek, dir.Path())));
+  // With the record the same name is carried in UTF-8.
+  const std::vector<PartCheck> two = {{2, 0}, {2, 0}};
+  WriteJoinerPackage(greek, dir.Path(), 2, StubOf("STUB"), &two);
+  EXPECT_TRUE(Exists(JoinerPackagePath(greek, dir.Path())));
 }
 
 TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {

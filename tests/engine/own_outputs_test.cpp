@@ -6,6 +6,7 @@
 
 #include "package_format.h"
 #include "splitter/engine/OwnOutputs.h"
+#include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 
 namespace {
@@ -114,6 +115,33 @@ TEST(OwnPackageParts, AnIntegrityRecordMustBeWholeAndCountTheListedParts) {
     EXPECT_EQ(Recognise(Package(c.beforeList, list), "movie.avi"), c.expected) << c.name;
 }
 
+TEST(OwnPackageParts, ANameBeyondAsciiCountsOnlyInAListMarkedUtf8) {
+  // The writer keeps every name in UTF-8 and marks the list so in the record; a list without
+  // the mark is single-byte text, whose bytes name another file.
+  const std::string stub = "MZ" + std::string(300, '\x90');
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
+  const std::vector<PartCheck> two = {{131072, 0x11111111}, {5, 0x3}};
+  const Names greekParts = {PartName(greek, 0), PartName(greek, 1)};
+  struct Case {
+    const char* name;
+    std::string beforeList;
+    std::string source;
+    Names expected;
+  } cases[] = {
+      {"UTF-8 list, marked", stub + BuildIntegrityRecord(two, pkg::kFlagUtf8List), greek,
+       greekParts},
+      {"the same bytes, unmarked", stub + BuildIntegrityRecord(two, 0), greek, {}},
+      {"the same bytes, no record", stub, greek, {}},
+      {"ASCII, marked", stub + BuildIntegrityRecord(two, pkg::kFlagUtf8List), "movie.avi",
+       {"movie.000", "movie.001"}},
+      {"ASCII, unmarked", stub + BuildIntegrityRecord(two, 0), "movie.avi",
+       {"movie.000", "movie.001"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Recognise(Package(c.beforeList, BuildPartList(c.source, 2)), c.source), c.expected)
+        << c.name;
+}
+
 TEST(OwnPackageParts, AFileThatCannotBeReadIsNotRecognised) {
   const std::string good = Package("MZ" + std::string(64, 'x'), BuildPartList("a.bin", 2));
   // The trailer reads, the list does not.
@@ -182,6 +210,37 @@ TEST(OwnBatchScriptParts, ComparesWithTheLineAsConvertedForTheScript) {
   auto noForm = [](const std::string&, std::string&) { return false; };
   EXPECT_TRUE(
       OwnBatchScriptParts(BuildBatchLine("movie.avi", 2) + "\r\n", "movie.avi", noForm).empty());
+}
+
+TEST(OwnBatchScriptParts, TheScriptThatNamesThePartsThroughItsOwnNameIsRecognised) {
+  // Stand-in OEM conversion: ASCII only. A name beyond it gets the self-named script, whose
+  // text is the same for every such name of one extension: the script's own name, which is
+  // the source's base name, completes it.
+  auto ascii = [](const std::string& text, std::string& bytes) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    bytes = text;
+    return true;
+  };
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
+  const std::string selfNamed = "Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"%~n0.bin\"\r\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string source;
+    Names expected;
+  } cases[] = {
+      {"self-named script of a Greek name", selfNamed, greek,
+       {PartName(greek, 0), PartName(greek, 1), PartName(greek, 2)}},
+      {"self-named script for another extension", selfNamed,
+       ChangeFileExt(greek, ".txt"), {}},
+      {"self-named script for an ASCII name (written out for it)", selfNamed, "movie.bin", {}},
+      {"the written-out line for a Greek name (never written)",
+       BuildBatchLine(greek, 3) + "\r\n", greek, {}},
+      {"self-named script for a refused name", selfNamed, "\xE2\x82\xAC 50%.bin", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OwnBatchScriptParts(c.content, c.source, ascii), c.expected) << c.name;
 }
 
 }  // namespace

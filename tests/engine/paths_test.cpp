@@ -28,6 +28,13 @@ const PathCase kPaths[] = {
     {"C:\\dir.old\\README", "README", "C:\\dir.old\\", "C:\\dir.old", ""},
     {"name.", "name.", "", "", "."},
     {"", "", "", "", ""},
+    // UTF-8: Greek, Chinese with an emoji; and letters whose double-byte (Shift-JIS) forms end in
+    // the byte of "\" (0x5C), which UTF-8 never uses inside a character.
+    {"C:\\\xCE\xB1\xCF\x80\xCF\x8C\\\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x98\x80.txt",
+     "\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x98\x80.txt", "C:\\\xCE\xB1\xCF\x80\xCF\x8C\\",
+     "C:\\\xCE\xB1\xCF\x80\xCF\x8C", ".txt"},
+    {"C:\\\xE8\xA1\xA8\\\xE3\x82\xBD.\xE8\xA1\xA8", "\xE3\x82\xBD.\xE8\xA1\xA8", "C:\\\xE8\xA1\xA8\\",
+     "C:\\\xE8\xA1\xA8", ".\xE8\xA1\xA8"},
 };
 
 TEST(Paths, NameFolderDirAndExtension) {
