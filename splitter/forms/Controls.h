@@ -1,7 +1,13 @@
 // The control base of the form library. Every control is a real child window (HWND) owned by
-// its C++ object: the object is stored in the window (picked up at WM_NCCREATE, cleared at
-// WM_NCDESTROY) and messages are dispatched to its virtual WndProc. No exception crosses a
-// window procedure: the dispatch catches it and hands it to the application's error box.
+// its C++ object, bound to it once: a window of the library's own class keeps the object in
+// GWLP_USERDATA (from WM_NCCREATE to WM_NCDESTROY); a native control (edit, scroll bar, ...)
+// is subclassed with SetWindowSubclass and the object is the subclass's reference data. Either
+// way messages are dispatched to the object's virtual WndProc. No exception crosses a window
+// procedure: the dispatch catches it and hands it to the application's error box.
+//
+// The sources by concern: Controls.cpp (lifetime and dispatch), ControlInput.cpp (mouse, keys,
+// capture, focus), ControlLayout.cpp (position, size, alignment) and ControlAppearance.cpp
+// (painting, text, colour, font, cursor, hints).
 //
 // Properties are getter/setter pairs (Left()/SetLeft()); events are std::function members that
 // may be left empty. Controls are created with their parent and destroyed with their object
@@ -68,9 +74,6 @@ class TControl : public TObject {
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
 
-  // The object of a window made by this library, or nullptr.
-  static TControl* FromHandle(HWND wnd);
-
   HWND Handle() const { return handle_; }
   TWinControl* Parent() const { return parent_; }
   // The form this control lives on (itself for a form).
@@ -90,7 +93,6 @@ class TControl : public TObject {
   int ClientHeight() const;
   RECT ClientRect() const;
   POINT ClientToScreen(POINT p) const;
-  POINT ScreenToClient(POINT p) const;
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
@@ -147,7 +149,6 @@ class TControl : public TObject {
   void SendToBack();
   void Invalidate();
   void Repaint();  // invalidate and paint now
-  void Update();   // paint pending regions now
 
   // Sends a message to the control's window.
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -158,8 +159,6 @@ class TControl : public TObject {
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseLeave;
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
@@ -189,14 +188,16 @@ class TControl : public TObject {
   // Creates the window (called by each concrete class's constructor). A native control
   // (className set) is subclassed so that its messages reach WndProc too.
   void CreateHandle(const CreateParams& params);
+  // A native control (subclassed), not a window of the library's own class.
+  bool Native() const { return native_; }
 
   // The control's message handling; overrides call the base for what they do not handle.
   virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
   // The window class's own handling (the native control's procedure, or DefWindowProc).
   LRESULT DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam);
   // Notifications the parent receives about this control (WM_COMMAND, WM_VSCROLL/WM_HSCROLL,
-  // WM_CTLCOLORxxx with this control's window in lParam), passed on to it. Return true when
-  // handled, with the answer in result.
+  // WM_CTLCOLORxxx with this control's window in lParam), passed on to it by the parent. Return
+  // true when handled, with the answer in result.
   virtual bool ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // Applies Enabled to the window; the hover button overrides it to keep receiving the mouse.
   virtual void ApplyEnabled();
@@ -223,16 +224,21 @@ class TControl : public TObject {
   friend class TWinControl;
   friend class TForm;
   static LRESULT CALLBACK StaticWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK SubclassWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR object);
   LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The parts of WndProc by concern; each returns true when it answered the message (result).
+  bool InputMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool AppearanceMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void TrackHover(int x, int y);
-  bool KeyMessage(UINT msg, WPARAM& wParam, bool& swallow);
+  // Key routing: returns true when the key was discarded (set to 0) on its way.
+  bool RouteKey(UINT msg, WPARAM& wParam);
   // Tab and Shift+Tab (focus to the next or previous control), Enter and Space (press a tab
   // stop the library draws); true when the key was used (Keyboard.cpp).
   bool NavigationKey(UINT msg, WPARAM key, LPARAM lParam);
   void UpdateTooltip();
 
-  WNDPROC nativeProc_ = nullptr;
+  bool native_ = false;
   TForm* form_ = nullptr;
   bool destroying_ = false;
   bool enabled_ = true;
@@ -261,6 +267,8 @@ class TWinControl : public TControl {
   const std::vector<TControl*>& Controls() const { return controls_; }
   // Lays out the children that have an Align (called on resize).
   void AlignControls();
+  // The child control whose window this is, or nullptr.
+  TControl* ChildFromHandle(HWND wnd) const;
 
  protected:
   explicit TWinControl(TWinControl* parent) : TControl(parent) {}
@@ -272,5 +280,6 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  bool ChildNotification(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   std::vector<TControl*> controls_;
 };

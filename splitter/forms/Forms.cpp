@@ -327,7 +327,6 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         lastFocus_ = focus && IsChild(handle_, focus) ? focus : nullptr;
         break;
       }
-      if (OnActivate) OnActivate(this);
       if (!HIWORD(wParam) && lastFocus_ && IsChild(handle_, lastFocus_) &&
           IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)) {
         ::SetFocus(lastFocus_);

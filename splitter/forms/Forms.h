@@ -99,7 +99,6 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnPaint;
   TNotifyEvent OnShow;
-  TNotifyEvent OnActivate;
   TCloseQueryEvent OnCloseQuery;
   TCloseEvent OnClose;
   TDropFilesEvent OnDropFiles;

@@ -203,22 +203,6 @@ void TCanvas::FillRect(const RECT& r) {
   ::FillRect(dc_, &r, brush.Get());
 }
 
-void TCanvas::StretchDraw(const RECT& r, HBITMAP bitmap) {
-  if (!dc_ || !bitmap) return;
-  BITMAP bm = {};
-  if (!GetObjectA(bitmap, sizeof bm, &bm)) return;
-  HDC src = CreateCompatibleDC(dc_);
-  if (!src) return;
-  {
-    SelectGuard sel(src, bitmap);
-    int oldMode = SetStretchBltMode(dc_, COLORONCOLOR);
-    StretchBlt(dc_, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, bm.bmWidth,
-               bm.bmHeight, SRCCOPY);
-    SetStretchBltMode(dc_, oldMode);
-  }
-  DeleteDC(src);
-}
-
 // --- TBitmap ---
 
 TBitmap::~TBitmap() { ReleaseDC(); }
@@ -261,12 +245,6 @@ void TBitmap::Assign(HBITMAP bitmap) {
     width_ = bm.bmWidth;
     height_ = bm.bmHeight;
   }
-}
-
-void TBitmap::LoadFromResourceName(HINSTANCE instance, const std::string& name) {
-  HANDLE h = LoadImageA(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
-  if (!h) RaiseLastOSError("Cannot load the picture " + name);
-  Assign(static_cast<HBITMAP>(h));
 }
 
 HBITMAP TBitmap::Handle() {

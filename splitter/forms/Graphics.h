@@ -141,8 +141,6 @@ class TCanvas {
   int TextHeight(const std::string& text);
   SIZE TextExtent(const std::string& text);
   void FillRect(const RECT& r);  // with the brush colour
-  // Draws a bitmap's whole picture into r (stretched when sizes differ).
-  void StretchDraw(const RECT& r, HBITMAP bitmap);
 
  private:
   HDC dc_ = nullptr;
@@ -166,8 +164,6 @@ class TBitmap {
   void SetSize(int width, int height);
   // Takes ownership of a bitmap (nullptr clears).
   void Assign(HBITMAP bitmap);
-  // Loads a BITMAP resource by name; throws EVelkanError when it is missing.
-  void LoadFromResourceName(HINSTANCE instance, const std::string& name);
 
   // The bitmap; deselected from the canvas DC first, so it may be drawn from another DC.
   HBITMAP Handle();

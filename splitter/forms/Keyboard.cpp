@@ -61,7 +61,7 @@ bool TControl::NavigationKey(UINT msg, WPARAM key, LPARAM lParam) {
   const bool repeat = (lParam & (1 << 30)) != 0;
   const bool ctrl = KeyDown(GetKeyState(VK_CONTROL));
   // Drawn by the library and a tab stop: a button or link that Enter and Space press.
-  const bool pressable = !nativeProc_ && capturesClicks_ && TabStop() && form_ != this;
+  const bool pressable = !native_ && capturesClicks_ && TabStop() && form_ != this;
   switch (msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:  // what the form receives while no control has the focus

@@ -79,10 +79,6 @@ void TLabel::FontChanged() {
   AdjustSize();
 }
 
-LRESULT TLabel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return TControl::WndProc(msg, wParam, lParam);
-}
-
 void TLabel::Paint(TCanvas& canvas) {
   HDC dc = canvas.Handle();
   RECT r = ClientRect();
@@ -151,18 +147,6 @@ void TEdit::SetLowerCase(bool lowerCase) {
     style &= ~static_cast<LONG_PTR>(ES_LOWERCASE);
   SetWindowLongPtrA(handle_, GWL_STYLE, style);
 }
-
-void TEdit::SetReadOnly(bool readOnly) {
-  readOnly_ = readOnly;
-  SendMessageA(handle_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
-}
-
-void TEdit::SetMaxLength(int maxLength) {
-  maxLength_ = maxLength;
-  SendMessageA(handle_, EM_LIMITTEXT, static_cast<WPARAM>(maxLength > 0 ? maxLength : 0), 0);
-}
-
-void TEdit::SelectAll() { SendMessageA(handle_, EM_SETSEL, 0, -1); }
 
 bool TEdit::ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_COMMAND) {
@@ -278,7 +262,6 @@ bool TCheckBox::Checked() const {
 void TCheckBox::SetChecked(bool checked) {
   if (Checked() == checked) return;
   SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  checked_ = checked;
   Click();
 }
 
@@ -295,10 +278,7 @@ void TCheckBox::SetFlat(bool flat) {
 
 bool TCheckBox::ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_COMMAND) {
-    if (HIWORD(wParam) == BN_CLICKED) {
-      checked_ = Checked();
-      Click();
-    }
+    if (HIWORD(wParam) == BN_CLICKED) Click();
     result = 0;
     return true;
   }

@@ -27,7 +27,6 @@ class TLabel : public TControl {
  protected:
   void Paint(TCanvas& canvas) override;
   void FontChanged() override;
-  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void AdjustSize();
@@ -50,11 +49,6 @@ class TEdit : public TControl {
   void SetFlat(bool flat);  // false: the sunken 3D edge
   bool LowerCase() const { return lowerCase_; }
   void SetLowerCase(bool lowerCase);  // typed letters become lower case
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool readOnly);
-  int MaxLength() const { return maxLength_; }
-  void SetMaxLength(int maxLength);  // 0: no limit
-  void SelectAll();
 
   TNotifyEvent OnChange;
 
@@ -64,8 +58,6 @@ class TEdit : public TControl {
  private:
   bool flat_ = true;
   bool lowerCase_ = false;
-  bool readOnly_ = false;
-  int maxLength_ = 0;
   bool settingText_ = false;
 };
 
@@ -126,5 +118,4 @@ class TCheckBox : public TControl {
 
  private:
   bool flat_ = false;
-  bool checked_ = false;
 };
