@@ -1,13 +1,11 @@
 // Message boxes, the typed message dialog, the open-file dialog and the shell's "open" verb,
 // all through one seam: IDialogs. The default implementation shows the real windows; tests
-// install a TDialogRecorder that records every call and answers it.
+// install one that records every call and answers it.
 #pragma once
 
 #include <windows.h>
 
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,50 +100,4 @@ class TOpenDialog : public TObject {
 
   // Through the seam. True when a file was accepted.
   bool Execute();
-};
-
-// A recording, answering implementation for tests. Install it for a scope:
-//   TDialogRecorder rec;  // installs itself, restores the previous one when destroyed
-class TDialogRecorder : public IDialogs {
- public:
-  enum Kind { kMessage, kMessageDlg, kError, kOpenDialog, kShellOpen };
-  struct Call {
-    Kind kind;
-    std::string text;  // message text; the dialog's Title; the shell's target
-    TMsgDlgType type = mtCustom;
-    TMsgDlgButtons buttons = 0;
-    // MessageDlg: the default button asked for (0: none).
-    TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
-    std::string fileName;    // open dialog: FileName on entry
-    std::string initialDir;  // open dialog: InitialDir on entry
-  };
-
-  TDialogRecorder();
-  ~TDialogRecorder() override;
-  TDialogRecorder(const TDialogRecorder&) = delete;
-  TDialogRecorder& operator=(const TDialogRecorder&) = delete;
-
-  std::vector<Call> calls;
-  // Answers for MessageDlg, in order; when empty the first of OK, Yes, Cancel present.
-  std::deque<TModalResult> dlgAnswers;
-  // Answers for open dialogs, in order: a path to accept, or nullopt to cancel; empty: cancel.
-  std::deque<std::optional<std::string>> openAnswers;
-  bool shellResult = true;
-  // Runs at every call after it is recorded (e.g. to check the window's state meanwhile).
-  std::function<void(const Call&)> onCall;
-
-  // The texts of the calls of one kind, in order.
-  std::vector<std::string> Texts(Kind kind) const;
-  void Clear() { calls.clear(); }
-
-  void ShowMessage(const std::string& text) override;
-  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                          TMsgDlgBtn defaultButton = TMsgDlgBtn(0)) override;
-  void ShowError(const std::string& text) override;
-  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
-  bool ShellOpen(const std::string& target) override;
-
- private:
-  void Record(const Call& c);
-  IDialogs* previous_;
 };

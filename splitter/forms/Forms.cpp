@@ -416,20 +416,6 @@ void TApplication::Terminate() {
   PostQuitMessage(0);
 }
 
-void TApplication::ProcessMessages() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      terminated_ = true;
-      exitCode_ = static_cast<int>(m.wParam);
-      PostQuitMessage(exitCode_);  // leave it for the loop that owns it
-      break;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
-
 void TApplication::Minimize() {
   if (mainForm_ && mainForm_->Handle()) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
 }

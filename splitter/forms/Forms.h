@@ -158,8 +158,6 @@ class TApplication {
   int Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
-  // Handles the pending messages and returns (a WM_QUIT met here ends Run afterwards).
-  void ProcessMessages();
   // Minimises the program to the task bar; Restore brings it back.
   void Minimize();
   void Restore();

@@ -15,6 +15,7 @@
 #include "splitter/forms/Forms.h"
 #include "splitter/forms/Menus.h"
 #include "splitter/forms/StdCtrls.h"
+#include "tests/common/dialog_recorder.h"
 #include "tests/forms/forms_test_util.h"
 
 using namespace formstest;

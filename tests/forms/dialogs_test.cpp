@@ -10,6 +10,7 @@
 
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Errors.h"
+#include "tests/common/dialog_recorder.h"
 #include "tests/forms/forms_test_util.h"
 
 using namespace formstest;

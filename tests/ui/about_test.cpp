@@ -16,6 +16,7 @@
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/Links.h"
 #include "tests/common/keyboard_input.h"
+#include "tests/common/dialog_recorder.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Forms.h"
 #include "splitter/ui/IeButtn.h"
+#include "tests/common/dialog_recorder.h"
 #include "tests/forms/forms_test_util.h"
 
 using namespace formstest;

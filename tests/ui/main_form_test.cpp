@@ -33,6 +33,7 @@
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
 #include "tests/common/keyboard_input.h"
+#include "tests/common/dialog_recorder.h"
 #include "tests/common/random_bytes.h"
 #include "tests/joiner/joiner_harness.h"
 
