@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   job->Resume();
   while (!ended) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-    TThread::ProcessMessages();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
   QueryPerformanceCounter(&stop);
   const double ms = (stop.QuadPart - start.QuadPart) * 1000.0 / freq.QuadPart;

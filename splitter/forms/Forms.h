@@ -89,6 +89,7 @@ class TForm : public TWinControl {
   void SelectNext(bool forward);
   // The scope's first control that Tab can move to now (nullptr: none).
   TControl* FirstTabStop() const;
+  TControl* ComponentWithFocus() const;
   // Focus marks are hidden until the keyboard is used to move about the form, as Windows
   // hides them for mouse users; ShowFocusCues shows them from then on.
   bool FocusCues() const { return focusCues_; }

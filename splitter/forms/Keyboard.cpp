@@ -87,6 +87,15 @@ TWinControl* TForm::TabScope() const { return tabScope_ ? tabScope_ : const_cast
 
 void TForm::SetTabScope(TWinControl* scope) { tabScope_ = scope == this ? nullptr : scope; }
 
+// The form's control whose window has the keyboard focus, if any.
+TControl* TForm::ComponentWithFocus() const {
+  HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  for (TControl* c : components_)
+    if (c->Handle() == focus) return c;
+  return nullptr;
+}
+
 TControl* TForm::FirstTabStop() const {
   std::vector<TControl*> stops;
   CollectTabStops(*TabScope(), stops);
@@ -98,7 +107,7 @@ void TForm::SelectNext(bool forward) {
   std::vector<TControl*> stops;
   CollectTabStops(*TabScope(), stops);
   if (stops.empty()) return;
-  TControl* focused = FromHandle(GetFocus());
+  TControl* focused = ComponentWithFocus();
   auto at = std::find(stops.begin(), stops.end(), focused);
   size_t next;
   if (at == stops.end())
@@ -119,5 +128,5 @@ void TForm::ShowFocusCues() {
   if (!handle_) return;
   // The system's controls (check boxes) draw their focus marks from now on too.
   SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-  if (TControl* focused = FromHandle(GetFocus())) focused->Invalidate();
+  if (TControl* focused = ComponentWithFocus()) focused->Invalidate();
 }

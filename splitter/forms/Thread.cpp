@@ -122,10 +122,3 @@ void TThread::DoTerminate() {
   }
 }
 
-void TThread::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}

@@ -7,7 +7,7 @@
 //  - OnTerminate runs in the main thread after Execute() has returned.
 //  - With FreeOnTerminate, the object deletes itself after OnTerminate, once its thread has ended.
 //
-// The main thread must pump messages (a message loop or ProcessMessages) for Synchronize and
+// The main thread must pump messages (its message loop) for Synchronize and
 // OnTerminate to run. The object must be created in the main thread.
 #pragma once
 
@@ -34,9 +34,6 @@ class TThread {
 
   bool FreeOnTerminate = false;
   std::function<void(TThread* sender)> OnTerminate;
-
-  // Runs queued hand-offs and end notifications now (for code without a message loop).
-  static void ProcessMessages();
 
   // Called by the thread window in the main thread; not for general use.
   void DoTerminate();

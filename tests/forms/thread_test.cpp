@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "splitter/forms/Thread.h"
+#include "tests/common/pump.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ bool PumpUntil(F done, DWORD ms = 10000) {
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    TThread::ProcessMessages();
+    testcommon::PumpMessages();
   }
   return true;
 }
@@ -62,7 +63,7 @@ TEST(Thread, SynchronizeRunsInMainThreadAndEndNotificationFreesObject) {
   };
   // Created suspended: nothing runs before Resume.
   Sleep(50);
-  TThread::ProcessMessages();
+  testcommon::PumpMessages();
   EXPECT_TRUE(syncThreads.empty());
   t->Resume();
   ASSERT_TRUE(PumpUntil([&] { return ended && deleted == 1; }));

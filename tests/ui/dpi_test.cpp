@@ -19,6 +19,8 @@
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
+#include "tests/common/dialog_recorder.h"
+#include "tests/common/pump.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
   }
   TForm1 form(ini_);
   form.Show();
-  TThread::ProcessMessages();
+  testcommon::PumpMessages();
   EXPECT_NEAR(form.ClientWidth(), Scale(395, dpi), dpi == kDesignDpi ? 0 : 1);
   EXPECT_NEAR(form.ClientHeight(), Scale(164, dpi), dpi == kDesignDpi ? 0 : 1);
   ExpectFigures(MainWindowFigures(form), dpi);
@@ -198,7 +200,7 @@ TEST_F(DpiTest, WindowMovedToAnotherResolutionRescales) {
   if (ScreenDpi() != kDesignDpi) GTEST_SKIP() << "run at 96 DPI";
   TForm1 form(ini_);
   form.Show();
-  TThread::ProcessMessages();
+  testcommon::PumpMessages();
   for (int dpi : {144, 192, 96}) {
     SCOPED_TRACE(dpi);
     RECT suggested = {300, 200, 300 + Scale(395, dpi), 200 + Scale(164, dpi)};

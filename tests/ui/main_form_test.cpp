@@ -36,6 +36,7 @@
 #include "tests/common/dialog_recorder.h"
 #include "tests/common/random_bytes.h"
 #include "tests/joiner/joiner_harness.h"
+#include "tests/common/pump.h"
 
 namespace {
 
@@ -115,12 +116,12 @@ bool PumpUntil(F done, DWORD ms = 20000) {
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    TThread::ProcessMessages();
+    testcommon::PumpMessages();
   }
   return true;
 }
 
-void Pump() { TThread::ProcessMessages(); }
+void Pump() { testcommon::PumpMessages(); }
 
 // Mouse input as the system receives it from the device (absolute screen coordinates).
 void MouseInput(DWORD flags, int x = 0, int y = 0) {

@@ -10,6 +10,7 @@
 #include "splitter/ui/SplitThread.h"
 #include "tests/common/random_bytes.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/common/pump.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool PumpUntil(F done, DWORD ms = 30000) {
   while (!done()) {
     if (GetTickCount() - start > ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    TThread::ProcessMessages();
+    testcommon::PumpMessages();
   }
   return true;
 }
@@ -78,7 +79,7 @@ TEST(SplitThread, CreatedSuspendedAndFreedAfterItsEndNotification) {
   auto* job = new ProbeJob(src, dir.Path(), 4, 10, &o);
   job->OnTerminate = [&o](TThread*) { o.ended = true; };
   Sleep(50);
-  TThread::ProcessMessages();
+  testcommon::PumpMessages();
   EXPECT_FALSE(Exists(dir / "movie.000")) << "a suspended job wrote something";
   job->Resume();
   ASSERT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; }));
