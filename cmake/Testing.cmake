@@ -27,6 +27,10 @@ function(velkan_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${VELKAN_GTEST_MAIN})
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELKAN_COMMON_DIR})
+  if(WIN32)
+    # The shared test helpers (tests/common/files.h) convert paths through the base library.
+    target_link_libraries(${name} PRIVATE velkan_base)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

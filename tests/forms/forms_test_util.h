@@ -6,27 +6,13 @@
 #include <functional>
 
 #include "tests/common/display.h"
+#include "tests/common/pump.h"
 
 namespace formstest {
 
-// Handles the thread's pending messages until done() or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 2000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
+using testcommon::PumpUntil;
 
-inline void Pump(DWORD ms = 50) {
-  PumpUntil([] { return false; }, ms);
-}
+inline void Pump(DWORD ms = 50) { testcommon::PumpFor(ms); }
 
 inline LPARAM Pt(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),

@@ -9,17 +9,7 @@
 
 namespace {
 
-// Pumps messages until done() or a time limit.
-template <class F>
-bool PumpUntil(F done, DWORD ms = 10000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    testcommon::PumpMessages();
-  }
-  return true;
-}
+using testcommon::PumpUntil;
 
 class Counter : public TThread {
  public:

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "splitter/ui/MainFormRules.h"
+#include "tests/common/files.h"
 #include "tests/common/random_bytes.h"
 
 namespace {
+
+using testcommon::TempFolder;
+using testcommon::WriteBytes;
 
 std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 
@@ -20,44 +23,6 @@ std::string TestFolder() {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   return Folder(self);
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    path_ = std::string(base) + "vk_cmdline_" + std::to_string(GetCurrentProcessId()) + "_" +
-            std::to_string(++counter) + "\\";
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~TempFolder() { Remove(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  static void Remove(const std::string& dir) {
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir + "*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = d.cFileName;
-        if (name == "." || name == "..") continue;
-        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          Remove(dir + name + "\\");
-        else
-          DeleteFileA((dir + name).c_str());
-      } while (FindNextFileA(h, &d));
-      FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-  }
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 std::string ClassOf(HWND w) {
@@ -152,7 +117,7 @@ class Program {
 TEST(CommandLine, TheRealProgramTakesTheFileOrSaysWhatADropWouldSay) {
   TempFolder dir;
   const std::string movie = dir.Path() + "movie one.bin";
-  WriteFile(movie, RandomBytes(300 * 1024, 41));
+  WriteBytes(movie, RandomBytes(300 * 1024, 41));
   CreateDirectoryA((dir.Path() + "a folder").c_str(), nullptr);
   struct Case {
     const char* name;

@@ -110,16 +110,7 @@ std::string IniValue(const std::string& ini, const char* section, const char* ke
 
 // ---- Messages ----
 
-template <class F>
-bool PumpUntil(F done, DWORD ms = 20000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    testcommon::PumpMessages();
-  }
-  return true;
-}
+using testcommon::PumpUntil;
 
 void Pump() { testcommon::PumpMessages(); }
 

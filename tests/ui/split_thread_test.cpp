@@ -16,16 +16,7 @@ namespace {
 
 using namespace enginetest;
 
-template <class F>
-bool PumpUntil(F done, DWORD ms = 30000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    testcommon::PumpMessages();
-  }
-  return true;
-}
+using testcommon::PumpUntil;
 
 struct Outcome {
   bool ended = false;
