@@ -12,7 +12,9 @@ endif()
 include(GoogleTest)
 
 # velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY])
-# One test program; its cases are listed at test time (after Wine is warmed, for the Windows build).
+# One test program. Natively each case is its own ctest entry (listed at test time). Under Wine a
+# program is one entry that runs all its cases in one process: starting a Windows process costs
+# about half a second there, more than most cases take. Its output names every case.
 # DISPLAY: every test of the program shows windows; without a display they are skipped, and
 # under CI they fail.
 function(velkan_add_test name)
@@ -30,9 +32,12 @@ function(velkan_add_test name)
   if(WIN32)
     # The shared test helpers (tests/common/files.h) convert paths through the base library.
     target_link_libraries(${name} PRIVATE velkan_base)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
 endfunction()

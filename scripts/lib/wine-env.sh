@@ -16,28 +16,26 @@ wine_env_fail() {
   return 1
 }
 
-# Starts Xvfb on the first free display number from 90 on (another run may take a number
-# between the check and the start: then the next one is tried). Sets DISPLAY.
+# Starts Xvfb on a display number it picks itself (-displayfd: it takes the lock of a free
+# number and writes that number when it is ready), so that runs started at the same moment never
+# share a display. Sets DISPLAY.
 wine_env_start_xvfb() {
-  local n=90 tries i
-  for tries in 1 2 3 4 5 6 7 8; do
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-    WINE_ENV_XVFB_PID=$!
-    for i in $(seq 1 100); do
-      kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
-      if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
-      then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.05
-    done
-    kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
-    wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
-    WINE_ENV_XVFB_PID=
-    n=$((n + 1))
+  local numberfile="$WINE_ENV_DIR/xvfb.display" n i
+  rm -f "$numberfile"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 </dev/null &
+  WINE_ENV_XVFB_PID=$!
+  for i in $(seq 1 200); do
+    kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
+    n=$(tr -dc 0-9 2>/dev/null <"$numberfile")
+    if [ -n "$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    sleep 0.05
   done
+  kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+  wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+  WINE_ENV_XVFB_PID=
   return 1
 }
 
