@@ -39,25 +39,34 @@ inline ListCheck LocateList(i64 fileSize, pkg::i32 listOffset, pkg::u32* listLen
   return kListOk;
 }
 
+// The code of a character: a byte of a single-byte list, or a UTF-16 unit.
+template <typename Char>
+inline unsigned Code(Char c) {
+  return (unsigned)c & (sizeof(Char) == 1 ? 0xFFu : 0xFFFFFFFFu);
+}
+
 // True when name[0..length) can only mean a file in the current folder: not empty, no
 // folder or drive delimiter, not "." or "..", and no control character (a NUL would cut the
 // name short when it is handed to the system).
-inline bool IsBareFileName(const char* name, pkg::u32 length) {
+template <typename Char>
+inline bool IsBareFileName(const Char* name, pkg::u32 length) {
   if (length == 0) return false;
   if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return false;
   for (pkg::u32 i = 0; i < length; ++i) {
-    unsigned char c = (unsigned char)name[i];
+    unsigned c = Code(name[i]);
     if (c == '\\' || c == '/' || c == ':' || c < 0x20) return false;
   }
   return true;
 }
 
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+inline unsigned UpperAscii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 // True when the system would open name[0..length) as a device, not as a file: CON, PRN, AUX,
 // NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any case, with or without an extension,
-// and with trailing dots or spaces (NUL.txt, "com1 ", "aux.").
-inline bool IsDeviceName(const char* name, pkg::u32 length) {
+// and with trailing dots or spaces (NUL.txt, "com1 ", "aux."). In UTF-16 names, COM and LPT
+// followed by a superscript 1, 2 or 3 are devices too.
+template <typename Char>
+inline bool IsDeviceName(const Char* name, pkg::u32 length) {
   pkg::u32 base = 0;
   while (base < length && name[base] != '.') ++base;
   // The system drops trailing spaces and dots, of the whole name and of the base.
@@ -66,22 +75,27 @@ inline bool IsDeviceName(const char* name, pkg::u32 length) {
   }
   while (base > 0 && name[base - 1] == ' ') --base;
   if (base < 3 || base > 7) return false;
-  char b[8] = {};
-  for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(name[i]);
+  unsigned b[8] = {};
+  for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(Code(name[i]));
   // Seven characters each (NUL-padded): no table of pointers, which a program would relocate.
   static const char names[] = "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$";
   for (const char* n = names; n < names + sizeof names; n += 7) {
     pkg::u32 k = 0;
-    while (k < 7 && n[k] == b[k]) ++k;
+    while (k < 7 && (unsigned char)n[k] == b[k]) ++k;
     if (k == 7) return true;
   }
-  return base == 4 && b[3] >= '0' && b[3] <= '9' &&
+  unsigned digit = b[3];
+  bool number = (digit >= '0' && digit <= '9') ||
+                (sizeof(Char) > 1 && (digit == 0xB9 || digit == 0xB2 || digit == 0xB3));
+  return base == 4 && number &&
          ((b[0] == 'C' && b[1] == 'O' && b[2] == 'M') || (b[0] == 'L' && b[1] == 'P' && b[2] == 'T'));
 }
 
-// Checks a part list "target|part0|...|partN-1|". On success *nameCount is the number of
-// names (target included). On kBadName, [*badStart, *badStart + *badLength) is that name.
-inline ListCheck CheckList(const char* list, pkg::u32 length, pkg::u32* nameCount,
+// Checks a part list "target|part0|...|partN-1|" (single bytes or UTF-16). On success
+// *nameCount is the number of names (target included). On kBadName or kDeviceName,
+// [*badStart, *badStart + *badLength) is that name.
+template <typename Char>
+inline ListCheck CheckList(const Char* list, pkg::u32 length, pkg::u32* nameCount,
                            pkg::u32* badStart, pkg::u32* badLength) {
   if (length == 0 || list[length - 1] != pkg::kListSeparator) return kListUnterminated;
   pkg::u32 count = 0;

@@ -11,35 +11,56 @@
 // reader thread reads the parts into a ring of buffers. Waiting threads spin briefly, then block
 // on an event that the other side sets only when it knows a waiter sleeps.
 //
+// File names are UTF-16 throughout and go to the wide (...W) functions; a path too long for the
+// plain form goes to the system in the \\?\ form. The part list is stored in UTF-8 when the
+// integrity record says so, otherwise in the ANSI code page.
+//
 // No C runtime: the entry point is Entry, which ends in ExitProcess. Big buffers live in static
 // storage so that no stack frame needs probing.
 
+#define UNICODE
 #include <windows.h>
 #include <commctrl.h>
 
 #include "Package.h"
+#include "Path.h"
 #include "Text.h"
 #include "crc32.h"
 #include "package_format.h"
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // this program's module, placed by the linker
+
 namespace {
 
-using orvik::TextBuffer;
+typedef orvik::BasicTextBuffer<wchar_t> Text;
 
-const char kErrorCaption[] = "Application Error";
 const char kNothingChanged[] = "\r\n\r\nNothing was re-assembled; no file was changed.";
 
 // How the worker thread ended.
 enum JoinEnd : DWORD { kJoined, kFailed, kCancelled };
 
-char g_ownPath[MAX_PATH];
-char g_folder[MAX_PATH];      // where the parts are and the file is rebuilt, ending in "\"
-char g_targetPath[MAX_PATH];
-char g_workerPath[MAX_PATH];  // paths built by the worker thread
-char g_readerPath[MAX_PATH];  // paths built by the reader thread
-char g_tempName[MAX_PATH];
-char g_reason[512];
-char g_message[2048];
+// The longest path the system takes, in characters with its NUL.
+const unsigned kPathChars = 32768;
+
+// A path as the user sees it, and room for the form in which it is handed to the system.
+struct Path {
+  wchar_t text[kPathChars];
+  wchar_t system[kPathChars + 8];
+};
+
+Path g_ownPath;
+Path g_folder;      // where the parts are and the file is rebuilt, ending in "\"
+Path g_targetPath;
+Path g_workerPath;  // paths built by the worker thread
+Path g_readerPath;  // paths built by the reader thread
+Path g_tempName;
+wchar_t g_current[kPathChars];
+wchar_t g_reason[1024];
+// Room for the longest paths: a message is never cut.
+wchar_t g_message[16 * kPathChars];
+
+// The path in the form the system takes (see SystemForm).
+const wchar_t* System(Path* path) { return orvik::SystemForm(path->text, path->system); }
 
 HWND g_window;
 HWND g_progress;
@@ -107,11 +128,11 @@ void Undo() {
     WaitForSingleObject(g_reader, INFINITE);
   }
   if (g_temp != NULL) CloseHandle(g_temp);
-  if (g_tempName[0] != '\0') DeleteFileA(g_tempName);
+  if (g_tempName.text[0] != '\0') DeleteFileW(System(&g_tempName));
 }
 
-[[noreturn]] void ShowErrorAndExit(const char* text) {
-  MessageBoxA(NULL, text, kErrorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+[[noreturn]] void ShowErrorAndExit(const wchar_t* text) {
+  MessageBoxW(NULL, text, L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
   ExitProcess(1);
 }
 
@@ -134,50 +155,55 @@ void StopIfCancelled() {
   ExitThread(0);
 }
 
-// Fails with the message pattern, each "%s" replaced by the next text, "%u" by the next number
-// (64-bit) and "%e" by the system's text for the next error code, followed by the note that
-// nothing changed.
+// Fails with the message pattern (ASCII), each "%s" replaced by the next text (UTF-16), "%a" by
+// the next ASCII text, "%u" by the next number (64-bit) and "%e" by the system's text for the
+// next error code, followed by the note that nothing changed.
 [[noreturn]] void FailWith(const char* pattern, ...) {
   __builtin_va_list args;
   __builtin_va_start(args, pattern);
-  TextBuffer text(g_message, sizeof g_message);
+  Text text(g_message, sizeof g_message / sizeof *g_message);
   for (const char* p = pattern; *p != '\0'; ++p) {
     if (*p != '%') {
-      text.Add(p, 1);
+      wchar_t c = (unsigned char)*p;
+      text.Add(&c, 1);
     } else if (*++p == 's') {
-      text.Add(__builtin_va_arg(args, const char*));
+      text.Add(__builtin_va_arg(args, const wchar_t*));
+    } else if (*p == 'a') {
+      text.AddAscii(__builtin_va_arg(args, const char*));
     } else if (*p == 'u') {
       text.AddNumber(__builtin_va_arg(args, unsigned long long));
     } else {
       DWORD code = __builtin_va_arg(args, DWORD);
-      DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+      DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                    FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                               NULL, code, 0, g_reason, sizeof g_reason, NULL);
-      while (n > 0 && (unsigned char)g_reason[n - 1] <= ' ') --n;
+                               NULL, code, 0, g_reason, sizeof g_reason / sizeof *g_reason,
+                               NULL);
+      while (n > 0 && g_reason[n - 1] <= ' ') --n;
       if (n == 0) {
-        text.Add("System error ").AddNumber(code).Add(".");
+        text.AddAscii("System error ").AddNumber(code).AddAscii(".");
       } else {
         text.Add(g_reason, n);
       }
     }
   }
   __builtin_va_end(args);
-  text.Add(kNothingChanged);
+  text.AddAscii(kNothingChanged);
   Fail();
 }
 
 // "<what> "<path>".<CR LF><the system's reason>".
-[[noreturn]] void FailLastError(const char* what, const char* path) {
-  FailWith("%s \"%s\".\r\n%e", what, path, GetLastError());
+[[noreturn]] void FailLastError(const char* what, const wchar_t* path) {
+  FailWith("%a \"%s\".\r\n%e", what, path, GetLastError());
 }
 
-// out := folder + name; a path too long for the system's buffers is refused.
-char* JoinPath(char* out, const char* folder, const char* name) {
-  TextBuffer path(out, MAX_PATH);
-  if (path.Add(folder).Add(name).Length() + 1 >= MAX_PATH) {
+// out := folder + name, in the form for the system; a path longer than any the system takes
+// is refused.
+const wchar_t* JoinPath(Path* out, const wchar_t* folder, const wchar_t* name) {
+  Text path(out->text, kPathChars);
+  if (path.Add(folder).Add(name).Length() + 1 >= kPathChars) {
     FailWith("The path\r\n%s%s\r\nis too long.", folder, name);
   }
-  return out;
+  return System(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,10 +218,10 @@ LONG g_writesLeft = -1;
 LONG g_readsLeft = -1;
 LONG g_readDelay = -1;
 
-LONG SeamCount(const char* variable) {
-  char value[16];
-  DWORD n = GetEnvironmentVariableA(variable, value, sizeof value);
-  if (n == 0 || n >= sizeof value) return -1;
+LONG SeamCount(const wchar_t* variable) {
+  wchar_t value[16];
+  DWORD n = GetEnvironmentVariableW(variable, value, 16);
+  if (n == 0 || n >= 16) return -1;
   LONG k = 0;
   for (DWORD i = 0; i < n; ++i) k = k * 10 + (value[i] - '0');
   return k;
@@ -235,7 +261,7 @@ BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
 // ---------------------------------------------------------------------------------------------
 // The package: integrity record, part list and trailer at the end of the program's own file.
 
-char* g_list;              // the part list, its "|" replaced by NULs
+wchar_t* g_list;           // the part list in UTF-16, its "|" replaced by NULs
 pkg::u32 g_partCount;      // names in the list after the target
 pkg::i32 g_date;           // DOS date and time, local; -1: unknown
 pkg::u32 g_attributes;     // 0xFFFFFFFF: unknown
@@ -248,18 +274,18 @@ pkg::RecordEntry Recorded(pkg::u32 part) {
 
 // Reads exactly size bytes at offset of the package (a disk file gives all it has at once).
 void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
-  LARGE_INTEGER at;
-  at.QuadPart = offset;
+  OVERLAPPED at = {};
+  at.Offset = (DWORD)offset;
+  at.OffsetHigh = (DWORD)(offset >> 32);
   DWORD got = 0;
-  if (!SetFilePointerEx(g_package, at, NULL, FILE_BEGIN) ||
-      !ReadFile(g_package, data, size, &got, NULL) || got != size) {
+  if (!ReadFile(g_package, data, size, &got, &at) || got != size) {
     if (got != size) SetLastError(ERROR_HANDLE_EOF);
-    FailLastError("Cannot read the joiner package", g_ownPath);
+    FailLastError("Cannot read the joiner package", g_ownPath.text);
   }
 }
 
-[[noreturn]] void FailPackage(const char* detail, const char* name = "") {
-  FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: %s%s.", g_ownPath, detail, name);
+[[noreturn]] void FailPackage(const char* detail) {
+  FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: %a.", g_ownPath.text, detail);
 }
 
 void* Allocate(pkg::u32 size) {
@@ -269,15 +295,19 @@ void* Allocate(pkg::u32 size) {
 }
 
 void ReadPackage() {
-  DWORD n = GetModuleFileNameA(NULL, g_ownPath, sizeof g_ownPath);
-  if (n == 0 || n >= sizeof g_ownPath) FailLastError("Cannot open the joiner package", g_ownPath);
-  HANDLE package = CreateFileA(g_ownPath, GENERIC_READ,
+  DWORD n = GetModuleFileNameW(NULL, g_ownPath.text, kPathChars);
+  if (n == 0 || n >= kPathChars) FailLastError("Cannot open the joiner package", g_ownPath.text);
+  HANDLE package = CreateFileW(System(&g_ownPath), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (package == INVALID_HANDLE_VALUE) FailLastError("Cannot open the joiner package", g_ownPath);
+  if (package == INVALID_HANDLE_VALUE) {
+    FailLastError("Cannot open the joiner package", g_ownPath.text);
+  }
   g_package = package;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(g_package, &size)) FailLastError("Cannot read the joiner package", g_ownPath);
+  if (!GetFileSizeEx(g_package, &size)) {
+    FailLastError("Cannot read the joiner package", g_ownPath.text);
+  }
   pkg::u8 tail[pkg::kTrailerSize];
   pkg::Trailer trailer = {};
   if (size.QuadPart >= (LONGLONG)pkg::kTrailerSize) {
@@ -293,11 +323,42 @@ void ReadPackage() {
     default:
       FailPackage("it carries no part list");
   }
-  g_list = (char*)Allocate(listLength);
-  ReadPackageAt(trailer.listOffset, g_list, listLength);
+  char* bytes = (char*)Allocate(listLength);
+  ReadPackageAt(trailer.listOffset, bytes, listLength);
+  pkg::u32 separators = 0;
+  for (pkg::u32 i = 0; i < listLength; ++i) separators += bytes[i] == pkg::kListSeparator;
+  g_date = trailer.date;
+  g_attributes = trailer.attributes;
+
+  // The integrity record, when the bytes before the list end in its footer. It says how the
+  // names are stored.
+  pkg::RecordHeader header = {};
+  if (separators >= 2 && trailer.listOffset > (pkg::i32)pkg::kRecordFooterSize) {
+    pkg::u8 footerBytes[pkg::kRecordFooterSize];
+    ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
+    pkg::RecordFooter footer;
+    orvik::RecordCheck check =
+        orvik::CheckRecordFooter(footerBytes, trailer.listOffset, separators - 1, &footer);
+    if (check == orvik::kRecordOk) {
+      DWORD length = footer.bodyLength + pkg::kRecordFooterSize;
+      pkg::u8* record = (pkg::u8*)Allocate(length);
+      ReadPackageAt(trailer.listOffset - length, record, length);
+      check = orvik::CheckRecordBody(g_crc, record, footer, separators - 1, &header);
+      g_entries = record + pkg::kRecordHeaderSize;
+      g_originalSize = header.originalSize;
+    }
+    if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
+  }
+
+  // The names in UTF-16: never longer than in bytes.
+  g_list = (wchar_t*)Allocate(listLength * 2);
+  bool utf8 = (header.flags & pkg::kFlagUtf8List) != 0;
+  int length = MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, utf8 ? MB_ERR_INVALID_CHARS : 0,
+                                   bytes, listLength, g_list, listLength);
+  if (length <= 0) FailPackage("its part list is not in UTF-8");
 
   pkg::u32 names = 0, badStart = 0, badLength = 0;
-  orvik::ListCheck check = orvik::CheckList(g_list, listLength, &names, &badStart, &badLength);
+  orvik::ListCheck check = orvik::CheckList(g_list, length, &names, &badStart, &badLength);
   switch (check) {
     case orvik::kListOk:
       break;
@@ -309,47 +370,30 @@ void ReadPackage() {
       // The name ends at its "|" (or, when it holds a NUL, earlier).
       g_list[badStart + badLength] = '\0';
       FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names "
-               "\"%s\", %s.",
-               g_ownPath, g_list + badStart,
+               "\"%s\", %a.",
+               g_ownPath.text, g_list + badStart,
                check == orvik::kDeviceName ? "which is a device, not a file"
-                          : "which is not a file name of this folder");
+                                           : "which is not a file name of this folder");
   }
-  for (pkg::u32 i = 0; i < listLength; ++i) {
+  // A record counts the parts as the list does.
+  if (g_entries != NULL && names - 1 != header.partCount) {
+    FailPackage("its integrity record is damaged");
+  }
+  for (int i = 0; i < length; ++i) {
     if (g_list[i] == pkg::kListSeparator) g_list[i] = '\0';
   }
   g_partCount = names - 1;
-  g_date = trailer.date;
-  g_attributes = trailer.attributes;
-
-  // The integrity record, when the bytes before the list end in its footer.
-  if (trailer.listOffset > (pkg::i32)pkg::kRecordFooterSize) {
-    pkg::u8 bytes[pkg::kRecordFooterSize];
-    ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, bytes, sizeof bytes);
-    pkg::RecordFooter footer;
-    orvik::RecordCheck check =
-        orvik::CheckRecordFooter(bytes, trailer.listOffset, g_partCount, &footer);
-    if (check == orvik::kRecordOk) {
-      DWORD length = footer.bodyLength + pkg::kRecordFooterSize;
-      pkg::u8* record = (pkg::u8*)Allocate(length);
-      ReadPackageAt(trailer.listOffset - length, record, length);
-      pkg::RecordHeader header = {};
-      check = orvik::CheckRecordBody(g_crc, record, footer, g_partCount, &header);
-      g_entries = record + pkg::kRecordHeaderSize;
-      g_originalSize = header.originalSize;
-    }
-    if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
-  }
   CloseHandle(g_package);
   g_package = NULL;
 }
 
-const char* NextName(const char* name) {
+const wchar_t* NextName(const wchar_t* name) {
   while (*name != '\0') ++name;
   return name + 1;
 }
 
-const char* TargetName() { return g_list; }
-const char* FirstPart() { return NextName(g_list); }
+const wchar_t* TargetName() { return g_list; }
+const wchar_t* FirstPart() { return NextName(g_list); }
 
 // ---------------------------------------------------------------------------------------------
 // The window: a title, a progress bar and one line of text. The progress bar follows the parts
@@ -361,7 +405,7 @@ LONG g_partsDone;
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
-      SendMessageA(g_progress, PBM_SETPOS, (WPARAM)__atomic_load_n(&g_partsDone, __ATOMIC_RELAXED),
+      SendMessageW(g_progress, PBM_SETPOS, (WPARAM)__atomic_load_n(&g_partsDone, __ATOMIC_RELAXED),
                    0);
       return 0;
     case WM_CLOSE:
@@ -373,39 +417,40 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       PostQuitMessage(0);
       return 0;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND CreateChild(const char* windowClass, const char* text, int y, int width, int height) {
-  return CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE, 10, y, width, height,
+HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, int y, int width, int height) {
+  return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE, 10, y, width, height,
                          g_window, NULL, NULL, NULL);
 }
 
-// Without a display the window cannot be created; the join goes on without it.
+// Without a display the window cannot be created; the join goes on without it. It is created
+// where the mouse pointer is.
 void CreateMainWindow() {
-  HINSTANCE instance = GetModuleHandleA(NULL);
-  WNDCLASSA windowClass = {};
+  HINSTANCE instance = (HINSTANCE)&__ImageBase;
+  WNDCLASSW windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(NULL, IDI_APPLICATION);
-  windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
+  windowClass.hIcon = LoadIconW(NULL, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorW(NULL, IDC_ARROW);
   windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = "GenericMain";
-  RegisterClassA(&windowClass);
+  windowClass.lpszClassName = L"GenericMain";
+  RegisterClassW(&windowClass);
 
-  g_window = CreateWindowExA(0, "GenericMain", " Re-assembling...", WS_VISIBLE | WS_BORDER,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 310, 80, NULL, NULL, instance, NULL);
+  POINT cursor = {(LONG)CW_USEDEFAULT, (LONG)CW_USEDEFAULT};
+  GetCursorPos(&cursor);
+  g_window = CreateWindowExW(0, L"GenericMain", L" Re-assembling...", WS_VISIBLE | WS_BORDER,
+                             cursor.x, cursor.y, 310, 80, NULL, NULL, instance, NULL);
   if (g_window == NULL) return;
   InitCommonControls();
-  g_progress = CreateChild(PROGRESS_CLASSA, "", 10, 280, 15);
-  CreateChild("STATIC", "Please wait :: re-assembling partial files ...", 30, 290, 40);
-  POINT cursor;
-  if (GetCursorPos(&cursor)) MoveWindow(g_window, cursor.x, cursor.y, 310, 80, TRUE);
+  g_progress = CreateChild(PROGRESS_CLASSW, L"", 10, 280, 15);
+  CreateChild(L"STATIC", L"Please wait :: re-assembling partial files ...", 30, 290, 40);
   ShowWindow(g_window, SW_SHOWDEFAULT);
   UpdateWindow(g_window);
   // The range is set whole (32 bits), so that more than 65,535 parts still fill the bar.
-  SendMessageA(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
+  SendMessageW(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
   SetTimer(g_window, kProgressTimer, 40, NULL);
 }
 
@@ -413,10 +458,10 @@ void CreateMainWindow() {
 // Checks before anything is written.
 
 // True when folder holds a file of some part's name.
-bool HoldsAPart(const char* folder) {
-  const char* name = FirstPart();
+bool HoldsAPart(const wchar_t* folder) {
+  const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
-    DWORD attributes = GetFileAttributesA(JoinPath(g_workerPath, folder, name));
+    DWORD attributes = GetFileAttributesW(JoinPath(&g_workerPath, folder, name));
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return true;
     }
@@ -428,33 +473,34 @@ bool HoldsAPart(const char* folder) {
 // that holds none of them in the current folder. A part missing from the folder chosen is then
 // named with its full path.
 void ChooseFolder() {
-  TextBuffer(g_folder, sizeof g_folder).Add(g_ownPath);
-  char* end = g_folder;
-  for (char* p = g_folder; *p != '\0'; ++p) {
+  wchar_t* folder = g_folder.text;
+  Text(folder, kPathChars).Add(g_ownPath.text);
+  wchar_t* end = folder;
+  for (wchar_t* p = folder; *p != '\0'; ++p) {
     if (*p == '\\' || *p == ':') end = p + 1;
   }
   *end = '\0';
-  if (HoldsAPart(g_folder)) return;
-  char current[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof current - 1, current);
-  if (n == 0 || n >= sizeof current - 1) return;
-  if (current[n - 1] != '\\') {
-    current[n] = '\\';
-    current[n + 1] = '\0';
+  if (HoldsAPart(folder)) return;
+  DWORD n = GetCurrentDirectoryW(kPathChars - 1, g_current);
+  if (n == 0 || n >= kPathChars - 1) return;
+  if (g_current[n - 1] != '\\') {
+    g_current[n] = '\\';
+    g_current[n + 1] = '\0';
   }
-  if (HoldsAPart(current)) TextBuffer(g_folder, sizeof g_folder).Add(current);
+  if (HoldsAPart(g_current)) Text(folder, kPathChars).Add(g_current);
 }
 
 // Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
 // Sizes are read without opening the parts (each is opened once, for the copy).
 ULONGLONG CheckParts() {
   ULONGLONG total = 0;
-  const char* name = FirstPart();
+  const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
     StopIfCancelled();
-    const char* path = JoinPath(g_workerPath, g_folder, name);
+    const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
+    const wchar_t* path = g_workerPath.text;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) {
       FailLastError("Cannot open the part", path);
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -477,17 +523,17 @@ ULONGLONG CheckParts() {
 void CheckFreeSpace(ULONGLONG needed) {
   ULARGE_INTEGER available;
   // Without an answer the copy itself still stops safely on a full disk.
-  if (!GetDiskFreeSpaceExA(g_folder, &available, NULL, NULL)) return;
+  if (!GetDiskFreeSpaceExW(System(&g_folder), &available, NULL, NULL)) return;
   if (needed <= available.QuadPart) return;
   FailWith("Not enough free disk space to re-assemble\r\n%s\r\n%u bytes are needed, %u bytes "
            "are free.",
-           g_targetPath, needed, available.QuadPart);
+           g_targetPath.text, needed, available.QuadPart);
 }
 
 // An existing file of the target's name that is read-only, hidden or system is not replaced,
 // nor is a folder of that name.
 void CheckTarget() {
-  DWORD attributes = GetFileAttributesA(g_targetPath);
+  DWORD attributes = GetFileAttributesW(System(&g_targetPath));
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const char* why = NULL;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -497,27 +543,26 @@ void CheckTarget() {
     why = "the existing file is read-only, hidden or system";
   }
   if (why == NULL) return;
-  FailWith("Cannot create the file \"%s\":\r\n%s.", g_targetPath, why);
+  FailWith("Cannot create the file \"%s\":\r\n%a.", g_targetPath.text, why);
 }
 
 // A new temporary file beside the target: created only if no file has its name, so that no
 // existing file is ever truncated; another name is tried while the name is taken.
 void CreateTempFile() {
   for (DWORD n = 0; n < 0x10000; ++n) {
-    char name[16];
-    TextBuffer(name, sizeof name).Add("orv").AddNumber(n).Add(".tmp");
-    JoinPath(g_tempName, g_folder, name);
-    HANDLE temp = CreateFileA(g_tempName, GENERIC_WRITE, 0, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    wchar_t name[16];
+    Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
+    HANDLE temp = CreateFileW(JoinPath(&g_tempName, g_folder.text, name), GENERIC_WRITE, 0, NULL,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (temp != INVALID_HANDLE_VALUE) {
       g_temp = temp;
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  TextBuffer(g_workerPath, sizeof g_workerPath).Add(g_tempName);
-  g_tempName[0] = '\0';  // not ours: not to be deleted
-  FailLastError("Cannot create the temporary file", g_workerPath);
+  Text(g_workerPath.text, kPathChars).Add(g_tempName.text);
+  g_tempName.text[0] = '\0';  // not ours: not to be deleted
+  FailLastError("Cannot create the temporary file", g_workerPath.text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,7 +581,7 @@ pkg::u8 g_buffers[kSlots][pkg::kCopyBufferSize];
 Slot g_slots[kSlots];
 DWORD g_produced;          // slots filled, written by the reader
 DWORD g_consumed;          // slots emptied, written by the worker
-const char* g_failedPart;  // the part the reader failed on, and why
+// The part the reader failed on is g_readerPath; why:
 DWORD g_readError;
 LONG g_damaged;            // parts whose CRC or length is not the recorded one (worker)
 const LONG kDamagedShown = 8;
@@ -561,10 +606,10 @@ void Publish(DWORD kind, DWORD size) {
 }
 
 // The damaged parts, one per line, as far as they are shown.
-char g_damagedLines[1280];
+wchar_t g_damagedLines[(kDamagedShown + 1) * kPathChars];
 
-TextBuffer DamagedLines() {
-  return TextBuffer(g_damagedLines, sizeof g_damagedLines, TextBuffer::Continue());
+Text DamagedLines() {
+  return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
 }
 
 // Reads an opened part into the ring. Returns kPartEnd, or kReadFailed with the system's error
@@ -585,11 +630,10 @@ DWORD ReadPart(HANDLE part) {
 // Reads every part in list order into the ring; ends after a failure or when told to stop.
 DWORD WINAPI ReaderMain(LPVOID) {
   DWORD kind = kPartEnd;
-  const char* name = FirstPart();
+  const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; kind == kPartEnd && i < g_partCount; ++i, name = NextName(name)) {
     // Cannot fail here: the worker built every part's path before starting this thread.
-    g_failedPart = JoinPath(g_readerPath, g_folder, name);
-    HANDLE part = CreateFileA(g_failedPart, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+    HANDLE part = CreateFileW(JoinPath(&g_readerPath, g_folder.text, name), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (part == INVALID_HANDLE_VALUE) {
       g_readError = GetLastError();
@@ -615,9 +659,9 @@ bool SlotFullOrCancel() {
 // message names them all.
 void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
-  if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName);
+  if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName.text);
   pkg::u32 part = 0;
-  const char* name = FirstPart();
+  const wchar_t* name = FirstPart();
   pkg::u32 crc = 0;
   ULONGLONG length = 0;
   for (;;) {
@@ -628,19 +672,19 @@ void CopyParts() {
     DWORD size = g_slots[at].size;
     if (kind == kAllRead) break;
     if (kind == kOpenFailed || kind == kReadFailed) {
-      FailWith("Cannot %s the part \"%s\".\r\n%e", kind == kOpenFailed ? "open" : "read",
-               g_failedPart, g_readError);
+      FailWith("Cannot %a the part \"%s\".\r\n%e", kind == kOpenFailed ? "open" : "read",
+               g_readerPath.text, g_readError);
     }
-    if (kind == kNotAFile) FailWith("The part \"%s\" is not a file on a disk.", g_failedPart);
+    if (kind == kNotAFile) FailWith("The part \"%s\" is not a file on a disk.", g_readerPath.text);
     if (kind == kData) {
       crc = g_crc.Update(crc, g_buffers[at], size);
       length += size;
       if (g_damaged == 0 && !CopyWrite(g_temp, g_buffers[at], size)) {
-        FailLastError("Cannot write the temporary file", g_tempName);
+        FailLastError("Cannot write the temporary file", g_tempName.text);
       }
     } else {  // kPartEnd
       if (g_entries != NULL && (length != Recorded(part).size || crc != Recorded(part).crc)) {
-        if (g_damaged < kDamagedShown) DamagedLines().Add("\r\n").Add(g_folder).Add(name);
+        if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(g_folder.text).Add(name);
         ++g_damaged;
       }
       g_bytesRead += length;
@@ -657,7 +701,7 @@ void CopyParts() {
   g_reader = NULL;
   if (g_damaged != 0) {
     if (g_damaged > kDamagedShown) {
-      DamagedLines().Add("\r\n... and ").AddNumber(g_damaged - kDamagedShown).Add(" more");
+      DamagedLines().AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
     }
     FailWith("These parts are damaged; copy them again:%s", g_damagedLines);
   }
@@ -672,7 +716,7 @@ void RestoreTimeAndAttributes() {
   if (g_date != pkg::kUnknownDate &&
       DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
       LocalFileTimeToFileTime(&local, &utc)) {
-    HANDLE file = CreateFileA(g_targetPath, FILE_WRITE_ATTRIBUTES,
+    HANDLE file = CreateFileW(System(&g_targetPath), FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE) {
@@ -680,14 +724,16 @@ void RestoreTimeAndAttributes() {
       CloseHandle(file);
     }
   }
-  if (g_attributes != pkg::kUnknownAttributes) SetFileAttributesA(g_targetPath, g_attributes);
+  if (g_attributes != pkg::kUnknownAttributes) {
+    SetFileAttributesW(System(&g_targetPath), g_attributes);
+  }
 }
 
 // The worker: checks, copies, and moves the result over the target.
 DWORD WINAPI JoinMain(LPVOID) {
   g_inWorker = true;
   ChooseFolder();
-  JoinPath(g_targetPath, g_folder, TargetName());
+  JoinPath(&g_targetPath, g_folder.text, TargetName());
   ULONGLONG total = CheckParts();
   CheckTarget();
   CheckFreeSpace(total);
@@ -698,17 +744,17 @@ DWORD WINAPI JoinMain(LPVOID) {
   ULONGLONG expected = g_entries != NULL ? g_originalSize : g_bytesRead;
   LARGE_INTEGER length = {};
   if (!GetFileSizeEx(g_temp, &length) || (ULONGLONG)length.QuadPart != expected) {
-    FailWith("The re-assembled file \"%s\" has %u bytes instead of %u.", g_tempName,
+    FailWith("The re-assembled file \"%s\" has %u bytes instead of %u.", g_tempName.text,
              length.QuadPart, expected);
   }
   BOOL closed = CloseHandle(g_temp);
   g_temp = NULL;
-  if (!closed) FailLastError("Cannot write the temporary file", g_tempName);
+  if (!closed) FailLastError("Cannot write the temporary file", g_tempName.text);
   StopIfCancelled();
-  if (!MoveFileExA(g_tempName, g_targetPath, MOVEFILE_REPLACE_EXISTING)) {
-    FailLastError("Cannot create the file", g_targetPath);
+  if (!MoveFileExW(System(&g_tempName), System(&g_targetPath), MOVEFILE_REPLACE_EXISTING)) {
+    FailLastError("Cannot create the file", g_targetPath.text);
   }
-  g_tempName[0] = '\0';
+  g_tempName.text[0] = '\0';
   RestoreTimeAndAttributes();
   return 0;
 }
@@ -716,28 +762,28 @@ DWORD WINAPI JoinMain(LPVOID) {
 UINT Run() {
   g_crc.Init();
 #ifdef ORVIK_TEST_SEAM
-  g_writesLeft = SeamCount("ORVIK_FAIL_WRITE");
-  g_readsLeft = SeamCount("ORVIK_FAIL_READ");
-  g_readDelay = SeamCount("ORVIK_READ_DELAY");
+  g_writesLeft = SeamCount(L"ORVIK_FAIL_WRITE");
+  g_readsLeft = SeamCount(L"ORVIK_FAIL_READ");
+  g_readDelay = SeamCount(L"ORVIK_READ_DELAY");
 #endif
   ReadPackage();
-  g_readerWait.event = CreateEventA(NULL, FALSE, FALSE, NULL);
-  g_writerWait.event = CreateEventA(NULL, FALSE, FALSE, NULL);
+  g_readerWait.event = CreateEventW(NULL, FALSE, FALSE, NULL);
+  g_writerWait.event = CreateEventW(NULL, FALSE, FALSE, NULL);
   CreateMainWindow();
 
   HANDLE worker = CreateThread(NULL, 0, JoinMain, NULL, 0, NULL);
-  if (worker == NULL) FailLastError("Cannot start re-assembling", g_ownPath);
+  if (worker == NULL) FailLastError("Cannot start re-assembling", g_ownPath.text);
   // The window answers while the worker runs.
   while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
     MSG message;
-    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   if (g_end == kCancelled) return 1;
   if (g_end == kFailed) ShowErrorAndExit(g_message);
   // Every part is done (the timer, still running, shows the same).
   __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
-  SendMessageA(g_progress, PBM_SETPOS, g_partCount, 0);
-  MessageBoxA(NULL, "File fully re-assembled.", " Finished ok", MB_OK | MB_ICONINFORMATION);
+  SendMessageW(g_progress, PBM_SETPOS, g_partCount, 0);
+  MessageBoxW(NULL, L"File fully re-assembled.", L" Finished ok", MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 

@@ -1,6 +1,8 @@
-/* The joiner's sections. The read-only data goes into the code section: one section less is up
-   to 511 bytes less padding in every package. Zero-filled data, imports, resources and (when
-   there are any) base relocations keep sections of their own. */
+/* The joiner's sections: code, read-only data and imports in one, zero-filled data and the
+   resources in their own. Every section costs its padding to 512 bytes in each package, and with
+   a fourth section header the headers themselves no longer fit in 512 bytes. The imports are
+   found by the symbols .idata$2 (the import directory, up to .idata$4) and .idata$5 (the
+   address table, which the loader makes writable while it fills it), as relative addresses. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -9,24 +11,25 @@ SECTIONS
   {
     *(.text) *(SORT(.text$*)) *(.text.*)
     *(.rdata) *(SORT(.rdata$*))
-  }
-  /* Initialised data: there is none on purpose (it would cost a section); kept if it comes. */
-  .data BLOCK(__section_alignment__) : { *(.data) *(SORT(.data$*)) }
-  .bss BLOCK(__section_alignment__) : { *(.bss) *(COMMON) }
-  .idata BLOCK(__section_alignment__) :
-  {
+    . = ALIGN(8);
+    ".idata$2" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$2))
     KEEP (SORT(*)(.idata$3))
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     . = ALIGN(8);
+    ".idata$4" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$4))
+    ".idata$5" = ABSOLUTE(. - __image_base__);
     __IAT_start__ = .;
     SORT(*)(.idata$5)
     __IAT_end__ = .;
+    ".idata$6" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
   }
+  /* Initialised data: there is none on purpose (it would cost a section); kept if it comes. */
+  .data BLOCK(__section_alignment__) : { *(.data) *(SORT(.data$*)) }
+  .bss BLOCK(__section_alignment__) : { *(.bss) *(COMMON) }
   .rsrc BLOCK(__section_alignment__) : SUBALIGN(4) { KEEP (*(.rsrc)) KEEP (*(.rsrc$*)) }
-  .reloc BLOCK(__section_alignment__) : { *(.reloc) }
   /DISCARD/ : { *(.debug*) *(.drectve) *(.note.GNU-stack) }
 }

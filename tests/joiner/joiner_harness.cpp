@@ -7,7 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "crc32.h"
 #include "package_format.h"
+#include "splitter/base/Text.h"
 
 namespace joiner_test {
 
@@ -18,7 +20,7 @@ std::string HostPath(const std::string& unixPath) {
 }
 
 std::string ReadBytes(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE f = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
   std::string bytes;
@@ -30,7 +32,7 @@ std::string ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE f = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
   size_t done = 0;
@@ -46,14 +48,35 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
-                         uint32_t attributes) {
+                         uint32_t attributes, const std::string& record) {
   pkg::Trailer trailer;
   trailer.date = date;
   trailer.attributes = attributes;
-  trailer.listOffset = (int32_t)stub.size();
+  trailer.listOffset = (int32_t)(stub.size() + record.size());
   pkg::u8 tail[pkg::kTrailerSize];
   pkg::EncodeTrailer(trailer, tail);
-  return stub + list + std::string((const char*)tail, sizeof tail);
+  return stub + record + list + std::string((const char*)tail, sizeof tail);
+}
+
+std::string IntegrityRecord(const std::vector<std::string>& parts, uint32_t flags) {
+  static crc32::Crc32 crc;  // zero-initialised; built once
+  static bool ready = (crc.Init(), true);
+  (void)ready;
+  std::string body(pkg::kRecordHeaderSize, '\0');
+  uint64_t original = 0;
+  for (const std::string& part : parts) original += part.size();
+  pkg::EncodeRecordHeader({flags, original, (pkg::u32)parts.size()}, (pkg::u8*)&body[0]);
+  for (const std::string& part : parts) {
+    pkg::u8 entry[pkg::kRecordEntrySize];
+    pkg::EncodeRecordEntry({part.size(), crc.Update(0, part.data(), part.size())}, entry);
+    body.append((const char*)entry, sizeof entry);
+  }
+  pkg::u8 head[8];
+  pkg::EncodeRecordFooterHead((pkg::u32)body.size(), head);
+  pkg::u32 sum = crc.Update(crc.Update(0, body.data(), body.size()), head, sizeof head);
+  pkg::u8 footer[pkg::kRecordFooterSize];
+  pkg::EncodeRecordFooter((pkg::u32)body.size(), sum, footer);
+  return body + std::string((const char*)footer, sizeof footer);
 }
 
 std::string PartName(const std::string& fileName, int n) {
@@ -91,7 +114,7 @@ FILETIME LocalToFileTime(int year, int month, int day, int hour, int minute, int
 
 FILETIME LastWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(WinPath(path).c_str(), GetFileExInfoStandard, &data)) {
     throw std::runtime_error("cannot read the time of " + path);
   }
   return data.ftLastWriteTime;
@@ -106,23 +129,23 @@ int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b) {
 namespace {
 
 void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(WinPath(folder + "*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = found.cFileName;
+      std::string name = Narrow(found.cFileName);
       if (name == "." || name == "..") continue;
       std::string path = folder + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(WinPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path + "\\");
       } else {
-        DeleteFileA(path.c_str());
+        DeleteFileW(WinPath(path).c_str());
       }
-    } while (FindNextFileA(find, &found));
+    } while (FindNextFileW(find, &found));
     FindClose(find);
   }
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(WinPath(folder).c_str());
 }
 
 std::string WindowClass(HWND window) {
@@ -132,9 +155,9 @@ std::string WindowClass(HWND window) {
 }
 
 std::string WindowText(HWND window) {
-  char text[4096] = "";
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, &text[0], (int)text.size()));
+  return Narrow(text);
 }
 
 struct Scan {
@@ -227,13 +250,13 @@ std::vector<std::string> TempFolder::Names() const { return NamesIn(path_); }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(WinPath(folder + "*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    std::string name = found.cFileName;
+    std::string name = Narrow(found.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &found));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
@@ -242,22 +265,24 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment) {
   // The environment block: ours plus the extra entries.
-  std::string environment;
-  char* current = GetEnvironmentStringsA();
-  for (const char* p = current; *p != '\0'; p += strlen(p) + 1) {
-    environment.append(p).push_back('\0');
+  std::wstring environment;
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* p = current; *p != L'\0'; p += wcslen(p) + 1) {
+    environment.append(p).push_back(L'\0');
   }
-  FreeEnvironmentStringsA(current);
-  for (const std::string& e : extraEnvironment) environment.append(e).push_back('\0');
-  environment.push_back('\0');
+  FreeEnvironmentStringsW(current);
+  for (const std::string& e : extraEnvironment) environment.append(Widen(e)).push_back(L'\0');
+  environment.push_back(L'\0');
 
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  std::string commandLine = "\"" + exePath + "\"";
-  if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
-                      &environment[0], folder.c_str(), &startup, &process)) {
-    throw std::runtime_error("cannot start " + exePath);
+  std::wstring commandLine = L"\"" + Widen(exePath) + L"\"";
+  if (!CreateProcessW(Widen(exePath).c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, &environment[0], Widen(folder).c_str(),
+                      &startup, &process)) {
+    throw std::runtime_error("cannot start " + exePath + " in " + folder + ": error " +
+                             std::to_string(GetLastError()));
   }
   CloseHandle(process.hThread);
 

@@ -13,6 +13,9 @@
 
 namespace joiner_test {
 
+// Paths and names are UTF-8 here; the harness hands them to the wide file functions (in the
+// \\?\ form when long).
+
 // A build-tree path handed over by CMake (a Linux path) as Wine sees it (drive Z:).
 std::string HostPath(const std::string& unixPath);
 
@@ -20,9 +23,14 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 using ::RandomBytes;
 
-// The joiner package for the given stub: stub + list + date + attributes + list offset.
+// The joiner package for the given stub: stub + record + list + date + attributes + list
+// offset. The list's bytes are stored as given; record is empty for a package without one.
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
-                         uint32_t attributes);
+                         uint32_t attributes, const std::string& record = "");
+
+// The integrity record (common/package_format.h) for parts of these contents, in list order,
+// with the given flags.
+std::string IntegrityRecord(const std::vector<std::string>& parts, uint32_t flags);
 
 // "movie.000", "movie.001", ...: the names the parts of fileName get.
 std::string PartName(const std::string& fileName, int n);

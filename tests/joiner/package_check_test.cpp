@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "joiner/Package.h"
+#include "joiner/Path.h"
 #include "joiner/Text.h"
 #include "package_format.h"
 
@@ -231,6 +232,102 @@ TEST(JoinerText, BuildsMessagesAndCutsWhatDoesNotFit) {
   cut.Add("0123456789").AddNumber(42);
   EXPECT_STREQ(cut.Text(), "0123456");
   EXPECT_EQ(cut.Length(), 7u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// UTF-16 lists, as the joiner checks them after reading the stored list
+
+struct WideListCase {
+  const char* what;
+  std::u16string list;
+  ListCheck expected;
+  unsigned names;           // when expected is kListOk
+  std::u16string badName;   // when expected is kBadName or kDeviceName
+};
+
+TEST(JoinerPackage, CheckListJudgesUtf16NamesByTheirCharactersNotTheirLowBytes) {
+  const WideListCase cases[] = {
+      {"Greek, Chinese, an emoji, accents",
+       u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.bin|"
+       u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.000|"
+       u"Caf\u00e9 cr\u00e8me.001|",
+       orvik::kListOk, 3, u""},
+      // U+015C, U+FF3C and U+012F have the low bytes of "\\", and U+017C that of "|".
+      {"characters whose low byte is a delimiter", u"\u015c.bin|\uff3c.000|\u012f.001|\u017c.002|",
+       orvik::kListOk, 4, u""},
+      // U+0143 has the low byte of "C": "\u0143ON" is no console.
+      {"a device name's low bytes", u"x|\u0143ON|\u0141PT1|\u0100UX.txt|", orvik::kListOk, 4, u""},
+      {"a backslash", u"x|sub\\x.000|", orvik::kBadName, 0, u"sub\\x.000"},
+      {"a control character", u"x|a\u0001b|", orvik::kBadName, 0, u"a\u0001b"},
+      {"COM with a superscript one", u"x|COM\u00b9|", orvik::kDeviceName, 0, u"COM\u00b9"},
+      {"lpt with a superscript two and an extension", u"x|lpt\u00b2.txt|", orvik::kDeviceName, 0,
+       u"lpt\u00b2.txt"},
+      {"COM with a superscript three as target", u"Com\u00b3 .avi|x.000|", orvik::kDeviceName, 0,
+       u"Com\u00b3 .avi"},
+      {"a superscript four is not a device number", u"x|COM\u2074|LPT\u00b9\u00b9|", orvik::kListOk,
+       3, u""},
+      {"plain device names", u"x|movie.000|nul.txt|", orvik::kDeviceName, 0, u"nul.txt"},
+  };
+  for (const WideListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned names = 0, badStart = 0, badLength = 0;
+    ListCheck got = orvik::CheckList(c.list.data(), (unsigned)c.list.size(), &names, &badStart,
+                                     &badLength);
+    EXPECT_EQ(got, c.expected);
+    if (c.expected == orvik::kListOk) {
+      EXPECT_EQ(names, c.names);
+    } else if (!c.badName.empty()) {
+      EXPECT_TRUE(c.list.substr(badStart, badLength) == c.badName);
+    }
+  }
+}
+
+TEST(JoinerText, BuildsUtf16MessagesFromAsciiPatternsNamesAndNumbers) {
+  char16_t buffer[64];
+  orvik::BasicTextBuffer<char16_t> text(buffer, 64);
+  text.AddAscii("part \"").Add(u"\u6587\u4ef6 \U0001F600.000").AddAscii("\" has ").AddNumber(99000);
+  const std::u16string expected = u"part \"\u6587\u4ef6 \U0001F600.000\" has 99000";
+  EXPECT_TRUE(std::u16string(text.Text()) == expected);
+  EXPECT_EQ(text.Length(), expected.size());
+
+  char16_t small[6];
+  orvik::BasicTextBuffer<char16_t> cut(small, 6);
+  cut.AddAscii("ab").Add(u"\u00e9\u00e8\u00ea\u00eb");
+  EXPECT_TRUE(std::u16string(cut.Text()) == u"ab\u00e9\u00e8\u00ea");
+
+  char16_t more[32] = u"first";
+  orvik::BasicTextBuffer<char16_t> next(more, 32, orvik::BasicTextBuffer<char16_t>::Continue());
+  next.AddAscii(", then ").AddNumber(2);
+  EXPECT_TRUE(std::u16string(next.Text()) == u"first, then 2");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The form of a path handed to the system
+
+TEST(JoinerPath, LongPathsGetTheExtendedFormAndShortOnesStayAsTheyAre) {
+  const std::u16string folder259 = u"C:\\" + std::u16string(254, u'a') + u"\\b";  // 259
+  const std::u16string long300 = u"C:\\" + std::u16string(297, u'\u00e9');        // 300
+  const std::u16string share = u"\\\\server\\share\\" + std::u16string(260, u'x');
+  const struct {
+    const char* what;
+    std::u16string path, expected;
+  } cases[] = {
+      {"short drive path", u"C:\\folder\\movie.000", u"C:\\folder\\movie.000"},
+      {"259 characters: still plain", folder259, folder259},
+      {"260 characters", folder259 + u"c", u"\\\\?\\" + folder259 + u"c"},
+      {"300 characters", long300, u"\\\\?\\" + long300},
+      {"long network path", share, u"\\\\?\\UNC\\server\\share\\" + std::u16string(260, u'x')},
+      {"short network path", u"\\\\server\\share\\a", u"\\\\server\\share\\a"},
+      {"already extended", u"\\\\?\\" + long300, u"\\\\?\\" + long300},
+      {"device path", u"\\\\.\\" + long300, u"\\\\.\\" + long300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string room(c.path.size() + 8, u'#');
+    const char16_t* got = orvik::SystemForm(c.path.c_str(), &room[0]);
+    EXPECT_TRUE(std::u16string(got) == c.expected) << std::u16string(got).size();
+    EXPECT_EQ(got == c.path.c_str(), c.expected == c.path) << "a plain path is handed on as it is";
+  }
 }
 
 }  // namespace
