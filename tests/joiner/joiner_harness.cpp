@@ -19,34 +19,6 @@ std::string HostPath(const std::string& unixPath) {
   return p;
 }
 
-std::string ReadBytes(const std::string& path) {
-  HANDLE f = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(f);
-  return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = (DWORD)std::min<size_t>(bytes.size() - done, 1 << 20), written = 0;
-    if (!WriteFile(f, bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
-      CloseHandle(f);
-      throw std::runtime_error("cannot write " + path);
-    }
-    done += chunk;
-  }
-  CloseHandle(f);
-}
-
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
                          uint32_t attributes, const std::string& record) {
   pkg::Trailer trailer;
@@ -127,26 +99,6 @@ int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b) {
 }
 
 namespace {
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(WinPath(folder + "*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = Narrow(found.cFileName);
-      if (name == "." || name == "..") continue;
-      std::string path = folder + name;
-      SetFileAttributesW(WinPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path + "\\");
-      } else {
-        DeleteFileW(WinPath(path).c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryW(WinPath(folder).c_str());
-}
 
 std::string WindowClass(HWND window) {
   char name[256] = "";
@@ -230,37 +182,6 @@ WindowState ReadWindow(HWND main) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  char base[MAX_PATH];
-  GetTempPathA(sizeof base, base);
-  static unsigned counter = 0;
-  for (;;) {
-    char name[64];
-    snprintf(name, sizeof name, "orvik-test-%lu-%u\\", GetCurrentProcessId(), ++counter);
-    path_ = std::string(base) + name;
-    if (CreateDirectoryA(path_.c_str(), nullptr)) return;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create " + path_);
-  }
-}
-
-TempFolder::~TempFolder() { RemoveTree(path_); }
-
-std::vector<std::string> TempFolder::Names() const { return NamesIn(path_); }
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(WinPath(folder + "*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = Narrow(found.cFileName);
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/common/display.h"
+#include "tests/common/files.h"
 #include "tests/common/random_bytes.h"
 
 namespace joiner_test {
@@ -19,8 +20,10 @@ namespace joiner_test {
 // A build-tree path handed over by CMake (a Linux path) as Wine sees it (drive Z:).
 std::string HostPath(const std::string& unixPath);
 
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
+using testcommon::NamesIn;
+using testcommon::ReadBytes;
+using testcommon::TempFolder;
+using testcommon::WriteBytes;
 using ::RandomBytes;
 
 // The joiner package for the given stub: stub + record + list + date + attributes + list
@@ -43,27 +46,6 @@ int32_t DosDate(int year, int month, int day, int hour, int minute, int second);
 FILETIME LocalToFileTime(int year, int month, int day, int hour, int minute, int second);
 FILETIME LastWriteTime(const std::string& path);
 int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b);  // in 100 ns units, >= 0
-
-// Names in a folder (path ending with "\"), sorted, without "." and "..".
-std::vector<std::string> NamesIn(const std::string& folder);
-
-// An empty folder of its own under the system's temporary folder, removed with everything in
-// it (read-only or not) when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }  // ends with "\"
-  std::string operator/(const std::string& name) const { return path_ + name; }
-  // Names in the folder, sorted, without "." and "..".
-  std::vector<std::string> Names() const;
-
- private:
-  std::string path_;
-};
 
 // What a message box of the joiner showed, and whether the joiner's own window was enabled
 // while it was up (a task-modal box disables it).
