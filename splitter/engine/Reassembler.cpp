@@ -1,7 +1,6 @@
 // The pure side of the re-assemblers: output names, the part list, the batch line and its length.
 #include "splitter/engine/Reassembler.h"
 
-#include "crc32.h"
 #include "package_format.h"
 #include "splitter/engine/Paths.h"
 
@@ -60,15 +59,6 @@ std::string BuildPartList(const std::string& fileName, int partCount) {
   std::string list = fileName + pkg::kListSeparator;
   for (int i = 0; i < partCount; ++i) list += PartName(fileName, i) + pkg::kListSeparator;
   return list;
-}
-
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
-  static const crc32::Crc32& method = []() -> const crc32::Crc32& {
-    static crc32::Crc32 tables;  // zero-initialised; built here, not stored in the program
-    tables.Init();
-    return tables;
-  }();
-  return method.Update(crc, data, size);
 }
 
 std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {

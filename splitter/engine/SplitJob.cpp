@@ -13,25 +13,55 @@
 
 namespace {
 
-const uint32_t kSlots = 8;
+// Buffers in flight between the reading thread and the writing one: about 1.9 MiB.
+const uint32_t kSlots = 32;
 const DWORD kBufferSize = pkg::kCopyBufferSize;
+// A waiting side spins this many times (some tens of microseconds) before it sleeps.
+const unsigned kSpins = 2000;
+// A sleeping side looks at its other conditions (a cancel) at least this often.
+const DWORD kSleepSliceMs = 20;
 
-// Waiting for the other thread: spin briefly, then yield the processor, and only after a long
-// wait (the other side is blocked, e.g. in the progress hand-off) sleep.
-void Backoff(unsigned& spins) {
-  if (spins < 64) {
-    YieldProcessor();
-  } else if (spins < 64 + 20000) {
-    SwitchToThread();
-  } else {
-    Sleep(1);
+// How one thread waits for the other: it spins briefly, then sleeps on an event. The other side
+// wakes it only when it sleeps, and only once it has done enough (half the ring, or its end):
+// each wake costs a system call, so a sleeper sleeps through many buffers, not one.
+class Waiter {
+ public:
+  Waiter() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    if (!event_.Valid()) RaiseLastOSError("Cannot create an event");
   }
-  ++spins;
-}
 
-// Reads the source strictly in sequence on a thread of its own, into a ring of a few buffers
-// that the job's thread takes in order (lock-free, one producer and one consumer). The buffers
-// follow the parts: each holds min(61,440, bytes left in the part) bytes.
+  // Returns once ready() holds. ready() is asked again after the sleep is announced, so a wake
+  // given between the two cannot be missed; the event may then stay set, which only makes a
+  // later wait look once more.
+  template <class Ready>
+  void Until(Ready ready) {
+    for (unsigned spins = 0; !ready(); ++spins) {
+      if (spins < kSpins) {
+        YieldProcessor();
+        continue;
+      }
+      sleeping_.store(true, std::memory_order_seq_cst);
+      if (!ready()) WaitForSingleObject(event_.Get(), kSleepSliceMs);
+      sleeping_.store(false, std::memory_order_seq_cst);
+    }
+  }
+
+  // Wakes the waiting side when it sleeps (after the caller has published its progress).
+  void Wake() {
+    if (sleeping_.load(std::memory_order_seq_cst) && sleeping_.exchange(false)) SetEvent(event_.Get());
+  }
+  bool Sleeping() const { return sleeping_.load(std::memory_order_seq_cst); }
+
+ private:
+  UniqueHandle event_;
+  std::atomic<bool> sleeping_{false};
+};
+
+// Reads the source strictly in sequence on a thread of its own, into a ring of buffers that the
+// job's thread takes in order and writes out (lock-free, one producer and one consumer). The
+// buffers follow the parts: each holds min(61,440, bytes left in the part) bytes. The reading
+// thread also computes each part's CRC-32 over the buffers as they are handed on (the bytes
+// the job writes, unchanged), so that the writing thread, the slower of the two, only writes.
 class SourceReader {
  public:
   SourceReader(HANDLE source, const std::string& path, int64_t total, int64_t partSize)
@@ -42,7 +72,8 @@ class SourceReader {
         memory_(new char[kSlots * kBufferSize]) {}
 
   ~SourceReader() {
-    stop_.store(true, std::memory_order_relaxed);
+    stop_.store(true, std::memory_order_seq_cst);
+    readerWaits_.Wake();
     if (thread_) {
       WaitForSingleObject(thread_, INFINITE);
       CloseHandle(thread_);
@@ -57,30 +88,34 @@ class SourceReader {
     if (!thread_) RaiseOSError(GetLastError(), "Cannot start the reading thread");
   }
 
-  // The next buffer in sequence (waits for it); null when cancel is set while waiting. Once the
-  // buffers read before a failure are taken, raises the reader's error.
-  const char* Acquire(DWORD& size, const std::atomic<bool>& cancel) {
+  // The next buffer in sequence (waits for it), with the CRC-32 of its part up to and
+  // including it; null when cancel is set while waiting. Once the buffers read before a failure
+  // are taken, raises the reader's error.
+  const char* Acquire(DWORD& size, uint32_t& partCrc, const std::atomic<bool>& cancel) {
     const uint32_t c = consumed_.load(std::memory_order_relaxed);
-    unsigned spins = 0;
-    for (;;) {
-      if (produced_.load(std::memory_order_acquire) != c) {
-        size = sizes_[c % kSlots];
-        return memory_.get() + (c % kSlots) * kBufferSize;
-      }
-      if (done_.load(std::memory_order_acquire)) {
-        if (produced_.load(std::memory_order_acquire) != c) continue;
-        if (failed_) throw EOSError(errorCode_, errorText_);
-        throw EOSError(ERROR_HANDLE_EOF,
-                       "Cannot read file \"" + path_ + "\". The reading ended early");
-      }
-      if (cancel.load(std::memory_order_relaxed)) return nullptr;
-      Backoff(spins);
+    writerWaits_.Until([&] {
+      return produced_.load(std::memory_order_seq_cst) != c ||
+             done_.load(std::memory_order_acquire) || cancel.load(std::memory_order_relaxed);
+    });
+    if (produced_.load(std::memory_order_acquire) != c) {
+      size = sizes_[c % kSlots];
+      partCrc = crcs_[c % kSlots];
+      return memory_.get() + (c % kSlots) * kBufferSize;
     }
+    if (done_.load(std::memory_order_acquire)) {
+      if (failed_) throw EOSError(errorCode_, errorText_);
+      throw EOSError(ERROR_HANDLE_EOF,
+                     "Cannot read file \"" + path_ + "\". The reading ended early");
+    }
+    return nullptr;  // cancelled
   }
 
-  // Hands the buffer taken last back to the reader.
+  // Hands the buffer taken last back to the reader; wakes it once half the ring is free.
   void Release() {
-    consumed_.store(consumed_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    const uint32_t c = consumed_.load(std::memory_order_relaxed) + 1;
+    consumed_.store(c, std::memory_order_seq_cst);
+    if (readerWaits_.Sleeping() && produced_.load(std::memory_order_acquire) - c <= kSlots / 2)
+      readerWaits_.Wake();
   }
 
  private:
@@ -95,22 +130,27 @@ class SourceReader {
       while (left > 0) {
         int64_t chunk = partSize_ < left ? partSize_ : left;
         left -= chunk;
+        uint32_t crc = 0;
         while (chunk > 0) {
           const DWORD n = chunk < kBufferSize ? static_cast<DWORD>(chunk) : kBufferSize;
           const uint32_t p = produced_.load(std::memory_order_relaxed);
-          unsigned spins = 0;
-          while (p - consumed_.load(std::memory_order_acquire) == kSlots) {
-            if (stop_.load(std::memory_order_relaxed)) return Finish();
-            Backoff(spins);
-          }
+          readerWaits_.Until([&] {
+            return p - consumed_.load(std::memory_order_seq_cst) < kSlots ||
+                   stop_.load(std::memory_order_seq_cst);
+          });
           if (stop_.load(std::memory_order_relaxed)) return Finish();
           // What was read before a failure is handed on too: the part holds it.
           char* buffer = memory_.get() + (p % kSlots) * kBufferSize;
           DWORD got = 0;
           DWORD error = ReadFully(buffer, n, got);
           if (got > 0) {
+            crc = Crc32Update(crc, buffer, got);
             sizes_[p % kSlots] = got;
-            produced_.store(p + 1, std::memory_order_release);
+            crcs_[p % kSlots] = crc;
+            produced_.store(p + 1, std::memory_order_seq_cst);
+            if (writerWaits_.Sleeping() &&
+                p + 1 - consumed_.load(std::memory_order_acquire) >= kSlots / 2)
+              writerWaits_.Wake();
           }
           if (error) RaiseOSError(error, "Cannot read file \"" + path_ + "\"");
           chunk -= n;
@@ -130,7 +170,10 @@ class SourceReader {
     Finish();
   }
 
-  void Finish() { done_.store(true, std::memory_order_release); }
+  void Finish() {
+    done_.store(true, std::memory_order_seq_cst);
+    writerWaits_.Wake();
+  }
 
   // Reads size bytes into buffer; got = bytes read. Returns 0, or the error that stopped it
   // (the end of the file before size bytes is ERROR_HANDLE_EOF).
@@ -151,7 +194,10 @@ class SourceReader {
   int64_t partSize_;
   std::unique_ptr<char[]> memory_;
   DWORD sizes_[kSlots] = {};
+  uint32_t crcs_[kSlots] = {};  // the CRC-32 of the buffer's part up to and including it
   HANDLE thread_ = nullptr;
+  Waiter readerWaits_;  // the reader, for a free buffer
+  Waiter writerWaits_;  // the job's thread, for a full one
 
   alignas(64) std::atomic<uint32_t> produced_{0};
   alignas(64) std::atomic<uint32_t> consumed_{0};
@@ -241,14 +287,13 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
         DWORD size = 0;
         const char* data;
         try {
-          data = reader.Acquire(size, cancel);
+          data = reader.Acquire(size, crc, cancel);
         } catch (const EOSError& e) {
           Fail(result, e.what(), request.sourcePath, e.Code());
           return;  // the unfinished part is deleted
         }
         if (!data) continue;  // cancelled while waiting: seen at the top
         engine::CheckedWrite(part.Get(), data, size, partPath);
-        crc = Crc32Update(crc, data, size);  // on the data as written, read once
         reader.Release();
         left -= size;
       }

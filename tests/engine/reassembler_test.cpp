@@ -152,7 +152,9 @@ TEST(BatchForm, TheNameDecidesHowTheScriptNamesTheFiles) {
     EXPECT_EQ(c.form, BatchFormOf(c.name, FakeOem));
     std::string script = "stale";
     EXPECT_EQ(c.script != nullptr, BuildBatchScript(c.name, 2, FakeOem, script));
-    if (c.script) EXPECT_EQ(c.script, script);
+    if (c.script) {
+      EXPECT_EQ(c.script, script);
+    }
     const std::string refusal = BatchFormRefusal(c.name, FakeOem);
     if (c.form != TBatchForm::kRefused) {
       EXPECT_EQ("", refusal);

@@ -85,7 +85,7 @@ std::string JoinAsListed(const std::string& package, const std::string& into, bo
     ADD_FAILURE() << "list " << list;
     return std::string();
   }
-  pkg::RecordFooter footer;
+  pkg::RecordFooter footer{};
   pkg::RecordHeader header{};
   static crc32::Crc32 crc;
   crc.Init();
@@ -116,7 +116,9 @@ TEST(AnyName, SplitPackagedAndRebuiltByteForByteInShortAndDeepFolders) {
       const std::string to = deep ? DeepFolder(dir, "\xE6\x96\x87\xE4\xBB\xB6", 't')
                                   : dir / "\xE6\x96\x87\xE4\xBB\xB6\\";
       const std::string rebuilt = dir / "rebuilt\\";
-      if (!deep) ASSERT_TRUE(MakeFolder(from) && MakeFolder(to));
+      if (!deep) {
+        ASSERT_TRUE(MakeFolder(from) && MakeFolder(to));
+      }
       ASSERT_TRUE(MakeFolder(rebuilt));
       const std::string data = RandomBytes(3500, static_cast<uint32_t>(name.size()) + deep);
       ASSERT_TRUE(WriteBytes(from + name, data));
