@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "splitter/base/Text.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/joiner/joiner_harness.h"
@@ -28,7 +29,7 @@ const int64_t kTwoSeconds = 20000000;  // in 100 ns units
 int Split(const std::string& source, const std::string& folder, int64_t partSize,
           std::vector<PartCheck>* checks = nullptr) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  EXPECT_TRUE(GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_TRUE(GetFileAttributesExW(WinPath(source).c_str(), GetFileExInfoStandard, &data));
   int64_t total = (int64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
   const std::atomic<bool> cancel{false};
   const TSplitResult result = TSplitJob({source, folder, partSize, total}).Run(nullptr, cancel);
@@ -46,12 +47,12 @@ std::string StubOf(const char* unixPath) { return ReadBytes(HostPath(unixPath));
 std::vector<char> Bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
 
 void SetTimeAndAttributes(const std::string& path, const FILETIME& time, DWORD attributes) {
-  HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+  HANDLE f = CreateFileW(WinPath(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   SetFileTime(f, nullptr, nullptr, &time);
   CloseHandle(f);
-  ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+  ASSERT_TRUE(SetFileAttributesW(WinPath(path).c_str(), attributes));
 }
 
 // Runs "cmd /c <script>" in folder and returns its exit code.
@@ -85,6 +86,16 @@ struct Folders {
   TempFolder partsFolder;
 };
 
+// A folder inside `parent` (ending in "\\") named `first`, then nested folders until its path
+// passes 300 characters (UTF-16 units). Ends in "\\".
+std::string DeepFolder(const std::string& parent, const std::string& first) {
+  std::string path = parent + first;
+  EXPECT_TRUE(CreateDirectoryW(WinPath(path).c_str(), nullptr));
+  while (Widen(path).size() <= 300)
+    EXPECT_TRUE(CreateDirectoryW(WinPath(path += "\\" + std::string(60, 'd')).c_str(), nullptr));
+  return path + "\\";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct RoundTrip {
@@ -94,6 +105,7 @@ struct RoundTrip {
   int64_t partSize;
   DWORD attributes;
   bool existingTarget;  // an older file of the name waits in the parts' folder
+  bool deepSource = false;  // the source in a folder whose path passes 300 characters
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.what; }
@@ -103,13 +115,16 @@ class SplitAndJoin : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
   const RoundTrip& c = GetParam();
   Folders f;
-  std::string source = f.sourceFolder / c.name;
+  std::string source = (c.deepSource ? DeepFolder(f.sourceFolder.Path(), "\xCE\xB1\xCF\x80\xCF\x8C")
+                                     : f.sourceFolder.Path()) +
+                       c.name;
   std::string content = RandomBytes(c.size, (uint32_t)c.size);
   WriteBytes(source, content);
+  ASSERT_TRUE(ReadBytes(source) == content);
   // An odd second: the package keeps it to 2 seconds.
   const FILETIME time = LocalToFileTime(2019, 3, 4, 5, 6, 7);
   SetTimeAndAttributes(source, time, c.attributes);
-  DWORD sourceAttributes = GetFileAttributesA(source.c_str());
+  DWORD sourceAttributes = GetFileAttributesW(WinPath(source).c_str());
   int expectedParts = (int)((c.size + c.partSize - 1) / c.partSize);
 
   std::vector<PartCheck> checks;
@@ -145,7 +160,7 @@ TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
   EXPECT_EQ(f.partsFolder.Names(), names);
   EXPECT_TRUE(ReadBytes(rebuilt) == content) << "content differs";
   EXPECT_LT(FileTimeDistance(LastWriteTime(rebuilt), time), kTwoSeconds);
-  EXPECT_EQ(GetFileAttributesA(rebuilt.c_str()) & kKeptBits, sourceAttributes & kKeptBits);
+  EXPECT_EQ(GetFileAttributesW(WinPath(rebuilt).c_str()) & kKeptBits, sourceAttributes & kKeptBits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"5 MiB in 1281 parts", "archive.tar.gz", 5 * 1048576 + 1, 4096,
                   FILE_ATTRIBUTE_ARCHIVE, false},
         RoundTrip{"named like a part, 3 parts", "x.000", 150000, 60000, FILE_ATTRIBUTE_ARCHIVE,
-                  false}),
+                  false},
+        // Names beyond any single-byte code page, the source in a folder beyond MAX_PATH: the
+        // package lists the names in UTF-8 and its joiner recreates them exactly.
+        RoundTrip{"Greek name, hidden, source path over 300 characters",
+                  "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin", 250000, 100000,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false, true},
+        RoundTrip{"Chinese name with an emoji over an existing file",
+                  "\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x98\x80.txt", 250000, 100000,
+                  FILE_ATTRIBUTE_ARCHIVE, true, true},
+        RoundTrip{"accented Latin name, read-only", "caf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me.dat", 250000,
+                  60000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false, false}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
@@ -206,7 +231,7 @@ class SplitAndFailedJoin : public ::testing::Test {
 
 TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
   WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), &checks_);
-  ASSERT_TRUE(DeleteFileA((folders_.partsFolder / "movie.001").c_str()));
+  ASSERT_TRUE(DeleteFileW(WinPath(folders_.partsFolder / "movie.001").c_str()));
   std::vector<std::string> names = folders_.partsFolder.Names();
 
   JoinRun run = RunJoiner(JoinerPackagePath(source_, folders_.partsFolder.Path()),
