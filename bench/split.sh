@@ -4,7 +4,10 @@
 # interleaved rounds; prints MB/s of each, their ratio, and peak memory for a 100 MiB and a
 # 1 GiB file. Reports figures; never fails for being slow.
 #   bench/split.sh [ROUNDS]      (default 5)
-# Target: the engine takes at most 1.0 x the time of `split -b` on the 1 GiB file.
+# Target: the engine takes at most 1.0 x the time of `split -b` on the 1 GiB file. Two ratios
+# are printed: the wall time of the whole Wine run (its start-up, about 50 ms for this driver,
+# included) and the time inside the program (what a split costs in Velkan, already running).
+# Run it on a quiet machine: the two threads of the job need both processors.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
@@ -87,8 +90,9 @@ for MIB in 100 1024; do
     fi
     engine_ns+=("$e"); split_ns+=("$s"); peaks+=("$peak")
     engine_inner+=("$(awk -v m="$ms" 'BEGIN { printf "%d", m * 1e6 }')")
-    printf 'round %d: engine %s MB/s (%s ms in program), split -b %s MB/s, ratio %s\n' "$r" \
-      "$(bench_mbps "$BYTES" "$e")" "$ms" "$(bench_mbps "$BYTES" "$s")" "$(bench_ratio "$e" "$s")"
+    printf 'round %d: engine %s MB/s (%s ms in program), split -b %s MB/s, ratio %s (%s in program)\n' \
+      "$r" "$(bench_mbps "$BYTES" "$e")" "$ms" "$(bench_mbps "$BYTES" "$s")" "$(bench_ratio "$e" "$s")" \
+      "$(bench_ratio "${engine_inner[-1]}" "$s")"
   done
   E=$(bench_median "${engine_ns[@]}")
   EI=$(bench_median "${engine_inner[@]}")
@@ -101,7 +105,8 @@ for MIB in 100 1024; do
   SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/coreutils/part.")
   echo "median: engine $(bench_mbps "$BYTES" "$E") MB/s (wall, Wine start-up included;" \
     "$(bench_mbps "$BYTES" "$EI") MB/s inside the program), split -b $(bench_mbps "$BYTES" "$S") MB/s"
-  echo "ratio engine/split -b (time): $(bench_ratio "$E" "$S")  (target <= 1.00)"
+  echo "ratio engine/split -b (time): $(bench_ratio "$E" "$S") wall, Wine start-up included;" \
+    "$(bench_ratio "$EI" "$S") inside the program  (target <= 1.00)"
   echo "peak memory: engine working set $((PEAK / 1024)) KiB (GetProcessMemoryInfo)," \
     "wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
   rm -f "$SRC" "$WORK"/engine/* "$WORK"/coreutils/*

@@ -1,16 +1,29 @@
-// Drives one split job as the splitter's window would (TSplitThread, progress and end
-// notification in the main thread) and reports on standard output:
+// Runs one split job of the engine (the job the window's worker thread runs, without the window:
+// no USER32, so Wine's start-up of this program is that of a console program) and reports on
+// standard output:
 //   ok <milliseconds inside the program> <parts> <peak working set in bytes>
 //   failed <milliseconds> <error text>
 // Usage: split_bench SOURCE SAVE_FOLDER\ PART_SIZE
 #include <windows.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "splitter/ui/SplitThread.h"
+#include "splitter/engine/SplitJob.h"
+
+namespace {
+
+// Counts the progress reports, as the window's receiver would take them.
+class CountingProgress : public TSplitProgress {
+ public:
+  void PartDone(int partsWritten, int64_t) override { reports = partsWritten; }
+  int reports = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -31,25 +44,9 @@ int main(int argc, char** argv) {
   LARGE_INTEGER freq, start, stop;
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&start);
-
-  bool ended = false, failed = false;
-  long long parts = 0, progressCalls = 0;
-  std::string error;
-  auto* job = new TSplitThread(source, folder, partSize, total);
-  job->OnProgress = [&](TSplitThread*) { ++progressCalls; };
-  job->OnTerminate = [&](TThread* t) {
-    auto* j = static_cast<TSplitThread*>(t);
-    ended = true;
-    failed = j->Failed();
-    error = j->ErrorText();
-    parts = j->PartsWritten();
-  };
-  job->Resume();
-  while (!ended) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
+  CountingProgress progress;
+  const std::atomic<bool> cancel{false};
+  const TSplitResult result = TSplitJob({source, folder, partSize, total}).Run(&progress, cancel);
   QueryPerformanceCounter(&stop);
   const double ms = (stop.QuadPart - start.QuadPart) * 1000.0 / freq.QuadPart;
 
@@ -57,11 +54,11 @@ int main(int argc, char** argv) {
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
 
-  if (failed) {
-    std::printf("failed %.1f %s\n", ms, error.c_str());
+  if (!result.Done()) {
+    std::printf("failed %.1f %s\n", ms, result.errorText.c_str());
     return 1;
   }
-  std::printf("ok %.1f %lld %llu\n", ms, parts,
+  std::printf("ok %.1f %d %llu\n", ms, result.PartCount(),
               static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
-  return progressCalls == parts ? 0 : 1;
+  return progress.reports == result.PartCount() ? 0 : 1;
 }
