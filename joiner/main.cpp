@@ -490,8 +490,21 @@ void ChooseFolder() {
   if (HoldsAPart(g_current)) Text(folder, kPathChars).Add(g_current);
 }
 
+// Opens a part for the copy (INVALID_HANDLE_VALUE when it cannot be opened).
+HANDLE OpenPart(const wchar_t* system) {
+  return CreateFileW(system, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+}
+
+// The first kHeldParts parts are opened by the check and stay open for the reader: each part is
+// opened once, and the copy does not wait for the system to open files (the cost of a small
+// part under Wine). Further parts are checked by their attributes and opened by the reader: a
+// handle for each part of a split into hundreds of thousands could be more than a process may
+// hold.
+const pkg::u32 kHeldParts = 4096;
+HANDLE g_heldParts[kHeldParts];
+
 // Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
-// Sizes are read without opening the parts (each is opened once, for the copy).
 ULONGLONG CheckParts() {
   ULONGLONG total = 0;
   const wchar_t* name = FirstPart();
@@ -499,15 +512,21 @@ ULONGLONG CheckParts() {
     StopIfCancelled();
     const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
     const wchar_t* path = g_workerPath.text;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) {
-      FailLastError("Cannot open the part", path);
+    ULONGLONG size;
+    if (i < kHeldParts) {
+      HANDLE part = g_heldParts[i] = OpenPart(system);
+      LARGE_INTEGER length;
+      if (part == INVALID_HANDLE_VALUE || !GetFileSizeEx(part, &length)) {
+        FailLastError("Cannot open the part", path);
+      }
+      size = length.QuadPart;
+    } else {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) {
+        FailLastError("Cannot open the part", path);
+      }
+      size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
     }
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      SetLastError(ERROR_DIRECTORY);
-      FailLastError("Cannot open the part", path);
-    }
-    ULONGLONG size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
     total += size;
     if (g_entries != NULL && size != Recorded(i).size) {
       FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
@@ -572,7 +591,8 @@ void CreateTempFile() {
 
 enum SlotKind : DWORD { kData, kPartEnd, kOpenFailed, kNotAFile, kReadFailed, kAllRead };
 
-const unsigned kSlots = 8;
+// Enough to go on writing while the reader opens the next part.
+const unsigned kSlots = 32;
 struct Slot {
   DWORD kind;
   DWORD size;
@@ -627,14 +647,15 @@ DWORD ReadPart(HANDLE part) {
   }
 }
 
-// Reads every part in list order into the ring; ends after a failure or when told to stop.
+// Reads every part in list order into the ring; ends after a failure or when told to stop. The
+// parts the check did not keep open are opened here.
 DWORD WINAPI ReaderMain(LPVOID) {
   DWORD kind = kPartEnd;
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; kind == kPartEnd && i < g_partCount; ++i, name = NextName(name)) {
     // Cannot fail here: the worker built every part's path before starting this thread.
-    HANDLE part = CreateFileW(JoinPath(&g_readerPath, g_folder.text, name), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    const wchar_t* system = JoinPath(&g_readerPath, g_folder.text, name);
+    HANDLE part = i < kHeldParts ? g_heldParts[i] : OpenPart(system);
     if (part == INVALID_HANDLE_VALUE) {
       g_readError = GetLastError();
       kind = kOpenFailed;
@@ -659,7 +680,7 @@ bool SlotFullOrCancel() {
 // message names them all.
 void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
-  if (g_reader == NULL) FailLastError("Cannot start reading the parts into", g_tempName.text);
+  if (g_reader == NULL) FailLastError("Cannot start re-assembling", g_ownPath.text);
   pkg::u32 part = 0;
   const wchar_t* name = FirstPart();
   pkg::u32 crc = 0;

@@ -380,6 +380,62 @@ TEST_F(JoinerFailure, NotEnoughFreeSpaceIsReportedWithBothFigures) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// More parts than the joiner keeps open between its check and the copy (4,096): the parts
+// beyond them are checked by their attributes and opened by the reader, which must fail as
+// cleanly.
+
+TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
+  const int kParts = 4096 + 5;
+  const int kLate = 4096 + 2;  // a part the reader opens itself
+  const struct {
+    const char* what;
+    bool removeLate, holdLate;
+    std::string fragment;
+  } cases[] = {
+      {"all there", false, false, ""},
+      {"a late part missing", true, false, "Cannot open the part \""},
+      {"a late part held without sharing", false, true, "Cannot open the part \""},
+  };
+  TempFolder folder;
+  std::string original;
+  std::vector<std::string> contents;
+  for (int i = 0; i < kParts; ++i) {
+    contents.push_back(RandomBytes(1 + i % 7, (uint32_t)i));
+    original += contents.back();
+    WriteBytes(folder / PartName("many.bin", i), contents.back());
+  }
+  WriteBytes(folder / "many_.exe",
+             BuildPackage(Stub(), PartList("many.bin", kParts), kDate, FILE_ATTRIBUTE_ARCHIVE,
+                          IntegrityRecord(contents, pkg::kFlagUtf8List)));
+  const std::string late = folder / PartName("many.bin", kLate);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder / "many.bin", "an older file");
+    if (c.removeLate) ASSERT_TRUE(DeleteFileA(late.c_str()));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.holdLate) {
+      held = CreateFileA(late.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    std::vector<std::string> names = folder.Names();
+
+    JoinRun run = RunJoiner(folder / "many_.exe", folder.Path());
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+    if (c.fragment.empty()) {
+      ExpectSucceeded(run);
+      EXPECT_TRUE(ReadBytes(folder / "many.bin") == original) << "content differs";
+    } else {
+      ExpectRefused(run, {c.fragment + late + "\""});
+      EXPECT_EQ(ReadBytes(folder / "many.bin"), "an older file");
+    }
+    EXPECT_EQ(folder.Names(), names) << "no temporary file may be left";
+    if (c.removeLate) WriteBytes(late, contents[kLate]);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The window, seen while the success box is up
 
 TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
