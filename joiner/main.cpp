@@ -191,9 +191,13 @@ void StopIfCancelled() {
   Fail();
 }
 
-// "<what> "<path>".<CR LF><the system's reason>".
+// "<what> "<path>".<CR LF><the system's reason for error>".
+[[noreturn]] void FailError(const char* what, const wchar_t* path, DWORD error) {
+  FailWith("%a \"%s\".\r\n%e", what, path, error);
+}
+
 [[noreturn]] void FailLastError(const char* what, const wchar_t* path) {
-  FailWith("%a \"%s\".\r\n%e", what, path, GetLastError());
+  FailError(what, path, GetLastError());
 }
 
 // out := folder + name, in the form for the system; a path longer than any the system takes
@@ -234,17 +238,14 @@ bool SeamFails(LONG* left, DWORD code) {
 }
 #endif
 
-BOOL CopyWrite(HANDLE file, const void* data, DWORD size) {
+// 0, or why the write failed (a short write means a full disk).
+DWORD CopyWrite(HANDLE file, const void* data, DWORD size) {
 #ifdef ORVIK_TEST_SEAM
-  if (SeamFails(&g_writesLeft, ERROR_DISK_FULL)) return FALSE;
+  if (SeamFails(&g_writesLeft, ERROR_DISK_FULL)) return ERROR_DISK_FULL;
 #endif
   DWORD written = 0;
-  if (!WriteFile(file, data, size, &written, NULL)) return FALSE;
-  if (written != size) {
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-  }
-  return TRUE;
+  if (!WriteFile(file, data, size, &written, NULL)) return GetLastError();
+  return written == size ? 0 : ERROR_DISK_FULL;
 }
 
 BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
@@ -278,9 +279,10 @@ void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
   at.Offset = (DWORD)offset;
   at.OffsetHigh = (DWORD)(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(g_package, data, size, &got, &at) || got != size) {
-    if (got != size) SetLastError(ERROR_HANDLE_EOF);
-    FailLastError("Cannot read the joiner package", g_ownPath.text);
+  BOOL read = ReadFile(g_package, data, size, &got, &at);
+  if (!read || got != size) {
+    FailError("Cannot read the joiner package", g_ownPath.text,
+              read ? ERROR_HANDLE_EOF : GetLastError());
   }
 }
 
@@ -413,9 +415,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       SetEvent(g_readerWait.event);
       SetEvent(g_writerWait.event);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -426,14 +425,14 @@ HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, int y, int wid
 }
 
 // Without a display the window cannot be created; the join goes on without it. It is created
-// where the mouse pointer is.
+// where the mouse pointer is. Its class has no icon of its own: the system shows its default
+// application icon. The window is never destroyed before the program ends.
 void CreateMainWindow() {
   HINSTANCE instance = (HINSTANCE)&__ImageBase;
   WNDCLASSW windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(NULL, IDI_APPLICATION);
   windowClass.hCursor = LoadCursorW(NULL, IDC_ARROW);
   windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = L"GenericMain";
@@ -448,7 +447,6 @@ void CreateMainWindow() {
   g_progress = CreateChild(PROGRESS_CLASSW, L"", 10, 280, 15);
   CreateChild(L"STATIC", L"Please wait :: re-assembling partial files ...", 30, 290, 40);
   ShowWindow(g_window, SW_SHOWDEFAULT);
-  UpdateWindow(g_window);
   // The range is set whole (32 bits), so that more than 65,535 parts still fill the bar.
   SendMessageW(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
   SetTimer(g_window, kProgressTimer, 40, NULL);
@@ -457,11 +455,18 @@ void CreateMainWindow() {
 // ---------------------------------------------------------------------------------------------
 // Checks before anything is written.
 
+// The attributes of a file or folder, INVALID_FILE_ATTRIBUTES when there is none.
+DWORD Attributes(const wchar_t* system) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExW(system, GetFileExInfoStandard, &data) ? data.dwFileAttributes
+                                                                      : INVALID_FILE_ATTRIBUTES;
+}
+
 // True when folder holds a file of some part's name.
 bool HoldsAPart(const wchar_t* folder) {
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
-    DWORD attributes = GetFileAttributesW(JoinPath(&g_workerPath, folder, name));
+    DWORD attributes = Attributes(JoinPath(&g_workerPath, folder, name));
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return true;
     }
@@ -552,7 +557,7 @@ void CheckFreeSpace(ULONGLONG needed) {
 // An existing file of the target's name that is read-only, hidden or system is not replaced,
 // nor is a folder of that name.
 void CheckTarget() {
-  DWORD attributes = GetFileAttributesW(System(&g_targetPath));
+  DWORD attributes = Attributes(System(&g_targetPath));
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const char* why = NULL;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -700,9 +705,8 @@ void CopyParts() {
     if (kind == kData) {
       crc = g_crc.Update(crc, g_buffers[at], size);
       length += size;
-      if (g_damaged == 0 && !CopyWrite(g_temp, g_buffers[at], size)) {
-        FailLastError("Cannot write the temporary file", g_tempName.text);
-      }
+      DWORD error = g_damaged == 0 ? CopyWrite(g_temp, g_buffers[at], size) : 0;
+      if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
     } else {  // kPartEnd
       if (g_entries != NULL && (length != Recorded(part).size || crc != Recorded(part).crc)) {
         if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(g_folder.text).Add(name);
