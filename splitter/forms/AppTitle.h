@@ -3,8 +3,10 @@
 
 #include <string>
 
-// The title for a program file: the name without its folder ("\", "/" or ":"), cut at its
-// first full stop, the first character kept as it is and the rest in lower case
-// ("Velkan" for C:\X\VELKAN.EXE). lower maps one character (ASCII lower case by default; the
-// application passes the system's ANSI rule).
-std::string TitleFromExeName(const std::string& exePath, char (*lower)(char) = nullptr);
+// Lower-cases UTF-8 text (the application passes the system's rule).
+using TLowerCaseRule = std::string (*)(const std::string& utf8);
+
+// The title for a program file (UTF-8 path): the name without its folder ("\", "/" or ":"), cut at
+// its first full stop, the first character kept as it is and the rest in lower case ("Velkan" for
+// C:\X\VELKAN.EXE). lower maps the rest (ASCII letters only by default).
+std::string TitleFromExeName(const std::string& exePath, TLowerCaseRule lower = nullptr);

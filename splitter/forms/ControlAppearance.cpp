@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Forms.h"
 
 namespace {
@@ -104,7 +105,7 @@ void TControl::PaintParentBackground(HDC dc, const RECT& r) {
   IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
   POINT org;
   OffsetViewportOrgEx(dc, -Left(), -Top(), &org);
-  SendMessageA(parent_->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  SendMessageW(parent_->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
   RestoreDC(dc, saved);
 }
 
@@ -120,16 +121,16 @@ void TControl::Repaint() {
 
 std::string TControl::Text() const {
   if (!handle_) return std::string();
-  int n = GetWindowTextLengthA(handle_);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(handle_, &s[0], n + 1);
+  int n = GetWindowTextLengthW(handle_);
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(handle_, &s[0], n + 1);
   s.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return s;
+  return Narrow(s);
 }
 
 void TControl::SetText(const std::string& text) {
   if (!handle_ || Text() == text) return;
-  SetWindowTextA(handle_, text.c_str());
+  SetWindowTextW(handle_, Widen(text).c_str());
   Invalidate();
 }
 
@@ -171,7 +172,7 @@ void TControl::ParentFontChanged() {
 
 void TControl::FontChanged() {
   if (!handle_) return;
-  if (native_) SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+  if (native_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
   Invalidate();
 }
 
@@ -183,7 +184,7 @@ void TControl::SetCursor(TCursor cursor) {
   if (GetCursorPos(&pt)) {
     HWND under = WindowFromPoint(pt);
     if (IsDescendantOrSelf(handle_, under))
-      SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+      SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   }
 }
@@ -204,19 +205,20 @@ void TControl::UpdateTooltip() {
   if (!want && !tooltipAdded_) return;
   HWND tip = form_->TooltipWindow();
   if (!tip) return;
-  TOOLINFOA ti = {};
-  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  std::wstring text = Widen(hint_);
+  TOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = parent_->Handle();
   ti.uId = reinterpret_cast<UINT_PTR>(handle_);
-  ti.lpszText = const_cast<char*>(hint_.c_str());
+  ti.lpszText = &text[0];
   if (!want) {
-    SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     tooltipAdded_ = false;
   } else if (!tooltipAdded_) {
-    tooltipAdded_ = SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
+    tooltipAdded_ = SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
   } else {
-    SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
   }
 }
 

@@ -113,7 +113,7 @@ bool TControl::InputMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
     case WM_CONTEXTMENU:
       // Native controls would show their own menu: the form's context menu rules everywhere.
       if (native_ && parent_) {
-        result = SendMessageA(parent_->Handle(), WM_CONTEXTMENU, wParam, lParam);
+        result = SendMessageW(parent_->Handle(), WM_CONTEXTMENU, wParam, lParam);
         return true;
       }
       return false;
@@ -143,10 +143,10 @@ bool TControl::RouteKey(UINT msg, WPARAM& wParam) {
   TForm* form = form_;
   bool preview = form && form != this && form->KeyPreview();
   if (msg == WM_CHAR) {
-    char key = static_cast<char>(wParam);
+    wchar_t key = static_cast<wchar_t>(wParam);
     if (preview && form->OnKeyPress) form->OnKeyPress(form, key);
     if (key && OnKeyPress) OnKeyPress(this, key);
-    wParam = static_cast<unsigned char>(key);
+    wParam = key;
     return !key;
   }
   bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;

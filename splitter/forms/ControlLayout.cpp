@@ -7,7 +7,7 @@ RECT BoundsInParent(HWND wnd) {
   RECT r = {0, 0, 0, 0};
   if (!wnd) return r;
   GetWindowRect(wnd, &r);
-  HWND parent = (GetWindowLongA(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : nullptr;
+  HWND parent = (GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : nullptr;
   if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
@@ -57,7 +57,7 @@ void TControl::SetAlign(TAlign align) {
 }
 
 bool TControl::Visible() const {
-  return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE);
+  return handle_ && (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE);
 }
 
 void TControl::SetVisible(bool visible) {

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Forms.h"
 
 namespace {
 
-const char kControlClass[] = "VelkanControl";
+const wchar_t kControlClass[] = L"VelkanControl";
 // The one subclass this library puts on a native control.
 const UINT_PTR kSubclassId = 1;
 // The atom of the library's own window class once registered.
@@ -68,35 +69,35 @@ void TControl::CreateHandle(const CreateParams& p) {
   } else if (form_ && form_->Owner()) {
     parentWnd = form_->Owner()->Handle();  // owner window of a top-level form
   }
-  HINSTANCE inst = GetModuleHandleA(nullptr);
-  const char* cls = p.className;
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  const wchar_t* cls = p.className;
   if (!cls) {
     if (!g_controlClass) {
-      WNDCLASSA wc = {};
+      WNDCLASSW wc = {};
       wc.style = CS_HREDRAW | CS_VREDRAW;
       wc.lpfnWndProc = StaticWndProc;
       wc.hInstance = inst;
-      wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+      wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
       // The program's first icon (resource 1), if it has one, labels its forms in the task bar.
-      wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(1));
+      wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));
       wc.lpszClassName = kControlClass;
-      g_controlClass = RegisterClassA(&wc);
+      g_controlClass = RegisterClassW(&wc);
       if (!g_controlClass) RaiseLastOSError("Cannot register the control window class");
     }
     cls = kControlClass;
   }
-  HWND wnd = CreateWindowExA(p.exStyle, cls, p.text.c_str(), style, p.left, p.top, p.width,
+  HWND wnd = CreateWindowExW(p.exStyle, cls, Widen(p.text).c_str(), style, p.left, p.top, p.width,
                              p.height, parentWnd, id, inst, p.className ? nullptr : this);
-  if (!wnd) RaiseLastOSError(std::string("Cannot create a window of class ") + cls);
+  if (!wnd) RaiseLastOSError("Cannot create a window of class " + Narrow(cls));
   if (p.className) {
     // A native control: subclass it so that its messages reach WndProc.
     if (!SetWindowSubclass(wnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
       DestroyWindow(wnd);
-      throw EVelkanError(std::string("Cannot subclass a window of class ") + cls);
+      throw EVelkanError("Cannot subclass a window of class " + Narrow(cls));
     }
     handle_ = wnd;
     native_ = true;
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
   }
   if (parent_) parent_->ChildChanged();
 }
@@ -104,18 +105,18 @@ void TControl::CreateHandle(const CreateParams& p) {
 LRESULT CALLBACK TControl::StaticWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TControl* self;
   if (msg == WM_NCCREATE) {
-    self = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    self = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     if (self) {
       self->handle_ = wnd;
-      SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
   } else {
-    self = reinterpret_cast<TControl*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    self = reinterpret_cast<TControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
   }
-  if (!self) return DefWindowProcA(wnd, msg, wParam, lParam);
+  if (!self) return DefWindowProcW(wnd, msg, wParam, lParam);
   LRESULT r = self->Dispatch(msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     self->handle_ = nullptr;
   }
   return r;
@@ -149,7 +150,7 @@ LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (native_) return DefSubclassProc(handle_, msg, wParam, lParam);
-  return DefWindowProcA(handle_, msg, wParam, lParam);
+  return DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
 LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -160,7 +161,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return handle_ ? SendMessageA(handle_, msg, wParam, lParam) : 0;
+  return handle_ ? SendMessageW(handle_, msg, wParam, lParam) : 0;
 }
 
 // --- TWinControl ---

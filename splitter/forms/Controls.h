@@ -57,8 +57,9 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseEvent =
     std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
-// Set key to 0 to discard the character.
-using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
+// A typed character (one UTF-16 unit, as WM_CHAR of a wide window carries it); set key to 0 to
+// discard it.
+using TKeyPressEvent = std::function<void(TObject* sender, wchar_t& key)>;
 // Set key to 0 to stop further handling of the key.
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 // A raw message hook: return true when handled (result is then the window procedure's answer).
@@ -177,10 +178,10 @@ class TControl : public TObject {
  protected:
   // Window creation data for the control kinds.
   struct CreateParams {
-    const char* className = nullptr;  // nullptr: the library's own window class
-    DWORD style = 0;                  // WS_CHILD and WS_VISIBLE are added for child controls
+    const wchar_t* className = nullptr;  // nullptr: the library's own window class
+    DWORD style = 0;                     // WS_CHILD and WS_VISIBLE are added for child controls
     DWORD exStyle = 0;
-    std::string text;
+    std::string text;  // UTF-8
     int left = 0, top = 0, width = 0, height = 0;
   };
 

@@ -1,11 +1,13 @@
 #include "splitter/forms/Dialogs.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 
 namespace {
@@ -49,25 +51,25 @@ std::string NormalizeLineBreaks(const std::string& s) {
 struct ButtonDef {
   TMsgDlgBtn flag;
   TModalResult id;
-  const char* caption;
+  const wchar_t* caption;
 };
 const ButtonDef kButtons[] = {
-    {mbYes, mrYes, "&Yes"},         {mbNo, mrNo, "&No"},          {mbOK, mrOk, "OK"},
-    {mbCancel, mrCancel, "Cancel"}, {mbAbort, mrAbort, "&Abort"}, {mbRetry, mrRetry, "&Retry"},
-    {mbIgnore, mrIgnore, "&Ignore"}};
+    {mbYes, mrYes, L"&Yes"},         {mbNo, mrNo, L"&No"},          {mbOK, mrOk, L"OK"},
+    {mbCancel, mrCancel, L"Cancel"}, {mbAbort, mrAbort, L"&Abort"}, {mbRetry, mrRetry, L"&Retry"},
+    {mbIgnore, mrIgnore, L"&Ignore"}};
 
 struct MsgDlgState {
-  std::string text;
+  std::wstring text;
   TMsgDlgType type;
   TMsgDlgButtons buttons;
-  std::string caption;
+  std::wstring caption;
   TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
   TModalResult escapeResult = mrCancel;
   TModalResult defaultId = mrNone;
   TGdiHandle<HFONT> font;
 };
 
-LPCSTR IconFor(TMsgDlgType type) {
+LPCWSTR IconFor(TMsgDlgType type) {
   switch (type) {
     case mtWarning:
       return IDI_WARNING;
@@ -84,33 +86,33 @@ LPCSTR IconFor(TMsgDlgType type) {
 }
 
 void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
-  NONCLIENTMETRICSA ncm = {};
+  NONCLIENTMETRICSW ncm = {};
   ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
-    st.font.Reset(CreateFontIndirectA(&ncm.lfMessageFont));
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+    st.font.Reset(CreateFontIndirectW(&ncm.lfMessageFont));
   HFONT font = st.font.Get() ? st.font.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  HINSTANCE inst = GetModuleHandleA(nullptr);
+  HINSTANCE inst = GetModuleHandleW(nullptr);
   const int margin = 12, gap = 8, buttonH = 23, buttonGap = 6;
 
   HDC dc = GetDC(dlg);
   HGDIOBJ oldFont = SelectObject(dc, font);
   RECT tr = {0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-  DrawTextA(dc, st.text.c_str(), static_cast<int>(st.text.size()), &tr,
+  DrawTextW(dc, st.text.c_str(), static_cast<int>(st.text.size()), &tr,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   std::vector<const ButtonDef*> defs;
   std::vector<int> widths;
   for (const ButtonDef& b : kButtons) {
     if (!(st.buttons & b.flag)) continue;
     SIZE sz = {0, 0};
-    GetTextExtentPoint32A(dc, b.caption, static_cast<int>(strlen(b.caption)), &sz);
+    GetTextExtentPoint32W(dc, b.caption, static_cast<int>(wcslen(b.caption)), &sz);
     defs.push_back(&b);
     widths.push_back(std::max(75, static_cast<int>(sz.cx) + 16));
   }
   SelectObject(dc, oldFont);
   ReleaseDC(dlg, dc);
 
-  LPCSTR iconId = IconFor(st.type);
-  HICON icon = iconId ? LoadIconA(nullptr, iconId) : nullptr;
+  LPCWSTR iconId = IconFor(st.type);
+  HICON icon = iconId ? LoadIconW(nullptr, iconId) : nullptr;
   int textLeft = margin + (icon ? 32 + gap + 4 : 0);
   int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
   int rowW = 0;
@@ -122,15 +124,15 @@ void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
   int clientH = buttonsTop + buttonH + margin;
 
   if (icon) {
-    HWND ic = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin,
-                              32, 32, dlg, nullptr, inst, nullptr);
-    SendMessageA(ic, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    HWND ic = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin,
+                              margin, 32, 32, dlg, nullptr, inst, nullptr);
+    SendMessageW(ic, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   }
   int textTop = margin + (textH < 32 && icon ? (32 - textH) / 2 : 0);
   HWND text =
-      CreateWindowExA(0, "STATIC", st.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+      CreateWindowExW(0, L"STATIC", st.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                       textLeft, textTop, textW + 2, textH, dlg, nullptr, inst, nullptr);
-  SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   // Default: the one asked for, else OK, else Yes, else the first button. Escape: Cancel, else
   // No, else OK.
@@ -148,16 +150,16 @@ void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
   HWND defButton = nullptr;
   for (size_t i = 0; i < defs.size(); ++i) {
     bool isDefault = defs[i]->id == st.defaultId;
-    HWND b = CreateWindowExA(
-        0, "BUTTON", defs[i]->caption,
+    HWND b = CreateWindowExW(
+        0, L"BUTTON", defs[i]->caption,
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x,
         buttonsTop, widths[i], buttonH, dlg,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(defs[i]->id)), inst, nullptr);
-    SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (isDefault) defButton = b;
     x += widths[i] + buttonGap;
   }
-  SetWindowTextA(dlg, st.caption.c_str());
+  SetWindowTextW(dlg, st.caption.c_str());
 
   // Size the frame round the client area as the window has it, and centre it on the screen.
   RECT wr, cr;
@@ -166,10 +168,10 @@ void LayoutMessageDialog(HWND dlg, MsgDlgState& st) {
   int w = clientW + (wr.right - wr.left) - cr.right;
   int h = clientH + (wr.bottom - wr.top) - cr.bottom;
   RECT work;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - w) / 2,
                work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER);
-  if (st.defaultId) SendMessageA(dlg, DM_SETDEFID, static_cast<WPARAM>(st.defaultId), 0);
+  if (st.defaultId) SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(st.defaultId), 0);
   if (defButton) SetFocus(defButton);
 }
 
@@ -177,12 +179,12 @@ INT_PTR CALLBACK MessageDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
   try {
     switch (msg) {
       case WM_INITDIALOG: {
-        SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+        SetWindowLongPtrW(dlg, DWLP_USER, lParam);
         LayoutMessageDialog(dlg, *reinterpret_cast<MsgDlgState*>(lParam));
         return FALSE;  // the focus is set
       }
       case WM_COMMAND: {
-        auto* st = reinterpret_cast<MsgDlgState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+        auto* st = reinterpret_cast<MsgDlgState*>(GetWindowLongPtrW(dlg, DWLP_USER));
         if (!st) return FALSE;
         int id = LOWORD(wParam);
         if (id == IDCANCEL) {  // Escape, the close box, or the Cancel button
@@ -207,14 +209,14 @@ INT_PTR CALLBACK MessageDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
 
 UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
-    auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lParam);
-    SetWindowLongPtrA(hook, DWLP_USER, ofn->lCustData);
+    auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
+    SetWindowLongPtrW(hook, DWLP_USER, ofn->lCustData);
     return TRUE;
   }
   if (msg == WM_NOTIFY) {
-    auto* n = reinterpret_cast<OFNOTIFYA*>(lParam);
+    auto* n = reinterpret_cast<OFNOTIFYW*>(lParam);
     if (n->hdr.code == CDN_INITDONE) {
-      auto* d = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrA(hook, DWLP_USER));
+      auto* d = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrW(hook, DWLP_USER));
       if (d && d->OnShow) {
         try {
           d->OnShow(d, GetParent(hook));  // the explorer dialog is the hook's parent
@@ -266,13 +268,13 @@ bool TOpenDialog::Execute() { return Dialogs().ExecuteOpenDialog(*this); }
 
 void TWin32Dialogs::ShowMessage(const std::string& text) {
   HWND owner = DialogOwner();
-  MessageBoxA(owner, NormalizeLineBreaks(text).c_str(), Application.Title().c_str(),
+  MessageBoxW(owner, Widen(NormalizeLineBreaks(text)).c_str(), Widen(Application.Title()).c_str(),
               MB_OK | (owner ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
 void TWin32Dialogs::ShowError(const std::string& text) {
   HWND owner = DialogOwner();
-  MessageBoxA(owner, NormalizeLineBreaks(text).c_str(), Application.Title().c_str(),
+  MessageBoxW(owner, Widen(NormalizeLineBreaks(text)).c_str(), Widen(Application.Title()).c_str(),
               MB_OK | MB_ICONERROR | (owner ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
@@ -280,41 +282,47 @@ TModalResult TWin32Dialogs::MessageDlg(const std::string& text, TMsgDlgType type
                                        TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
   MsgDlgState st;
   st.defaultButton = defaultButton;
-  st.text = NormalizeLineBreaks(text);
+  st.text = Widen(NormalizeLineBreaks(text));
   st.type = type;
   st.buttons = buttons ? buttons : static_cast<TMsgDlgButtons>(mbOK);
-  st.caption = MessageDlgCaption(type);
+  st.caption = Widen(MessageDlgCaption(type));
   // An empty dialog template; the controls are laid out at WM_INITDIALOG from the text.
   DWORD buf[16] = {};
   auto* t = reinterpret_cast<DLGTEMPLATE*>(buf);
   t->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t->dwExtendedStyle = WS_EX_DLGMODALFRAME;
-  INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t, DialogOwner(),
+  INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t, DialogOwner(),
                                       MessageDialogProc, reinterpret_cast<LPARAM>(&st));
   if (r == -1 || r == 0) RaiseLastOSError("Cannot show the message dialog");
   return static_cast<TModalResult>(r);
 }
 
 bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
-  std::string filter;
+  std::wstring filter;
   if (!dialog.Filter.empty()) {
-    filter = dialog.Filter;
-    std::replace(filter.begin(), filter.end(), '|', '\0');
-    filter.append(2, '\0');
+    filter = Widen(dialog.Filter);
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    filter.append(2, L'\0');
   }
-  std::vector<char> file(32768, '\0');
-  size_t n = std::min(dialog.FileName.size(), file.size() - 1);
-  std::copy(dialog.FileName.begin(), dialog.FileName.begin() + static_cast<long>(n), file.begin());
+  // Room for the longest path the system has (32,767 characters with the \\?\ form), so a chosen
+  // name is never cut; a pre-filled name longer than that is refused, not cut.
+  const std::wstring fileName = Widen(dialog.FileName);
+  std::vector<wchar_t> file(kMaxOpenDialogPath + 1, L'\0');
+  if (fileName.size() >= file.size())
+    throw EVelkanError("The name given to the open-file dialog is too long");
+  std::copy(fileName.begin(), fileName.end(), file.begin());
+  const std::wstring initialDir = Widen(dialog.InitialDir);
+  const std::wstring title = Widen(dialog.Title);
 
-  OPENFILENAMEA ofn = {};
+  OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = DialogOwner();
   ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = dialog.InitialDir.empty() ? nullptr : dialog.InitialDir.c_str();
-  ofn.lpstrTitle = dialog.Title.empty() ? nullptr : dialog.Title.c_str();
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
   if (dialog.Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (dialog.Options & ofEnableSizing) ofn.Flags |= OFN_ENABLESIZING;
@@ -324,8 +332,10 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
   if (dialog.Options & ofOverwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
   ofn.lpfnHook = OpenDialogHook;
   ofn.lCustData = reinterpret_cast<LPARAM>(&dialog);
-  if (!GetOpenFileNameA(&ofn)) {
-    DWORD err = CommDlgExtendedError();
+  if (!GetOpenFileNameW(&ofn)) {
+    const DWORD err = CommDlgExtendedError();
+    if (err == FNERR_BUFFERTOOSMALL)
+      throw EVelkanError("The chosen name is longer than the system's longest path");
     if (err) {
       char code[16];
       snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(err));
@@ -333,12 +343,12 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
     }
     return false;  // cancelled
   }
-  dialog.FileName = file.data();
+  dialog.FileName = Narrow(file.data());
   return true;
 }
 
 bool TWin32Dialogs::ShellOpen(const std::string& target) {
   HINSTANCE r =
-      ShellExecuteA(DialogOwner(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteW(DialogOwner(), L"open", Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
 }

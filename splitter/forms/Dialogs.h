@@ -83,9 +83,12 @@ bool ShellOpen(const std::string& target);
 // application title for mtCustom.
 std::string MessageDlgCaption(TMsgDlgType type);
 
-// The open-file dialog (GetOpenFileNameA, explorer style). FileName is the pre-filled name on
-// entry and the chosen file's full path after an accepted Execute. Filter uses "|" between
-// description and pattern ("All files|*.*"); empty: no file types.
+// The longest name the open-file dialog returns (in UTF-16 units): the system's longest path.
+constexpr size_t kMaxOpenDialogPath = 32767;
+
+// The open-file dialog (GetOpenFileNameW, explorer style). FileName (UTF-8) is the pre-filled name
+// on entry and the chosen file's full path after an accepted Execute, whatever its length. Filter
+// uses "|" between description and pattern ("All files|*.*"); empty: no file types.
 class TOpenDialog : public TObject {
  public:
   std::string FileName;

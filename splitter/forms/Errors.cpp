@@ -1,5 +1,7 @@
 #include "splitter/forms/Errors.h"
 
+#include "splitter/base/Text.h"
+
 namespace {
 ExceptionHandler g_handler = nullptr;
 }
@@ -19,6 +21,6 @@ void ShowException(std::exception_ptr e) {
   if (g_handler) {
     g_handler(text);
   } else {
-    MessageBoxA(GetActiveWindow(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    MessageBoxW(GetActiveWindow(), Widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Messages.h"
 
 namespace {
@@ -42,15 +43,16 @@ void DrawCentredText(HDC dc, const RECT& r, const std::string& text, const TFont
   HGDIOBJ old = SelectObject(dc, font.Handle());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
+  const std::wstring wide = Widen(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &t,
             align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
 }
 
 void SetStyleBit(HWND wnd, int index, LONG_PTR bit, bool on) {
-  LONG_PTR s = GetWindowLongPtrA(wnd, index);
+  LONG_PTR s = GetWindowLongPtrW(wnd, index);
   s = on ? (s | bit) : (s & ~bit);
-  SetWindowLongPtrA(wnd, index, s);
+  SetWindowLongPtrW(wnd, index, s);
   SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
@@ -348,31 +350,31 @@ TProgressBar::TProgressBar(TWinControl* parent, int left, int top, int width, in
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   CreateParams p;
-  p.className = PROGRESS_CLASSA;
+  p.className = PROGRESS_CLASSW;
   p.left = left;
   p.top = top;
   p.width = width;
   p.height = height;
   CreateHandle(p);
-  SendMessageA(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
-  SendMessageA(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+  SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 void TProgressBar::SetMin(int min) {
   min_ = min;
   if (max_ < min_) max_ = min_;
-  SendMessageA(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
   SetPosition(position_);
 }
 
 void TProgressBar::SetMax(int max) {
   max_ = max;
   if (min_ > max_) min_ = max_;
-  SendMessageA(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
   SetPosition(position_);
 }
 
 void TProgressBar::SetPosition(int position) {
   position_ = std::min(std::max(position, min_), max_);
-  SendMessageA(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+  SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Menus.h"
@@ -45,10 +46,11 @@ DWORD FormExStyle(TBorderStyle b) {
 
 void AppErrorHandler(const std::string& text) { Dialogs().ShowError(text); }
 
-char AnsiLowerChar(char c) {
-  char buf[2] = {c, 0};
-  CharLowerBuffA(buf, 1);
-  return buf[0];
+// The system's lower-case rule, over the whole text (surrogate pairs included).
+std::string SystemLower(const std::string& utf8) {
+  std::wstring text = Widen(utf8);
+  if (!text.empty()) CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+  return Narrow(text);
 }
 
 }  // namespace
@@ -90,8 +92,8 @@ void TForm::SetText(const std::string& text) {
   caption_ = text;
   if (!handle_) return;
   // The main form's window text is the application title: it labels the task-bar button.
-  SetWindowTextA(handle_,
-                 Application.MainForm() == this ? Application.Title().c_str() : caption_.c_str());
+  SetWindowTextW(handle_,
+                 Widen(Application.MainForm() == this ? Application.Title() : caption_).c_str());
 }
 
 void TForm::SetBorderStyle(TBorderStyle style) {
@@ -102,10 +104,10 @@ void TForm::SetBorderStyle(TBorderStyle style) {
 void TForm::ApplyBorderStyle() {
   if (!handle_) return;
   int cw = ClientWidth(), ch = ClientHeight();
-  LONG_PTR visible = GetWindowLongPtrA(handle_, GWL_STYLE) & WS_VISIBLE;
-  SetWindowLongPtrA(handle_, GWL_STYLE,
+  LONG_PTR visible = GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE;
+  SetWindowLongPtrW(handle_, GWL_STYLE,
                     static_cast<LONG_PTR>(FormStyle(borderStyle_) | WS_CLIPCHILDREN) | visible);
-  SetWindowLongPtrA(handle_, GWL_EXSTYLE, static_cast<LONG_PTR>(FormExStyle(borderStyle_)));
+  SetWindowLongPtrW(handle_, GWL_EXSTYLE, static_cast<LONG_PTR>(FormExStyle(borderStyle_)));
   SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   SetClientSize(cw, ch);
@@ -137,7 +139,7 @@ void TForm::SetVisible(bool visible) {
   if (visible) {
     // No focus marks for mouse users: the system's controls hide theirs until Tab is used.
     if (!focusCues_)
-      SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+      SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     ShowWindow(handle_, SW_SHOW);
     UpdateWindow(handle_);
   } else {
@@ -191,7 +193,7 @@ TModalResult TForm::ShowModal() {
         break;
       }
       MSG m;
-      BOOL r = GetMessageA(&m, nullptr, 0, 0);
+      BOOL r = GetMessageW(&m, nullptr, 0, 0);
       if (r == 0) {
         PostQuitMessage(static_cast<int>(m.wParam));  // for the outer loop
         modalResult_ = mrCancel;
@@ -202,7 +204,7 @@ TModalResult TForm::ShowModal() {
         break;
       }
       TranslateMessage(&m);
-      DispatchMessageA(&m);
+      DispatchMessageW(&m);
     }
   }
   return modalResult_;
@@ -264,13 +266,13 @@ HWND TForm::TooltipWindow() {
   if (!tooltip_ && handle_) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
+                               GetModuleHandleW(nullptr), nullptr);
     if (tooltip_) {
-      SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-      SendMessageA(tooltip_, TTM_ACTIVATE, Application.ShowHint() ? TRUE : FALSE, 0);
+      SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+      SendMessageW(tooltip_, TTM_ACTIVATE, Application.ShowHint() ? TRUE : FALSE, 0);
     }
   }
   return tooltip_;
@@ -307,14 +309,15 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         HDROP d;
         ~Finish() { DragFinish(d); }
       } finish{drop};
-      UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+      // Each name's length is asked first, so a path of any length arrives whole.
+      UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
       std::vector<std::string> files;
       for (UINT i = 0; i < n; ++i) {
-        UINT len = DragQueryFileA(drop, i, nullptr, 0);
-        std::string s(len + 1, '\0');
-        len = DragQueryFileA(drop, i, &s[0], len + 1);
+        UINT len = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring s(len + 1, L'\0');
+        len = DragQueryFileW(drop, i, &s[0], len + 1);
         s.resize(len);
-        files.push_back(s);
+        files.push_back(Narrow(s));
       }
       if (OnDropFiles) OnDropFiles(this, files);
       return 0;
@@ -351,33 +354,34 @@ void TApplication::Initialize() {
 }
 
 std::string TApplication::ExeName() const {
-  std::string buf(MAX_PATH, '\0');
+  std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, &buf[0], static_cast<DWORD>(buf.size()));
+    DWORD n = GetModuleFileNameW(nullptr, &buf[0], static_cast<DWORD>(buf.size()));
     if (n == 0) return std::string();
     if (n < buf.size()) {
       buf.resize(n);
-      return buf;
+      return Narrow(buf);
     }
-    buf.resize(buf.size() * 2);
+    buf.resize(buf.size() * 2);  // cut: a longer buffer
   }
 }
 
 std::string TApplication::Title() const {
-  return titleSet_ ? title_ : TitleFromExeName(ExeName(), AnsiLowerChar);
+  return titleSet_ ? title_ : TitleFromExeName(ExeName(), SystemLower);
 }
 
 void TApplication::SetTitle(const std::string& title) {
   title_ = title;
   titleSet_ = true;
-  if (mainForm_ && mainForm_->Handle()) SetWindowTextA(mainForm_->Handle(), title.c_str());
+  if (mainForm_ && mainForm_->Handle()) SetWindowTextW(mainForm_->Handle(), Widen(title).c_str());
 }
 
 void TApplication::SetMainForm(TForm* form) {
   TForm* old = mainForm_;
   mainForm_ = form;
-  if (old && old != form && old->Handle()) SetWindowTextA(old->Handle(), old->Text().c_str());
-  if (form && form->Handle()) SetWindowTextA(form->Handle(), Title().c_str());
+  if (old && old != form && old->Handle())
+    SetWindowTextW(old->Handle(), Widen(old->Text()).c_str());
+  if (form && form->Handle()) SetWindowTextW(form->Handle(), Widen(Title()).c_str());
 }
 
 void TApplication::FormCreated(TForm* form) {
@@ -394,7 +398,7 @@ int TApplication::Run() {
   if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
   MSG m;
   while (!terminated_) {
-    BOOL r = GetMessageA(&m, nullptr, 0, 0);
+    BOOL r = GetMessageW(&m, nullptr, 0, 0);
     if (r == 0) {
       exitCode_ = static_cast<int>(m.wParam);
       break;
@@ -402,7 +406,7 @@ int TApplication::Run() {
     if (r < 0) break;
     try {
       TranslateMessage(&m);
-      DispatchMessageA(&m);
+      DispatchMessageW(&m);
     } catch (...) {
       HandleException(std::current_exception());
     }

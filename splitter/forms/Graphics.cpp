@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 
 COLORREF ColorToRGB(TColor color) {
@@ -109,8 +110,8 @@ void TFont::SetOrientation(int tenths) {
   Changed();
 }
 
-LOGFONTA TFont::GetLogFont() const {
-  LOGFONTA lf = {};
+LOGFONTW TFont::GetLogFont() const {
+  LOGFONTW lf = {};
   lf.lfHeight = height_;
   lf.lfEscapement = escapement_;
   lf.lfOrientation = orientation_;
@@ -123,14 +124,13 @@ LOGFONTA TFont::GetLogFont() const {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
-  strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
+  const std::wstring face = Widen(name_);
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
   return lf;
 }
 
-void TFont::SetLogFont(const LOGFONTA& lf) {
-  char face[LF_FACESIZE + 1] = {};
-  memcpy(face, lf.lfFaceName, LF_FACESIZE);
-  name_ = face;
+void TFont::SetLogFont(const LOGFONTW& lf) {
+  name_ = Narrow(std::wstring(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE)));
   height_ = lf.lfHeight;
   style_ = (lf.lfWeight >= FW_BOLD ? 0u + fsBold : 0u) | (lf.lfItalic ? 0u + fsItalic : 0u) |
            (lf.lfUnderline ? 0u + fsUnderline : 0u) | (lf.lfStrikeOut ? 0u + fsStrikeOut : 0u);
@@ -142,8 +142,8 @@ void TFont::SetLogFont(const LOGFONTA& lf) {
 
 HFONT TFont::Handle() const {
   if (!handle_.Get()) {
-    LOGFONTA lf = GetLogFont();
-    handle_.Reset(CreateFontIndirectA(&lf));
+    LOGFONTW lf = GetLogFont();
+    handle_.Reset(CreateFontIndirectW(&lf));
   }
   return handle_.Get();
 }
@@ -153,12 +153,13 @@ HFONT TFont::Handle() const {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!dc_) return;
   SelectGuard font(dc_, font_.Handle());
+  const std::wstring wide = Widen(text);
   bool opaque = brushStyle_ != bsClear;
   if (opaque && font_.Escapement() % 3600 != 0) {
     // Rotated text: fill the turned text cell ourselves and draw the glyphs transparently
     // (some GDI implementations draw nothing for opaque rotated text).
     SIZE size = {0, 0};
-    GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
     double a = font_.Escapement() * 3.14159265358979323846 / 1800.0;
     double dx = cos(a), dy = -sin(a);  // along the text line (y grows downward)
     double nx = sin(a), ny = cos(a);   // from the top of the cell to its bottom
@@ -176,7 +177,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   COLORREF oldText = SetTextColor(dc_, ColorToRGB(font_.Color()));
   COLORREF oldBk = SetBkColor(dc_, ColorToRGB(brushColor_));
   int oldMode = SetBkMode(dc_, opaque ? OPAQUE : TRANSPARENT);
-  ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
+  ::TextOutW(dc_, x, y, wide.data(), static_cast<int>(wide.size()));
   SetBkMode(dc_, oldMode);
   SetBkColor(dc_, oldBk);
   SetTextColor(dc_, oldText);
@@ -188,7 +189,8 @@ SIZE TCanvas::TextExtent(const std::string& text) {
   if (!dc) return size;
   {
     SelectGuard font(dc, font_.Handle());
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = Widen(text);
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
   }
   if (!dc_) ReleaseDC(nullptr, dc);
   return size;
@@ -241,7 +243,7 @@ void TBitmap::Assign(HBITMAP bitmap) {
   bitmap_.Reset(bitmap);
   width_ = height_ = 0;
   BITMAP bm = {};
-  if (bitmap && GetObjectA(bitmap, sizeof bm, &bm)) {
+  if (bitmap && GetObjectW(bitmap, sizeof bm, &bm)) {
     width_ = bm.bmWidth;
     height_ = bm.bmHeight;
   }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+// TCanvas::TextOut is a member of the same name in every source, wide-character build or not.
+#undef TextOut
 
 #include <functional>
 #include <string>
@@ -93,8 +95,8 @@ class TFont {
 
   // The logical description, and setting every field from one (name, height, weight, italic,
   // underline, strike-out, charset, escapement, orientation).
-  LOGFONTA GetLogFont() const;
-  void SetLogFont(const LOGFONTA& lf);
+  LOGFONTW GetLogFont() const;
+  void SetLogFont(const LOGFONTW& lf);
 
   // The HFONT for the current description; owned by this object, valid until the next change.
   HFONT Handle() const;

@@ -25,14 +25,14 @@ void CollectTabStops(const TWinControl& container, std::vector<TControl*>& out) 
 // --- TControl ---
 
 bool TControl::TabStop() const {
-  return handle_ && (GetWindowLongPtrA(handle_, GWL_STYLE) & WS_TABSTOP);
+  return handle_ && (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_TABSTOP);
 }
 
 void TControl::SetTabStop(bool tabStop) {
   if (!handle_) return;
-  LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+  LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
   style = tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-  SetWindowLongPtrA(handle_, GWL_STYLE, style);
+  SetWindowLongPtrW(handle_, GWL_STYLE, style);
 }
 
 bool TControl::CanTabTo() const {
@@ -127,6 +127,6 @@ void TForm::ShowFocusCues() {
   focusCues_ = true;
   if (!handle_) return;
   // The system's controls (check boxes) draw their focus marks from now on too.
-  SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   if (TControl* focused = ComponentWithFocus()) focused->Invalidate();
 }

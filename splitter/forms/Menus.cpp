@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Forms.h"
 
@@ -43,14 +44,15 @@ TMenuItem* TMenuItem::FromCommand(WORD command) {
 }
 
 void TMenuItem::Apply() {
-  MENUITEMINFOA mi = {};
+  std::wstring caption = Widen(caption_);
+  MENUITEMINFOW mi = {};
   mi.cbSize = sizeof mi;
   mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
   mi.fType = IsSeparator() ? MFT_SEPARATOR : MFT_STRING;
   mi.fState = (enabled_ ? MFS_ENABLED : MFS_DISABLED) | (checked_ ? MFS_CHECKED : 0);
   mi.wID = command_;
-  mi.dwTypeData = const_cast<char*>(caption_.c_str());
-  SetMenuItemInfoA(menu_->Handle(), command_, FALSE, &mi);
+  mi.dwTypeData = &caption[0];
+  SetMenuItemInfoW(menu_->Handle(), command_, FALSE, &mi);
 }
 
 void TMenuItem::SetCaption(const std::string& caption) {
@@ -87,14 +89,15 @@ TMenuItem& TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
   items_.emplace_back(new TMenuItem(this, caption));
   TMenuItem& item = *items_.back();
   item.OnClick = std::move(onClick);
-  MENUITEMINFOA mi = {};
+  std::wstring text = Widen(item.Caption());
+  MENUITEMINFOW mi = {};
   mi.cbSize = sizeof mi;
   mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
   mi.fType = item.IsSeparator() ? MFT_SEPARATOR : MFT_STRING;
   mi.fState = MFS_ENABLED;
   mi.wID = item.Command();
-  mi.dwTypeData = const_cast<char*>(item.Caption().c_str());
-  if (!InsertMenuItemA(menu_, GetMenuItemCount(menu_), TRUE, &mi))
+  mi.dwTypeData = &text[0];
+  if (!InsertMenuItemW(menu_, GetMenuItemCount(menu_), TRUE, &mi))
     RaiseLastOSError("Cannot add a menu item");
   return item;
 }
@@ -106,5 +109,5 @@ void TPopupMenu::Popup(int x, int y) {
   // The chosen item's WM_COMMAND goes to the owner form, which runs its OnClick.
   SetForegroundWindow(owner);
   TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
-  PostMessageA(owner, WM_NULL, 0, 0);
+  PostMessageW(owner, WM_NULL, 0, 0);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "splitter/base/Text.h"
+
 // --- TLabel ---
 
 TLabel::TLabel(TWinControl* parent, const std::string& caption, int left, int top)
@@ -35,7 +37,8 @@ void TLabel::AdjustSize() {
   if (!dc) return;
   HGDIOBJ old = SelectObject(dc, Font().Handle());
   RECT r = {0, 0, wordWrap_ ? std::max(Width(), 1) : 0, 0};
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+  const std::wstring wide = Widen(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
             LabelDrawFlags(alignment_, wordWrap_) | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(handle_, dc);
@@ -92,7 +95,8 @@ void TLabel::Paint(TCanvas& canvas) {
   HGDIOBJ old = SelectObject(dc, Font().Handle());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, Enabled() ? ColorToRGB(Font().Color()) : GetSysColor(COLOR_GRAYTEXT));
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+  const std::wstring wide = Widen(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r,
             LabelDrawFlags(alignment_, wordWrap_));
   SelectObject(dc, old);
   PaintFocusMark(dc, ClientRect());  // a label made a tab stop acts as a link
@@ -103,7 +107,7 @@ void TLabel::Paint(TCanvas& canvas) {
 TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height) : TControl(parent) {
   SetColor(clWindow);
   CreateParams p;
-  p.className = "EDIT";
+  p.className = L"EDIT";
   p.style = WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER;
   p.left = left;
   p.top = top;
@@ -115,7 +119,7 @@ TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height) : TC
 void TEdit::SetText(const std::string& text) {
   if (!handle_ || Text() == text) return;
   settingText_ = true;
-  SetWindowTextA(handle_, text.c_str());
+  SetWindowTextW(handle_, Widen(text).c_str());
   settingText_ = false;
   // Text set by code is a change like any other (the window relies on it).
   if (OnChange) OnChange(this);
@@ -123,8 +127,8 @@ void TEdit::SetText(const std::string& text) {
 
 void TEdit::SetFlat(bool flat) {
   flat_ = flat;
-  LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
-  LONG_PTR ex = GetWindowLongPtrA(handle_, GWL_EXSTYLE);
+  LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
+  LONG_PTR ex = GetWindowLongPtrW(handle_, GWL_EXSTYLE);
   if (flat) {
     style |= WS_BORDER;
     ex &= ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE);
@@ -132,20 +136,20 @@ void TEdit::SetFlat(bool flat) {
     style &= ~static_cast<LONG_PTR>(WS_BORDER);
     ex |= WS_EX_CLIENTEDGE;
   }
-  SetWindowLongPtrA(handle_, GWL_STYLE, style);
-  SetWindowLongPtrA(handle_, GWL_EXSTYLE, ex);
+  SetWindowLongPtrW(handle_, GWL_STYLE, style);
+  SetWindowLongPtrW(handle_, GWL_EXSTYLE, ex);
   SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void TEdit::SetLowerCase(bool lowerCase) {
   lowerCase_ = lowerCase;
-  LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+  LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
   if (lowerCase)
     style |= ES_LOWERCASE;
   else
     style &= ~static_cast<LONG_PTR>(ES_LOWERCASE);
-  SetWindowLongPtrA(handle_, GWL_STYLE, style);
+  SetWindowLongPtrW(handle_, GWL_STYLE, style);
 }
 
 bool TEdit::ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -163,7 +167,7 @@ TScrollBar::TScrollBar(TWinControl* parent, TScrollBarKind kind, int left, int t
                        int height)
     : TControl(parent), kind_(kind) {
   CreateParams p;
-  p.className = "SCROLLBAR";
+  p.className = L"SCROLLBAR";
   p.style = WS_TABSTOP | (kind == sbVertical ? SBS_VERT : SBS_HORZ);
   p.left = left;
   p.top = top;
@@ -245,7 +249,7 @@ TCheckBox::TCheckBox(TWinControl* parent, const std::string& caption, int left, 
                      int height)
     : TControl(parent) {
   CreateParams p;
-  p.className = "BUTTON";
+  p.className = L"BUTTON";
   p.style = WS_TABSTOP | BS_AUTOCHECKBOX;
   p.text = caption;
   p.left = left;
@@ -256,23 +260,23 @@ TCheckBox::TCheckBox(TWinControl* parent, const std::string& caption, int left, 
 }
 
 bool TCheckBox::Checked() const {
-  return handle_ && SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return handle_ && SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool checked) {
   if (Checked() == checked) return;
-  SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   Click();
 }
 
 void TCheckBox::SetFlat(bool flat) {
   flat_ = flat;
-  LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+  LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
   if (flat)
     style |= BS_FLAT;
   else
     style &= ~static_cast<LONG_PTR>(BS_FLAT);
-  SetWindowLongPtrA(handle_, GWL_STYLE, style);
+  SetWindowLongPtrW(handle_, GWL_STYLE, style);
   Invalidate();
 }
 

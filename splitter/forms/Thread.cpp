@@ -26,19 +26,19 @@ LRESULT CALLBACK ThreadWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
   }
-  return DefWindowProcA(h, msg, w, l);
+  return DefWindowProcW(h, msg, w, l);
 }
 
 // A message-only window of the main thread that receives hand-offs from workers.
 HWND ThreadWindow() {
   static HWND wnd = nullptr;
   if (!wnd) {
-    WNDCLASSA wc = {};
+    WNDCLASSW wc = {};
     wc.lpfnWndProc = ThreadWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "VelkanThreadWindow";
-    RegisterClassA(&wc);
-    wnd = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelkanThreadWindow";
+    RegisterClassW(&wc);
+    wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                           wc.hInstance, nullptr);
     if (!wnd) throw std::runtime_error("Cannot create the thread window");
   }
@@ -87,7 +87,7 @@ DWORD WINAPI TThread::ThreadProc(LPVOID p) {
   // full, wait for room. Only when the thread window is gone (the program is ending) is there
   // nobody left to tell.
   const HWND window = ThreadWindow();
-  while (!PostMessageA(window, VM_THREAD_DONE, 0, reinterpret_cast<LPARAM>(self))) {
+  while (!PostMessageW(window, VM_THREAD_DONE, 0, reinterpret_cast<LPARAM>(self))) {
     if (!IsWindow(window)) break;
     Sleep(10);
   }
@@ -99,7 +99,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
     method();  // already in the main thread
     return;
   }
-  if (SendMessageA(ThreadWindow(), VM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&method)) != 0)
+  if (SendMessageW(ThreadWindow(), VM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&method)) != 0)
     throw std::runtime_error("Synchronized call failed");
 }
 

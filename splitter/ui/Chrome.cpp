@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "splitter/base/Text.h"
 #include "splitter/ui/Dpi.h"
 
 namespace {
@@ -75,7 +76,7 @@ class ScreenDC {
   HDC dc_;
 };
 
-int CALLBACK NoteFontFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;  // one is enough
 }
@@ -96,7 +97,7 @@ void PaintChrome(HDC dc, const RECT& client, RECT* frame, RECT* strip, int strip
 bool StartStripDrag(HWND wnd, int button, int x, const RECT& strip) {
   if (button != kStripButtonLeft || x >= strip.right) return false;
   ReleaseCapture();
-  SendMessageA(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  SendMessageW(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
   return true;
 }
 
@@ -110,16 +111,17 @@ HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height, i
   if (!screen.get() || !dc.get()) return nullptr;
 
   // "Arial", 9 points at the window's (or else the screen's) resolution.
-  LOGFONTA lf = {};
+  LOGFONTW lf = {};
   lf.lfHeight = -MulDiv(9, dpi > 0 ? dpi : GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
-  std::strcpy(lf.lfFaceName, "Arial");
-  plain.reset(CreateFontIndirectA(&lf));
+  wcscpy(lf.lfFaceName, L"Arial");
+  plain.reset(CreateFontIndirectW(&lf));
   if (!plain.get()) return nullptr;
   dc.SelectFont(plain.get());
   SIZE text = {};
-  GetTextExtentPoint32A(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+  const std::wstring wide = Widen(caption);
+  GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &text);
   *width = text.cy;
   *height = text.cx;
   if (text.cx <= 0 || text.cy <= 0) return nullptr;
@@ -127,7 +129,7 @@ HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height, i
   // The same font turned to run upward.
   lf.lfEscapement = 900;
   lf.lfOrientation = 400;
-  upward.reset(CreateFontIndirectA(&lf));
+  upward.reset(CreateFontIndirectW(&lf));
   bitmap.reset(CreateCompatibleBitmap(screen.get(), text.cy, text.cx));
   if (!upward.get() || !bitmap.get()) return nullptr;
   dc.SelectBitmap(bitmap.get());
@@ -139,7 +141,7 @@ HBITMAP MakeVerticalTitle(const std::string& caption, int* width, int* height, i
   SetBkColor(dc.get(), GetSysColor(COLOR_ACTIVECAPTION));
   SetTextColor(dc.get(), RGB(255, 255, 255));
   // The text cell of an upward font extends up and to the right of its reference point.
-  TextOutA(dc.get(), 0, text.cx, caption.c_str(), static_cast<int>(caption.size()));
+  TextOutW(dc.get(), 0, text.cx, wide.c_str(), static_cast<int>(wide.size()));
   GdiFlush();
   return static_cast<HBITMAP>(bitmap.release());
 }
@@ -152,7 +154,7 @@ bool AltTabRepaintApplies(WORD key) {
   if (key != VK_TAB && key != VK_MENU) return false;
   // RtlGetVersion exists only on the NT family and is not subject to manifest-based lying.
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(
                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
                           : nullptr;
@@ -167,11 +169,11 @@ bool AltTabRepaintApplies(WORD key) {
 bool MarlettAvailable() {
   ScreenDC screen;
   if (!screen.get()) return false;
-  LOGFONTA lf = {};
+  LOGFONTW lf = {};
   lf.lfCharSet = DEFAULT_CHARSET;
-  std::strcpy(lf.lfFaceName, "Marlett");
+  wcscpy(lf.lfFaceName, L"Marlett");
   bool found = false;
-  EnumFontFamiliesExA(screen.get(), &lf, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  EnumFontFamiliesExW(screen.get(), &lf, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 
@@ -188,7 +190,7 @@ namespace {
 // section; null when the source is not a 32-bit DIB section.
 HBITMAP ScaleSmoothly(HBITMAP source, int width, int height) {
   DIBSECTION dib = {};
-  if (GetObjectA(source, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBitsPixel != 32 ||
+  if (GetObjectW(source, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBitsPixel != 32 ||
       !dib.dsBm.bmBits)
     return nullptr;
   const int sw = dib.dsBm.bmWidth, sh = dib.dsBm.bmHeight;
@@ -234,11 +236,11 @@ HBITMAP ScaleSmoothly(HBITMAP source, int width, int height) {
 
 HBITMAP LoadPicture(HINSTANCE instance, int id, COLORREF background, int width, int height) {
   GdiObject picture(
-      LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!picture.get()) return nullptr;
   DIBSECTION dib = {};
-  if (GetObjectA(picture.get(), sizeof(dib), &dib) == sizeof(dib) &&
-      dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmBits) {
+  if (GetObjectW(picture.get(), sizeof(dib), &dib) == sizeof(dib) && dib.dsBm.bmBitsPixel == 32 &&
+      dib.dsBm.bmBits) {
     GdiFlush();
     const unsigned back[3] = {GetBValue(background), GetGValue(background),
                               GetRValue(background)};

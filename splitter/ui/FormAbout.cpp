@@ -44,7 +44,7 @@ TFormAbout::TFormAbout(TForm* owner)
   SetBounds(185, 201, Width(), Height());
   SetText(" About...");
 
-  HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace));
+  HBITMAP picture = LoadPicture(GetModuleHandleW(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace));
   if (picture) Image1.Picture().Assign(picture);
   Image1.SetStretch(true);
   Image1.SendToBack();  // it reaches into the first line of text, which stays readable
@@ -103,7 +103,7 @@ void TFormAbout::ApplyDpi(int dpi) {
   dpi_ = dpi;
   layout_.Apply(dpi);
   SetClientSize(Scale(designClient_.cx, dpi), Scale(designClient_.cy, dpi));
-  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace),
+  if (HBITMAP picture = LoadPicture(GetModuleHandleW(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace),
                                     Image1.Width(), Image1.Height()))
     Image1.Picture().Assign(picture);
   Invalidate();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <initializer_list>
 
+#include "splitter/base/Text.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Errors.h"
@@ -383,11 +384,11 @@ void TForm1::OpenDialog1Show(TOpenDialog*, HWND dialog) {
   if (dialogForSavePath_) {
     // A folder chooser that asks for a file name confuses users: relabel the accept button and
     // hide the name and type controls. The pre-filled name is still returned on accept.
-    SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>("Select"));
-    for (int id : kDialogHiddenControls) SendMessageA(dialog, CDM_HIDECONTROL, id, 0);
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(L"Select"));
+    for (int id : kDialogHiddenControls) SendMessageW(dialog, CDM_HIDECONTROL, id, 0);
   }
   // Moved once the dialog has placed itself.
-  PostMessageA(Handle(), VM_PLACE_DIALOG, 0, reinterpret_cast<LPARAM>(dialog));
+  PostMessageW(Handle(), VM_PLACE_DIALOG, 0, reinterpret_cast<LPARAM>(dialog));
 }
 
 LRESULT TForm1::PlaceDialog(HWND dialog) {
@@ -488,7 +489,7 @@ void TForm1::menu2_230MbClick(TObject*) {
 
 void TForm1::RemoveOldReassemblers(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    if (DeleteFileA(path.c_str())) continue;
+    if (DeleteFileW(WinPath(path).c_str())) continue;
     const DWORD code = GetLastError();
     throw EOSError(code,
                    "Cannot delete the old re-assembler \"" + path + "\". " + SysErrorMessage(code));

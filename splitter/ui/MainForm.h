@@ -152,7 +152,7 @@ class TForm1 : public TForm {
 
   // Sliding panels.
   void PanelCaptionMouseMove(TObject* sender, TShiftState shift, int x, int y);
-  void Edit_customsizeKeyPress(TObject* sender, char& key);
+  void Edit_customsizeKeyPress(TObject* sender, wchar_t& key);
   void ScrollBar3Change(TObject* sender);
   void ScrollBar3Enter(TObject* sender);
   void Button_sizeClick(TObject* sender);    // ok and cancel, told apart by the sender

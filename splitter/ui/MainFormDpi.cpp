@@ -26,7 +26,7 @@ void TForm1::ApplyDpi(int dpi) {
                        S(design.right - design.left), S(design.bottom - design.top));
   }
   // The picture drawn for its new size from the stored one, smoothly.
-  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace),
+  if (HBITMAP picture = LoadPicture(GetModuleHandleW(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace),
                                     Image2.Width(), Image2.Height()))
     Image2.Picture().Assign(picture);
   if (!Image1.Picture().Empty()) DrawTitle();

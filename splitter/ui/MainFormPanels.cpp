@@ -15,8 +15,10 @@ namespace {
 
 const char kWelcomeText[] = "Thank you for using this freeware file splitter !";
 const char kDonateText[] =
-    "If you want to help with development costs or express your appreciation for using this "
-    "free software, then press on the left button  and donate a few $$ - as few as you wish...";
+    "If you want to help with development costs or "
+    "express your appreciation for using this "
+    "free software, then press on the left button  and "
+    "donate a few $$ - as few as you wish...";
 const char kDonatedConfirm[] =
     "    Have you really ?   :)         Thank you !\r"
     "    You are truly helping keep this freeware free !";
@@ -45,7 +47,7 @@ void TForm1::BuildPanels() {
   };
   Edit_customsize.SetFlat(true);
   Edit_customsize.SetLowerCase(true);
-  Edit_customsize.OnKeyPress = [this](TObject* s, char& k) { Edit_customsizeKeyPress(s, k); };
+  Edit_customsize.OnKeyPress = [this](TObject* s, wchar_t& k) { Edit_customsizeKeyPress(s, k); };
   Label7.SetAutoSize(false);
   Label7.SetBounds(108, 32, 13, 13);
   Label7.SetCaption("Kb");
@@ -79,7 +81,7 @@ void TForm1::BuildPanels() {
   // Welcome.
   SetCaptionLabel(Label_first_caption, " Welcome !", 318, 14);
   Image2.SetStretch(true);
-  if (HBITMAP picture = LoadPicture(GetModuleHandleA(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace)))
+  if (HBITMAP picture = LoadPicture(GetModuleHandleW(nullptr), IDB_WELCOME, ColorToRGB(clBtnFace)))
     Image2.Picture().Assign(picture);
   Label10.SetAutoSize(false);
   Label10.SetBounds(8, 76, 71, 38);
@@ -155,7 +157,7 @@ void TForm1::PanelCaptionMouseMove(TObject* sender, TShiftState shift, int, int 
   if (!(shift & ssLeft) || y > label->Height()) return;
   // The system moves the panel with the mouse inside the window.
   ReleaseCapture();
-  SendMessageA(label->Parent()->Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  SendMessageW(label->Parent()->Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
 // ---- Custom size ----
@@ -168,7 +170,7 @@ void TForm1::menu2_customClick(TObject*) {
   ShowPanel(Panel_size, kPanelSizeLeft);
 }
 
-void TForm1::Edit_customsizeKeyPress(TObject*, char& key) {
+void TForm1::Edit_customsizeKeyPress(TObject*, wchar_t& key) {
   if (!CustomSizeKeyPasses(key)) key = 0;
 }
 

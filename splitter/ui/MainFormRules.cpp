@@ -15,8 +15,10 @@ const char kMsgNoSize[] = "Choose a size to split !!";
 const char kMsgNoParts[] = "No parts to split to !!";
 const char kMsgTooManyParts[] = "Too many parts to split to: choose a larger size per part !!";
 const char kMsgBatchOverSource[] =
-    "The batch file would overwrite the file to split (it has the same name) !!\r"
-    "Use the 'executable' re-assembly (preferences) or save the parts to another folder !!";
+    "The batch file would overwrite the file to split (it has the same name) "
+    "!!\r"
+    "Use the 'executable' re-assembly (preferences) or save the parts to "
+    "another folder !!";
 
 // Names shown in the question before "and N more".
 const size_t kQuestionNames = 5;
@@ -59,7 +61,9 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
   return !donated && trimmedVersion != storedVersion;
 }
 
-bool CustomSizeKeyPasses(char key) { return key == 8 || key == 12 || (key >= '0' && key <= '9'); }
+bool CustomSizeKeyPasses(wchar_t key) {
+  return key == 8 || key == 12 || (key >= L'0' && key <= L'9');
+}
 
 TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe) {
   TSplitCheck check;

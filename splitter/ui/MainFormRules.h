@@ -34,8 +34,9 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
                        bool donated);
 
 // The custom-size box's key filter: digits, backspace (8) and 12 pass; everything else is
-// discarded, the full stop included, so custom sizes are whole numbers.
-bool CustomSizeKeyPasses(char key);
+// discarded, the full stop included, so custom sizes are whole numbers. key is a UTF-16 unit: a
+// character beyond ASCII never passes as the digit its low byte would be.
+bool CustomSizeKeyPasses(wchar_t key);
 
 // ---- The split: its checks and what it will touch ----
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
@@ -19,7 +20,7 @@ namespace {
 
 // The file at path opened for reading (sharing everything), or an invalid handle.
 HANDLE OpenToRecognise(const std::string& path) {
-  return CreateFileA(path.c_str(), GENERIC_READ,
+  return CreateFileW(WinPath(path).c_str(), GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }

@@ -17,11 +17,11 @@ int SystemDpi() {
 int WindowDpi(HWND wnd) {
   // Looked up at run time: the functions are missing on the older systems the program runs on.
   static const auto forWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (forWindow && wnd) {
     if (UINT dpi = forWindow(wnd)) return static_cast<int>(dpi);
   }
-  static const HMODULE shcore = LoadLibraryA("shcore.dll");
+  static const HMODULE shcore = LoadLibraryW(L"shcore.dll");
   static const auto forMonitor =
       shcore ? reinterpret_cast<GetDpiForMonitorFn>(
                    reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "splitter/base/Handles.h"
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/ui/NumberFormat.h"
 
@@ -11,12 +13,65 @@ namespace {
 
 // Given as the default to the profile function, so that a missing key can be told from a
 // present but empty one. Control characters cannot be read back from an INI line.
-const char kMissing[] = "\x01\x02missing\x02\x01";
+const wchar_t kMissing[] = L"\x01\x02missing\x02\x01";
+// Longest string value read back, in characters.
+const DWORD kMaxValueLength = 2047;
+
+const char kUtf16Mark[] = "\xFF\xFE";
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 // The text up to and including the last "\" or ":".
 std::string FolderOf(const std::string& path) {
   size_t at = path.find_last_of("\\:");
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The whole file, or false when it cannot be opened or read (a missing file among them).
+bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  bytes.clear();
+  char buffer[16384];
+  DWORD got = 0;
+  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (got == 0) return true;
+    bytes.append(buffer, got);
+  }
+  return false;
+}
+
+bool WriteFileBytes(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+// The file's text as UTF-16 LE bytes with their byte-order mark, from a single-byte file in the
+// ANSI code page (or UTF-8 with its mark).
+std::string AsUtf16File(const std::string& bytes) {
+  std::wstring text;
+  if (bytes.compare(0, 3, kUtf8Mark) == 0) {
+    text = Widen(bytes.substr(3));
+  } else if (!bytes.empty()) {
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    text.resize(static_cast<size_t>(n));
+    if (n > 0)
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], n);
+  }
+  std::string out(kUtf16Mark, 2);
+  for (wchar_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
 }
 
 }  // namespace
@@ -26,16 +81,55 @@ TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {}
 TIniFile::~TIniFile() { UpdateFile(); }
 
 void TIniFile::UpdateFile() {
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str());
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, WinPath(fileName_).c_str());
+}
+
+// The profile functions keep Unicode only in a UTF-16 file, and create a single-byte one. So the
+// file is made UTF-16 LE with its byte-order mark before the first write: created so when missing;
+// an existing single-byte file has its text carried over (read in the ANSI code page), through a
+// new file that replaces it whole. When that cannot be done the file stays as it was.
+void TIniFile::MakeUnicodeFile() {
+  if (unicodeChecked_) return;
+  const std::wstring path = WinPath(fileName_);
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return;  // a folder in its place, or no right to write: the write says so
+    if (!WriteFileBytes(file.Get(), std::string(kUtf16Mark, 2))) {
+      file.Close();
+      DeleteFileW(path.c_str());
+      return;
+    }
+    unicodeChecked_ = true;
+    return;
+  }
+  unicodeChecked_ = true;
+  if (bytes.compare(0, 2, kUtf16Mark) == 0) return;
+  UpdateFile();  // the system's cached copy first
+  if (!ReadFileBytes(path, bytes)) return;
+  const std::wstring temporary = WinPath(fileName_ + ".new");
+  {
+    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return;
+    if (!WriteFileBytes(file.Get(), AsUtf16File(bytes))) {
+      file.Close();
+      DeleteFileW(temporary.c_str());
+      return;
+    }
+  }
+  if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    DeleteFileW(temporary.c_str());
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  char buffer[2048];
-  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buffer,
-                                     sizeof buffer, fileName_.c_str());
-  std::string value(buffer, n);
-  return value == kMissing ? def : value;
+  wchar_t buffer[kMaxValueLength + 1];
+  DWORD n = GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), kMissing, buffer,
+                                     kMaxValueLength + 1, WinPath(fileName_).c_str());
+  std::wstring value(buffer, n);
+  return value == kMissing ? def : Narrow(value);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
@@ -49,8 +143,15 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
+  MakeUnicodeFile();
+  if (!WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
+                                  WinPath(fileName_).c_str()))
     throw EVelkanError("Unable to write to " + fileName_);
+  // A file that stayed single-byte turns what its code page lacks into "?": that is no write.
+  if (!IsAscii(value) && value.size() <= kMaxValueLength &&
+      ReadString(section, key, std::string()) != value)
+    throw EVelkanError("Unable to write to " + fileName_ + " (it cannot hold the characters of " +
+                       key + ")");
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -62,11 +163,11 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 std::string ProgramFileName() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return std::string();
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return Narrow(std::wstring(buffer.data(), n));
     buffer.resize(buffer.size() * 2);  // truncated: try a larger buffer
   }
 }
@@ -74,22 +175,24 @@ std::string ProgramFileName() {
 std::string SettingsFileName() { return FolderOf(ProgramFileName()) + "Velkan.ini"; }
 
 std::string VersionText(const std::string& programFile) {
+  const std::wstring path = WinPath(programFile);
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(programFile.c_str(), &ignored);
+  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return std::string();
   std::vector<char> data(size);
-  if (!GetFileVersionInfoA(programFile.c_str(), 0, size, data.data())) return std::string();
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::string();
   VS_FIXEDFILEINFO* info = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info ||
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
       length < sizeof(VS_FIXEDFILEINFO))
     return std::string();
   return VersionTextOf(info->dwFileVersionMS, info->dwFileVersionLS);
 }
 
 char UserDecimalSeparator() {
-  char buffer[8] = {};
-  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer) > 1)
-    return buffer[0];
+  wchar_t buffer[8] = {};
+  // A separator beyond ASCII does not fit the size texts' one character: '.' is used then.
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8) > 1 && buffer[0] < 0x80)
+    return static_cast<char>(buffer[0]);
   return '.';
 }

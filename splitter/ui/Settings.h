@@ -27,10 +27,12 @@ constexpr int kDefaultSaveUnit = 2;
 constexpr const char* kDefaultVersion = "0.0.0.0";
 }  // namespace ini
 
-// An INI file at a full path. Reads never fail: a missing file, section or key gives the
-// default. The file is created by the first write. A write the system refuses throws
-// EVelkanError "Unable to write to <path>". Releasing the object flushes the system's
-// profile cache for the file.
+// An INI file at a full path (UTF-8, any length). Reads never fail: a missing file, section or key
+// gives the default. Values are UTF-8 and any character is kept: the file is UTF-16 LE with a
+// byte-order mark, created so by the first write; an existing single-byte file (ANSI code page) is
+// read as it is and made UTF-16, its text kept, at the first write. A write the system refuses, or
+// one the file cannot hold, throws EVelkanError "Unable to write to <path>". Releasing the object
+// flushes the system's profile cache for the file.
 class TIniFile {
  public:
   explicit TIniFile(const std::string& fileName);
@@ -56,7 +58,10 @@ class TIniFile {
   void UpdateFile();
 
  private:
+  void MakeUnicodeFile();
+
   std::string fileName_;
+  bool unicodeChecked_ = false;  // the file was found, or made, UTF-16
 };
 
 // Full path of the running program file.

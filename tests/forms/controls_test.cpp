@@ -154,7 +154,7 @@ TEST_F(FormsTest, EditChangeFiresForCodeSetsAndForTyping) {
 TEST_F(FormsTest, KeyPressFilterDiscardsKeysAndPreviewSeesThemFirst) {
   TEdit edit(&form, 10, 10, 100, 19);
   std::string order;
-  edit.OnKeyPress = [&](TObject*, char& key) {
+  edit.OnKeyPress = [&](TObject*, wchar_t& key) {
     order += 'e';
     if (!(key == 8 || key == 12 || (key >= '0' && key <= '9'))) key = 0;
   };
@@ -167,7 +167,7 @@ TEST_F(FormsTest, KeyPressFilterDiscardsKeysAndPreviewSeesThemFirst) {
   // With key preview the form sees the key before the control and may discard it.
   order.clear();
   form.SetKeyPreview(true);
-  form.OnKeyPress = [&](TObject*, char& key) {
+  form.OnKeyPress = [&](TObject*, wchar_t& key) {
     order += 'f';
     if (key == '9') key = 0;
   };
@@ -175,6 +175,21 @@ TEST_F(FormsTest, KeyPressFilterDiscardsKeysAndPreviewSeesThemFirst) {
   SendMessageA(edit.Handle(), WM_CHAR, '2', 0);
   EXPECT_EQ(edit.Text(), "12");
   EXPECT_EQ(order, "ffe");
+}
+
+TEST_F(FormsTest, TypedCharactersBeyondAsciiReachTheHandlerAndTheBoxWhole) {
+  TEdit edit(&form, 10, 10, 100, 19);
+  std::vector<wchar_t> seen;
+  edit.OnKeyPress = [&](TObject*, wchar_t& key) {
+    seen.push_back(key);
+    if (key == L'\x03A9') key = 0;  // Omega is discarded, everything else kept
+  };
+  // Greek alpha, Omega, a CJK character and the two halves of an emoji, as a wide window receives
+  // them.
+  for (wchar_t c : std::wstring(L"\x03B1\x03A9\x6587\xD83D\xDE00"))
+    SendMessageW(edit.Handle(), WM_CHAR, c, 0);
+  EXPECT_EQ(seen, (std::vector<wchar_t>{L'\x03B1', L'\x03A9', L'\x6587', L'\xD83D', L'\xDE00'}));
+  EXPECT_EQ(edit.Text(), "\xCE\xB1\xE6\x96\x87\xF0\x9F\x98\x80");  // UTF-8
 }
 
 TEST_F(FormsTest, KeyUpReachesThePreviewingFormIncludingAlt) {
@@ -570,7 +585,7 @@ TEST_F(FormsTest, ImageCanvasDrawsRotatedTextUpwardIntoItsBitmap) {
   TCanvas& c2 = image.Canvas();
   c2.Font().SetName("Arial");
   c2.Font().SetSize(9);
-  LOGFONTA lf = c2.Font().GetLogFont();
+  LOGFONTW lf = c2.Font().GetLogFont();
   lf.lfEscapement = 900;
   lf.lfOrientation = 900;
   c2.Font().SetLogFont(lf);

@@ -231,7 +231,8 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
   d.OnShow = [&](TOpenDialog* sender, HWND dialog) {
     EXPECT_EQ(sender, &d);
     EXPECT_EQ(WindowText(dialog), " Choose path to save...");
-    SendMessageA(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>("Select"));
+    // The dialog is a wide one: its control texts are UTF-16.
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(L"Select"));
     for (int id : {1090, 1152, 1148, 1089, 1136}) SendMessageA(dialog, CDM_HIDECONTROL, id, 0);
     g_open.shown = true;
   };

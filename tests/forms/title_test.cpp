@@ -20,15 +20,31 @@ TEST(ApplicationTitle, FileNameCutAtTheFirstFullStopFirstLetterKeptRestLowerCase
       {"C:/mixed/Delims.exe", "Delims"},
       {"C:\\x\\.exe", ""},
       {"", ""},
+      // The first character is kept whole, however many bytes it takes in UTF-8.
+      {"C:\\\xC3\x84"
+       "BC.exe",
+       "\xC3\x84"
+       "bc"},                                              // Ä
+      {"C:\\\xF0\x9F\x98\x80X.exe", "\xF0\x9F\x98\x80x"},  // an emoji (a surrogate pair)
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromExeName(c.path), c.title) << c.path;
 }
 
 TEST(ApplicationTitle, UsesTheGivenLowerCaseRule) {
-  // The application passes the system's ANSI rule; here a stand-in that maps 0xC4 to 0xE4.
-  auto lower = [](char ch) -> char {
-    if (ch == '\xC4') return '\xE4';
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+  // The application passes the system's rule; here a stand-in that maps Ä (C3 84) to ä (C3 A4) and
+  // the ASCII letters. The first Ä is kept, the second lowered.
+  auto lower = [](const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "\xC3\x84") == 0) {
+        out += "\xC3\xA4";
+        ++i;
+      } else {
+        const char ch = text[i];
+        out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+      }
+    }
+    return out;
   };
-  EXPECT_EQ(TitleFromExeName("C:\\\xC4\xC4X.EXE", lower), "\xC4\xE4x");
+  EXPECT_EQ(TitleFromExeName("C:\\\xC3\x84\xC3\x84X.EXE", lower), "\xC3\x84\xC3\xA4x");
 }

@@ -57,7 +57,9 @@ TEST(SplitFailedMessage, NamesTheFailureAndThePartsWritten) {
       {"Cannot create file \"C:\\d\\a.001\". Access denied", 1, 3,
        "The split failed: Cannot create file \"C:\\d\\a.001\". Access denied.\r"
        "Parts written: 1 of 3, no re-assembler !!"},
-      {"Out of memory.", 0, 12, "The split failed: Out of memory.\rParts written: 0 of 12, no re-assembler !!"},
+      {"Out of memory.", 0, 12,
+       "The split failed: Out of memory.\rParts written: 0 of 12, no "
+       "re-assembler !!"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.message, SplitFailedMessage(c.failure, c.written, c.planned));
@@ -96,6 +98,10 @@ TEST(CustomSizeKeyFilter, DigitsBackspaceAnd12Only) {
   EXPECT_TRUE(CustomSizeKeyPasses(8));
   EXPECT_TRUE(CustomSizeKeyPasses(12));
   for (char c : std::string(".,-+ eE\t\r/:a")) EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
+  // Characters whose low byte is a digit, backspace or 12 (U+0130, U+0131, U+0239, U+0108, U+010C)
+  // and other scripts' digits are not taken as digits.
+  for (wchar_t c : std::wstring(L"\x0130\x0131\x0239\x0108\x010C\xFF11\x0660"))
+    EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
 }
 
 // Every figure of the layout goes through one rounding: to the nearest pixel, halves away from

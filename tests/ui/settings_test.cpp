@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/ui/NumberFormat.h"
 #include "splitter/ui/Settings.h"
@@ -23,11 +24,18 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The file's bytes; a UTF-16 LE file (with its byte-order mark) is given as UTF-8 text.
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  const std::string bytes = text.str();
+  if (bytes.compare(0, 2, "\xFF\xFE") != 0) return bytes;
+  std::wstring wide;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    wide += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+  return Narrow(wide);
 }
 
 void WriteWholeFile(const std::string& path, const std::string& text) {
@@ -151,6 +159,78 @@ TEST_F(SettingsTest, WrittenValuesReadBack) {
   EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kSavePath, ""),
             "(same path of file to split)");
   EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kOpenPath, ""), longFolder.substr(0, 2047));
+}
+
+// Folders with any characters come back exactly from a new object (the file, not a cache), and the
+// file the first write creates is UTF-16 LE with its byte-order mark.
+TEST_F(SettingsTest, FoldersWithAnyCharactersAreStoredExactlyInAUtf16File) {
+  const struct {
+    const char* what;
+    std::string folder;
+  } cases[] = {
+      {"Greek",
+       "C:"
+       "\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC\\"},
+      {"Chinese", "D:\\\xE6\x96\x87\xE4\xBB\xB6\\"},
+      {"emoji (a surrogate pair)", "C:\\\xF0\x9F\x98\x80 clip\\"},
+      {"accented Latin",
+       "C:\\\xC4\x80"
+       "bc caf\xC3\xA9\\"},
+      {"A and A-macron side by side",
+       "C:\\\xC4\x80"
+       "bc\\Abc\\"},
+      {"long", "C:\\" + std::string(300, 'd') + "\\\xCE\xB1\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TIniFile ini(path_);
+      ini.WriteString(ini::kDirectories, ini::kSavePath, c.folder);
+      ini.WriteString(ini::kDirectories, ini::kOpenPath, c.folder);
+    }
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kSavePath, ""), c.folder);
+    EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kOpenPath, ""), c.folder);
+    std::ifstream in(path_, std::ios::binary);
+    char mark[2] = {};
+    in.read(mark, 2);
+    EXPECT_EQ(std::string(mark, 2), "\xFF\xFE");
+    EXPECT_NE(ReadWholeFile(path_).find(std::string("SavePath=") + c.folder), std::string::npos);
+  }
+}
+
+// A settings file of an earlier version, in the ANSI code page, is read as it is; the first write
+// makes it UTF-16 with all it held, so that a folder the code page cannot hold is kept too.
+TEST_F(SettingsTest, SingleByteFileIsReadAndKeepsItsValuesWhenMadeUnicode) {
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the stored bytes are Windows-1252; this system's ANSI code page is "
+                 << GetACP();
+  const std::string cafe = "C:\\caf\xC3\xA9\\";  // UTF-8; E9 in Windows-1252
+  WriteWholeFile(path_,
+                 "[Directories]\r\nOpenPath=C:\\caf\xE9\\\r\nSaveSize=1.38\r\n"
+                 "[Preferences]\r\nSaveUnit=3\r\nDonated=1\r\n");
+  {
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kOpenPath, ""), cafe);
+    EXPECT_EQ(ini.ReadInteger(ini::kPreferences, ini::kSaveUnit, 2), 3);
+  }
+  ASSERT_EQ(ReadWholeFile(path_).substr(0, 2), "[D") << "still the single-byte file";
+
+  const std::string greek =
+      "C:\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC\\";
+  {
+    TIniFile ini(path_);
+    ini.WriteString(ini::kDirectories, ini::kSavePath, greek);
+  }
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kSavePath, ""), greek);
+  EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kOpenPath, ""), cafe);
+  EXPECT_EQ(ini.ReadString(ini::kDirectories, ini::kSaveSize, ""), "1.38");
+  EXPECT_EQ(ini.ReadInteger(ini::kPreferences, ini::kSaveUnit, 2), 3);
+  EXPECT_TRUE(ini.ReadBool(ini::kPreferences, ini::kDonated, false));
+  const std::string text = ReadWholeFile(path_);  // UTF-16 read as UTF-8
+  EXPECT_NE(text.find("OpenPath=" + cafe), std::string::npos) << text;
+  EXPECT_NE(text.find("SavePath=" + greek), std::string::npos) << text;
 }
 
 // What the window stores at close and applies at the next start: the part size keeps the unit
