@@ -48,7 +48,8 @@ class Waiter {
 
   // Wakes the waiting side when it sleeps (after the caller has published its progress).
   void Wake() {
-    if (sleeping_.load(std::memory_order_seq_cst) && sleeping_.exchange(false)) SetEvent(event_.Get());
+    if (sleeping_.load(std::memory_order_seq_cst) && sleeping_.exchange(false))
+      SetEvent(event_.Get());
   }
   bool Sleeping() const { return sleeping_.load(std::memory_order_seq_cst); }
 

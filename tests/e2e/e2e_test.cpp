@@ -183,13 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Names beyond any single-byte code page, the source in a folder beyond MAX_PATH: the
         // package lists the names in UTF-8 and its joiner recreates them exactly.
         RoundTrip{"Greek name, hidden, source path over 300 characters",
-                  "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin", 250000, 100000,
+                  "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin", 250000,
+                  100000,
                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false, true},
         RoundTrip{"Chinese name with an emoji over an existing file",
                   "\xE6\x96\x87\xE4\xBB\xB6 \xF0\x9F\x98\x80.txt", 250000, 100000,
                   FILE_ATTRIBUTE_ARCHIVE, true, true},
-        RoundTrip{"accented Latin name, read-only", "caf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me.dat", 250000,
-                  60000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false, false}),
+        RoundTrip{"accented Latin name, read-only", "caf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me.dat",
+                  250000, 60000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false, false}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {

@@ -88,7 +88,8 @@ TEST(BatchScript, NameWithoutOemFormGetsAScriptThatNamesThePartsThroughItsOwnNam
     EXPECT_EQ("", BatchScriptRefusal(name));
     TempDir dir;
     WriteBatchScript(dir / name, dir.Path(), 3);
-    EXPECT_EQ("Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"" + std::string(c.target) + "\"\r\n",
+    EXPECT_EQ("Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"" + std::string(c.target) +
+                  "\"\r\n",
               ReadBytes(dir / ChangeFileExt(name, ".bat")))
         << name;
   }

@@ -260,7 +260,8 @@ TEST(JoinerPackage, WithoutARecordTheListIsSingleByteAndANameItCannotHoldIsRefus
   const std::string package = ReadBytes(dir / "caf\xC3\xA9_.exe");
   EXPECT_EQ("caf\xE9.txt|caf\xE9.000|caf\xE9.001|", package.substr(4, package.size() - 4 - 12));
 
-  const std::string greek = dir / "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
+  const std::string greek =
+      dir / "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
   ASSERT_TRUE(WriteBytes(greek, "data"));
   try {
     WriteJoinerPackage(greek, dir.Path(), 2, StubOf("STUB"));
