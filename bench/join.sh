@@ -84,6 +84,8 @@ for PART_MIB in 100 1; do
 
   echo
   echo "== $FILE_MIB MiB file in $n parts of $PART_MIB MiB, $ROUNDS interleaved rounds (tmpfs) =="
+  # Figures taken while other programs keep the processors busy say little: show how busy.
+  echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes (Orvik.exe $(stat -c %s "$STUB")" \
     "bytes + record + list + trailer)"
   # Warm-up of both (page cache, Wine's libraries), and a check of what each produced.
@@ -120,4 +122,5 @@ for PART_MIB in 100 1; do
     "$(awk -v a="$JC" -v b="$CC" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')  (target <= 2.50)"
 done
 rm -f "$WORK/parts/big.dat"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE") KiB"
