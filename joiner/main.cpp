@@ -36,9 +36,6 @@ typedef orvik::BasicTextBuffer<wchar_t> Text;
 
 const char kNothingChanged[] = "\r\n\r\nNothing was re-assembled; no file was changed.";
 
-// How the worker thread ended.
-enum JoinEnd : DWORD { kJoined, kFailed, kCancelled };
-
 // The longest path the system takes, in characters with its NUL.
 const unsigned kPathChars = 32768;
 
@@ -64,8 +61,6 @@ const wchar_t* System(Path* path) { return orvik::SystemForm(path->text, path->s
 
 HWND g_window;
 HWND g_progress;
-bool g_inWorker;  // set by the worker thread; the main thread fails before it starts
-DWORD g_end;      // how the worker ended (JoinEnd)
 
 crc32::Crc32 g_crc;  // its tables are built at start-up
 
@@ -131,28 +126,20 @@ void Undo() {
   if (g_tempName.text[0] != '\0') DeleteFileW(System(&g_tempName));
 }
 
-[[noreturn]] void ShowErrorAndExit(const wchar_t* text) {
-  MessageBoxW(NULL, text, L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+// Undoes what was started, shows the error box (g_message) and ends with exit code 1. The box
+// is modal to the window (which goes on answering on the main thread while the worker waits
+// here), or has no owner before the window exists.
+[[noreturn]] void Fail() {
+  Undo();
+  MessageBoxW(g_window, g_message, L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
   ExitProcess(1);
 }
 
-// Undoes what was started and ends: on the main thread with the error box and exit code 1; on
-// the worker thread by ending it, after which the main thread shows the box (g_message).
-[[noreturn]] void Fail() {
-  Undo();
-  if (g_inWorker) {
-    g_end = kFailed;
-    ExitThread(0);
-  }
-  ShowErrorAndExit(g_message);
-}
-
-// Ends the worker quietly when the window was closed.
+// Ends the program quietly, with exit code 1, when the window was closed.
 void StopIfCancelled() {
   if (!Flag(&g_stop)) return;
   Undo();
-  g_end = kCancelled;
-  ExitThread(0);
+  ExitProcess(1);
 }
 
 // Fails with the message pattern (ASCII), each "%s" replaced by the next text (UTF-16), "%a" by
@@ -756,7 +743,6 @@ void RestoreTimeAndAttributes() {
 
 // The worker: checks, copies, and moves the result over the target.
 DWORD WINAPI JoinMain(LPVOID) {
-  g_inWorker = true;
   ChooseFolder();
   JoinPath(&g_targetPath, g_folder.text, TargetName());
   ULONGLONG total = CheckParts();
@@ -803,8 +789,6 @@ UINT Run() {
     MSG message;
     while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
-  if (g_end == kCancelled) return 1;
-  if (g_end == kFailed) ShowErrorAndExit(g_message);
   // Every part is done (the timer, still running, shows the same).
   __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
   SendMessageW(g_progress, PBM_SETPOS, g_partCount, 0);
