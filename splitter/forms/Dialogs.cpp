@@ -207,6 +207,22 @@ INT_PTR CALLBACK MessageDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
 
 // --- the open-file dialog ---
 
+// The open-file dialog copies its starting folder into buffers of MAX_PATH characters: a longer
+// one brings the program down (seen under Wine), and a short 8.3 form is not taken either. The
+// dialog is started in the nearest folder above it that fits; the user goes on from there.
+const size_t kDialogFolderLimit = MAX_PATH - 1;
+
+std::wstring DialogStartFolder(const std::string& folder) {
+  std::wstring wide = Widen(folder);
+  while (wide.size() >= kDialogFolderLimit) {
+    if (wide.back() == L'\\') wide.pop_back();
+    const size_t at = wide.find_last_of(L'\\');
+    if (at == std::wstring::npos) return std::wstring();
+    wide.resize(at + 1);
+  }
+  return wide;
+}
+
 UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
@@ -311,7 +327,7 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
   if (fileName.size() >= file.size())
     throw EVelkanError("The name given to the open-file dialog is too long");
   std::copy(fileName.begin(), fileName.end(), file.begin());
-  const std::wstring initialDir = Widen(dialog.InitialDir);
+  const std::wstring initialDir = DialogStartFolder(dialog.InitialDir);
   const std::wstring title = Widen(dialog.Title);
 
   OPENFILENAMEW ofn = {};

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "splitter/base/FileSystem.h"
+#include "splitter/base/Text.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Errors.h"
 #include "tests/common/dialog_recorder.h"
+#include "tests/common/files.h"
 #include "tests/forms/forms_test_util.h"
 
 using namespace formstest;
@@ -244,4 +247,50 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
   EXPECT_TRUE(g_open.fileNameHidden);
   // Accepting the pre-filled name gives the folder plus that name (the file need not exist).
   EXPECT_EQ(_stricmp(d.FileName.c_str(), (folder + "Select Directory").c_str()), 0) << d.FileName;
+}
+
+// A folder beyond MAX_PATH as the starting folder (the folder of the last file chosen there) once
+// brought the program down inside the dialog. The dialog shows, in the deepest folder above it
+// that the dialog can take (under MAX_PATH - 1 characters), and the name accepted there returns.
+namespace {
+struct DeepSeen {
+  bool shown = false;
+  std::wstring folder;  // the folder the dialog shows (CDM_GETFOLDERPATH)
+};
+DeepSeen g_deep;
+
+void CALLBACK AcceptInDeepFolder(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
+  if (!dlg || !g_deep.shown) return;
+  KillTimer(nullptr, id);
+  std::vector<wchar_t> folder(40000, L'\0');
+  const LRESULT n = SendMessageW(dlg, CDM_GETFOLDERPATH, folder.size(),
+                                 reinterpret_cast<LPARAM>(folder.data()));
+  if (n > 0) g_deep.folder.assign(folder.data());
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+}
+}  // namespace
+
+TEST(OpenDialog, StartsAboveAFolderBeyondMaxPathInsteadOfFailing) {
+  REQUIRE_DISPLAY("needs a display to show the dialog");
+  testcommon::TempFolder temp;
+  std::string deep = temp.Path();
+  std::string start = deep;  // the deepest of the folders made that is short enough
+  while (deep.size() < 300) {
+    deep += std::string(40, 'd') + "\\";
+    ASSERT_TRUE(CreateDirectoryW(WinPath(deep).c_str(), nullptr)) << deep;
+    if (deep.size() < MAX_PATH - 1) start = deep;
+  }
+  g_deep = DeepSeen();
+  TOpenDialog d;
+  d.FileName = "Select Directory";
+  d.InitialDir = deep;
+  d.OnShow = [&](TOpenDialog*, HWND) { g_deep.shown = true; };
+  SetTimer(nullptr, 0, 50, AcceptInDeepFolder);
+  TWin32Dialogs real;
+  ASSERT_TRUE(real.ExecuteOpenDialog(d));
+  EXPECT_TRUE(g_deep.shown);
+  EXPECT_TRUE(SameFile(Narrow(g_deep.folder), start)) << Narrow(g_deep.folder);
+  EXPECT_EQ(d.FileName, start + "Select Directory");
 }
