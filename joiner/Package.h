@@ -65,6 +65,10 @@ inline unsigned UpperAscii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a'
 // NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any case, with or without an extension,
 // and with trailing dots or spaces (NUL.txt, "com1 ", "aux."). In UTF-16 names, COM and LPT
 // followed by a superscript 1, 2 or 3 are devices too.
+// The device names without a number, seven characters each (NUL-padded): no table of pointers,
+// which a program would relocate.
+const char kDeviceNames[] = "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$";
+
 template <typename Char>
 inline bool IsDeviceName(const Char* name, pkg::u32 length) {
   pkg::u32 base = 0;
@@ -77,9 +81,7 @@ inline bool IsDeviceName(const Char* name, pkg::u32 length) {
   if (base < 3 || base > 7) return false;
   unsigned b[8] = {};
   for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(Code(name[i]));
-  // Seven characters each (NUL-padded): no table of pointers, which a program would relocate.
-  static const char names[] = "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$";
-  for (const char* n = names; n < names + sizeof names; n += 7) {
+  for (const char* n = kDeviceNames; n < kDeviceNames + sizeof kDeviceNames; n += 7) {
     pkg::u32 k = 0;
     while (k < 7 && (unsigned char)n[k] == b[k]) ++k;
     if (k == 7) return true;

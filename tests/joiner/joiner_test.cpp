@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -433,6 +434,49 @@ TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
     EXPECT_EQ(folder.Names(), names) << "no temporary file may be left";
     if (c.removeLate) WriteBytes(late, contents[kLate]);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program file's own resources
+
+// Resource `name` of `type` in the program file, as bytes ("" when it has none).
+std::string ResourceOf(const std::string& exe, LPCSTR type, LPCSTR name) {
+  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return std::string();
+  std::string bytes;
+  HRSRC found = FindResourceA(module, name, type);
+  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const char* data = loaded != nullptr ? (const char*)LockResource(loaded) : nullptr;
+  if (data != nullptr) bytes.assign(data, SizeofResource(module, found));
+  FreeLibrary(module);
+  return bytes;
+}
+
+TEST(JoinerProgram, ManifestAndVersionAreThere) {
+  const std::string exe = HostPath(ORVIK_EXE);
+  const std::string manifest = ResourceOf(exe, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  ASSERT_FALSE(manifest.empty()) << "Orvik.exe has no manifest";
+  for (const char* entry : {
+           "<requestedExecutionLevel level=\"asInvoker\"/>",
+           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+           "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",  // Windows 7
+           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10
+           "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+           "</longPathAware>",
+       }) {
+    EXPECT_NE(manifest.find(entry), std::string::npos) << entry << " missing in\n" << manifest;
+  }
+  // The fixed version information: 1.0.0.9.
+  const std::string version = ResourceOf(exe, MAKEINTRESOURCEA(16), MAKEINTRESOURCEA(1));
+  const size_t at = version.find("\xbd\x04\xef\xfe");
+  ASSERT_NE(at, std::string::npos) << "no fixed version information";
+  ASSERT_GE(version.size(), at + 16);
+  uint32_t major = 0, minor = 0;
+  memcpy(&major, version.data() + at + 8, 4);
+  memcpy(&minor, version.data() + at + 12, 4);
+  EXPECT_EQ(major, 0x00010000u);
+  EXPECT_EQ(minor, 0x00000009u);
 }
 
 // ---------------------------------------------------------------------------------------------
