@@ -26,8 +26,12 @@ const size_t kQuestionNames = 5;
 }  // namespace
 
 std::string ShortenPath(const std::string& text) {
-  if (text.size() <= 49) return text;
-  return text.substr(0, 22) + " ... " + text.substr(text.size() - 23);
+  // Characters, not bytes: the byte offset where each character of the UTF-8 text starts.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= 49) return text;
+  return text.substr(0, starts[22]) + " ... " + text.substr(starts[starts.size() - 23]);
 }
 
 std::string IncludeTrailingDelimiter(const std::string& folder) {

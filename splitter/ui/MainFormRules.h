@@ -11,7 +11,8 @@
 extern const char* const kSameFolderText;
 
 // A text longer than 49 characters is shown as its first 22 characters, " ... " and its last 23;
-// shorter texts are shown whole. Display only: decisions use the full values.
+// shorter texts are shown whole. The text is UTF-8 and a character is whole (a Greek letter, an
+// emoji), never cut inside. Display only: decisions use the full values.
 std::string ShortenPath(const std::string& text);
 
 // The save folder for a name returned by the folder chooser: the folder of that name (ending in

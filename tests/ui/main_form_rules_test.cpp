@@ -28,6 +28,22 @@ TEST(ShortenPath, KeepsUpTo49AndCutsLongerTo22PlusTail23) {
   EXPECT_EQ(ShortenPath(s50), s50.substr(0, 22) + " ... " + s50.substr(27));
 }
 
+TEST(ShortenPath, CountsCharactersOfAnyScriptNotBytes) {
+  // Characters of two, three and four bytes in UTF-8 (an emoji is a surrogate pair in UTF-16).
+  for (const std::string ch : {"\xCE\xB1", "\xE6\x96\x87", "\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(ch);
+    std::string s49;
+    for (int i = 0; i < 49; ++i) s49 += ch;
+    EXPECT_EQ(ShortenPath(s49), s49);
+    // 80 characters: "C:\" and 77 of them; shown: "C:\" and 19 (22 in all), " ... ", the last 23.
+    std::string s80 = "C:\\", head = "C:\\", tail;
+    for (int i = 0; i < 77; ++i) s80 += ch;
+    for (int i = 0; i < 19; ++i) head += ch;
+    for (int i = 0; i < 23; ++i) tail += ch;
+    EXPECT_EQ(ShortenPath(s80), head + " ... " + tail);
+  }
+}
+
 TEST(SaveFolderFromChoice, SourceFolderGivesSameFolderTextOthersGetDelimiter) {
   struct Case {
     const char* returned;
