@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "splitter/base/Text.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/ExtCtrls.h"
@@ -175,6 +176,46 @@ TEST_F(FormsTest, KeyPressFilterDiscardsKeysAndPreviewSeesThemFirst) {
   SendMessageA(edit.Handle(), WM_CHAR, '2', 0);
   EXPECT_EQ(edit.Text(), "12");
   EXPECT_EQ(order, "ffe");
+}
+
+// Texts of any script reach the windows as UTF-16 and come back as the same UTF-8: a form's
+// caption, a label, an edit box, a check box and a menu item.
+TEST_F(FormsTest, TextsOfAnyScriptReachTheWindowsWhole) {
+  const char* const texts[] = {
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",  // Greek
+      "\xE6\x96\x87\xE4\xBB\xB6",                                  // Chinese
+      "\xF0\x9F\x98\x80 clip",                                  // an emoji (a surrogate pair)
+      "\xC4\x80" "bc caf\xC3\xA9",                                // accented Latin
+  };
+  TLabel label(&form, "", 10, 10);
+  TEdit edit(&form, 10, 30, 200, 19);
+  TCheckBox check(&form, "", 10, 60, 200, 16);
+  TPopupMenu menu(&form);
+  TMenuItem& item = menu.Add("x");
+  auto windowText = [](HWND w) {
+    wchar_t buffer[256] = {};
+    GetWindowTextW(w, buffer, 256);
+    return std::wstring(buffer);
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::wstring wide = Widen(text);
+    form.SetText(text);
+    label.SetText(text);
+    edit.SetText(text);
+    check.SetText(text);
+    item.SetCaption(text);
+    EXPECT_EQ(form.Text(), text);
+    EXPECT_EQ(label.Text(), text);
+    EXPECT_EQ(edit.Text(), text);
+    EXPECT_EQ(check.Text(), text);
+    EXPECT_EQ(windowText(label.Handle()), wide);
+    EXPECT_EQ(windowText(edit.Handle()), wide);
+    EXPECT_EQ(windowText(check.Handle()), wide);
+    wchar_t shown[256] = {};
+    GetMenuStringW(menu.Handle(), item.Command(), shown, 256, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(shown), wide);
+  }
 }
 
 TEST_F(FormsTest, TypedCharactersBeyondAsciiReachTheHandlerAndTheBoxWhole) {
