@@ -10,6 +10,7 @@
 #include "splitter/base/FileSystem.h"
 #include "splitter/base/Handles.h"
 #include "splitter/base/Text.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -108,37 +109,10 @@ TEST(Handles, FindHandleClosesItsSearch) {
 // contents afterwards, long paths included.
 class TempTree {
  public:
-  TempTree() {
-    wchar_t tmp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, tmp);
-    static int counter = 0;
-    for (;;) {
-      dir_ = Narrow(tmp) + "velkan_base_" + std::to_string(GetCurrentProcessId()) + "_" +
-             std::to_string(++counter);
-      if (CreateDirectoryW(Widen(dir_).c_str(), nullptr)) break;
-    }
-  }
-  ~TempTree() { Remove(LongPathForm(Widen(dir_))); }
-  const std::string& Dir() const { return dir_; }
+  std::string Dir() const { return folder_.Path().substr(0, folder_.Path().size() - 1); }
 
  private:
-  static void Remove(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (f != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          Remove(dir + L"\\" + name);
-        else
-          DeleteFileW((dir + L"\\" + name).c_str());
-      } while (FindNextFileW(f, &fd));
-      FindClose(f);
-    }
-    RemoveDirectoryW(dir.c_str());
-  }
-  std::string dir_;
+  testcommon::TempFolder folder_;
 };
 
 bool CreateFileWith(const std::wstring& path, const std::string& bytes) {

@@ -6,87 +6,34 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
+#include "tests/common/files.h"
 #include "tests/common/random_bytes.h"
 
 namespace enginetest {
 
-// Paths are UTF-8, as in the program; the helpers use the wide functions through WinPath.
-inline void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(WinPath(dir + "\\*").c_str(), &fd);
-  if (f != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = Narrow(fd.cFileName);
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "\\" + name;
-      SetFileAttributesW(WinPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        DeleteFileW(WinPath(path).c_str());
-    } while (FindNextFileW(f, &fd));
-    FindClose(f);
-  }
-  RemoveDirectoryW(WinPath(dir).c_str());
-}
-
-// A fresh folder under the system's temporary folder; Path() ends in "\".
-class TempDir {
- public:
-  TempDir() {
-    wchar_t tmp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, tmp);
-    static int counter = 0;
-    for (;;) {
-      dir_ = Narrow(tmp) + "velkan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
-             std::to_string(++counter);
-      if (CreateDirectoryW(WinPath(dir_).c_str(), nullptr)) break;
-    }
-  }
-  ~TempDir() { RemoveTree(dir_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path() const { return dir_ + "\\"; }
-  std::string operator/(const std::string& name) const { return dir_ + "\\" + name; }
-
- private:
-  std::string dir_;
-};
+// Paths are UTF-8, as in the program: the shared helpers use the wide functions through WinPath.
+using testcommon::Exists;
+using testcommon::ReadBytes;
+using testcommon::RemoveTree;
+using TempDir = testcommon::TempFolder;
 
 inline bool MakeFolder(const std::string& path) {
   return CreateDirectoryW(WinPath(path).c_str(), nullptr) != 0;
 }
 
+// Creates or replaces the file with exactly these bytes; false when it cannot.
 inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, nullptr) &&
-                              done == bytes.size());
-  CloseHandle(h);
-  return ok;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  std::string out;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(h);
-  return out;
-}
-
-inline bool Exists(const std::string& path) {
-  return GetFileAttributesW(WinPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  try {
+    testcommon::WriteBytes(path, bytes);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 inline bool IsFile(const std::string& path) {
