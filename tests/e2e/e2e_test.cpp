@@ -15,11 +15,13 @@
 #include "splitter/base/Text.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/engine/SplitJob.h"
+#include "tests/engine/engine_test_util.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
 
 using namespace joiner_test;
+using enginetest::RunBatch;
 
 const uint32_t kKeptBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 const int64_t kTwoSeconds = 20000000;  // in 100 ns units
@@ -53,31 +55,6 @@ void SetTimeAndAttributes(const std::string& path, const FILETIME& time, DWORD a
   SetFileTime(f, nullptr, nullptr, &time);
   CloseHandle(f);
   ASSERT_TRUE(SetFileAttributesW(WinPath(path).c_str(), attributes));
-}
-
-// Runs "cmd /c <script>" in folder and returns its exit code.
-DWORD RunBatch(const std::string& folder, const std::string& script) {
-  char system[MAX_PATH];
-  GetSystemDirectoryA(system, sizeof system);
-  std::string cmd = std::string(system) + "\\cmd.exe";
-  std::string line = "cmd.exe /c \"" + script + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(cmd.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      folder.c_str(), &startup, &process)) {
-    ADD_FAILURE() << "cannot start " << cmd;
-    return 0xFFFFFFFF;
-  }
-  CloseHandle(process.hThread);
-  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the batch script did not end";
-  }
-  DWORD code = 0xFFFFFFFF;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  return code;
 }
 
 // A source file in its own folder and a second folder for the parts.

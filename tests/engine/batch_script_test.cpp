@@ -126,32 +126,6 @@ TEST(BatchScript, NameThatNoScriptCanCarryIsRefusedByTheCheckAndTheWriter) {
   }
 }
 
-// Runs "cmd /c <script>" in folder and returns its exit code.
-DWORD RunBatch(const std::string& folder, const std::string& script) {
-  wchar_t system[MAX_PATH];
-  GetSystemDirectoryW(system, MAX_PATH);
-  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
-  // The script's name in quotes inside the quotes that /c strips.
-  std::wstring line = L"cmd.exe /c \"\"" + Widen(script) + L"\"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      Widen(folder).c_str(), &startup, &process)) {
-    ADD_FAILURE() << "cannot start cmd.exe: " << GetLastError();
-    return 0xFFFFFFFF;
-  }
-  CloseHandle(process.hThread);
-  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the batch script did not end";
-  }
-  DWORD code = 0xFFFFFFFF;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  return code;
-}
-
 TEST(BatchScript, CommandInterpreterRebuildsNamesInAnyScript) {
   if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
   std::vector<std::string> names;

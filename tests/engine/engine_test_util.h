@@ -2,6 +2,7 @@
 // afterwards, whole-file reads and writes, test data, a failing-write seam.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -50,6 +51,33 @@ inline int64_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExW(WinPath(path).c_str(), GetFileExInfoStandard, &d)) return -1;
   return ((int64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+}
+
+// Runs "cmd /c <script>" in folder (the script's name may hold any characters) and returns its
+// exit code.
+inline DWORD RunBatch(const std::string& folder, const std::string& script) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  // The script's name in quotes inside the quotes that /c strips.
+  std::wstring line = L"cmd.exe /c \"\"" + Widen(script) + L"\"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(cmd.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      Widen(folder).c_str(), &startup, &process)) {
+    ADD_FAILURE() << "cannot start cmd.exe: " << GetLastError();
+    return 0xFFFFFFFF;
+  }
+  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << "the batch script did not end";
+  }
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return code;
 }
 
 // Write seam that lets `budget` more bytes through, then fails as a full disk does.

@@ -1,6 +1,7 @@
 #include "tests/joiner/joiner_harness.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,28 @@
 #include "splitter/base/Text.h"
 
 namespace joiner_test {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments) {
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1u);
+  if (!HaveDisplay()) return;
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Application Error");
+  for (const std::string& f : fragments) {
+    EXPECT_TRUE(Contains(run.boxes[0].text, f)) << "missing \"" << f << "\" in:\n"
+                                                << run.boxes[0].text;
+  }
+  EXPECT_TRUE(Contains(run.boxes[0].text, "no file was changed")) << run.boxes[0].text;
+}
 
 std::string HostPath(const std::string& unixPath) {
   std::string p = "Z:" + unixPath;

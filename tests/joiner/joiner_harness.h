@@ -75,6 +75,13 @@ struct JoinRun {
   WindowState window;
 };
 
+bool Contains(const std::string& text, const std::string& part);
+std::vector<std::string> Sorted(std::vector<std::string> names);
+
+// Checks that the run ended with exit code 1 and, with a display, one "Application Error" box
+// whose text holds every fragment and says that no file was changed.
+void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments);
+
 // True when the joiner can show windows here (Wine has an X display); under CI a missing
 // display fails the calling test.
 using testcommon::HaveDisplay;

@@ -21,7 +21,6 @@ using namespace joiner_test;
 
 const char kSuccessText[] = "File fully re-assembled.";
 const char kSuccessCaption[] = " Finished ok";
-const char kErrorCaption[] = "Application Error";
 const uint32_t kProtectedBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                 FILE_ATTRIBUTE_SYSTEM;
 
@@ -33,30 +32,6 @@ const std::string& Stub() {
 const std::string& SeamStub() {
   static const std::string stub = ReadBytes(HostPath(ORVIK_TEST_SEAM_EXE));
   return stub;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Checks that the run ended with exit code 1 and, with a display, one "Application Error" box
-// whose text holds every fragment.
-void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments) {
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 1u);
-  if (!HaveDisplay()) return;
-  ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_EQ(run.boxes[0].caption, kErrorCaption);
-  for (const std::string& f : fragments) {
-    EXPECT_TRUE(Contains(run.boxes[0].text, f)) << "missing \"" << f << "\" in:\n"
-                                                << run.boxes[0].text;
-  }
-  EXPECT_TRUE(Contains(run.boxes[0].text, "no file was changed")) << run.boxes[0].text;
 }
 
 void ExpectSucceeded(const JoinRun& run) {

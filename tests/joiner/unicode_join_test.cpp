@@ -31,15 +31,6 @@ const std::string& Stub() {
   return stub;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool MakeFolder(const std::string& path) {
   return CreateDirectoryW(WinPath(path).c_str(), nullptr) != FALSE;
 }
@@ -84,19 +75,6 @@ void ExpectJoined(const JoinRun& run, const std::string& folder, const std::stri
   EXPECT_TRUE(ReadBytes(folder + target) == split.original) << "content differs";
   EXPECT_EQ(FileTimeDistance(LastWriteTime(folder + target), kDateTime), 0)
       << "the time stamp was not restored";
-}
-
-void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments) {
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 1u);
-  if (!HaveDisplay()) return;
-  ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_EQ(run.boxes[0].caption, "Application Error");
-  for (const std::string& f : fragments) {
-    EXPECT_TRUE(Contains(run.boxes[0].text, f)) << "missing \"" << f << "\" in:\n"
-                                                << run.boxes[0].text;
-  }
-  EXPECT_TRUE(Contains(run.boxes[0].text, "no file was changed")) << run.boxes[0].text;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,10 +35,6 @@ uint32_t Crc(const std::string& bytes) {
   return crc.Update(0, bytes.data(), bytes.size());
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // movie.avi split into parts of the given sizes in a folder of its own, its package written by
 // the engine's writer with every part's size and CRC, and an older movie.avi beside them.
 class Scene {
@@ -66,14 +62,7 @@ class Scene {
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(folder_.Names(), names_) << "a file was added or removed (a temporary file?)";
     EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
-    if (!HaveDisplay()) return;
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "Application Error");
-    for (const std::string& f : fragments) {
-      EXPECT_TRUE(Contains(run.boxes[0].text, f)) << "missing \"" << f << "\" in:\n"
-                                                  << run.boxes[0].text;
-    }
-    EXPECT_TRUE(Contains(run.boxes[0].text, "no file was changed")) << run.boxes[0].text;
+    joiner_test::ExpectRefused(run, fragments);
   }
 
   void ExpectJoined(const JoinRun& run) {
