@@ -4,10 +4,10 @@
 // Two methods giving the same values: a table method (a byte per step through a 1 KiB table
 // that Init builds in the caller's zero-initialised storage, so that no table is stored in a
 // program file), and on x86 processors with carry-less multiplication (PCLMULQDQ, with SSE4.1) a
-// folding method that takes 16 bytes per step. Init chooses by asking the processor (cpuid).
+// folding method that takes 64 bytes per step. Init chooses by asking the processor (cpuid).
 // Both are small on purpose: the joiner carries this code in every package. The folding method
 // runs at several GB/s, far above any disk; the table method is the fallback for processors
-// from before 2010 and for the last bytes of a run.
+// from before 2010, for short runs and for the last bytes of a run.
 //
 // Freestanding: no C runtime, no Windows headers; the joiner uses it without a run time.
 //
@@ -32,33 +32,27 @@ typedef __SIZE_TYPE__ size_type;
 const u32 kPolynomial = 0xEDB88320u;  // 0x04C11DB7, bits reversed
 
 #if CRC32_HAVE_CLMUL
-// Folds 16-byte blocks with carry-less multiplication; crc is the running value, already
-// inverted; size is a multiple of 16 and at least 32. The constants are x^n mod P for the
-// distances folded over (128 + 32 and 128 - 32 bits, then 64 bits), bit-reflected, and the
-// Barrett constants of P.
-__attribute__((target("pclmul,sse4.1"))) inline u32 FoldClmul(u32 crc, const unsigned char* p,
-                                                               size_type size) {
-  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
-  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124LL);
-  const __m128i poly = _mm_set_epi64x(0x01f7011641LL, 0x01db710641LL);
-  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
-
-  __m128i x = _mm_xor_si128(_mm_loadu_si128((const __m128i*)p), _mm_cvtsi32_si128((int)crc));
-  for (size_type at = 16; at < size; at += 16) {
-    __m128i y = _mm_clmulepi64_si128(x, k3k4, 0x00);
-    x = _mm_clmulepi64_si128(x, k3k4, 0x11);
-    x = _mm_xor_si128(_mm_xor_si128(x, y), _mm_loadu_si128((const __m128i*)(p + at)));
+// Folds 64-byte blocks with carry-less multiplication into four 16-byte lanes: lane[] then
+// holds 64 bytes whose CRC from a running value of 0 is the CRC of data[0..size) from the
+// running value c (inverted); size is a multiple of 64 and at least 64. The lanes go abreast,
+// each folded over 512 bits by the constants x^(512+32) and x^(512-32) mod P (bit-reflected),
+// so that their multiplications overlap instead of waiting for each other. The caller runs the
+// 64 bytes through the tables, which leaves no reduction to code here.
+__attribute__((target("pclmul,sse4.1"))) inline void FoldClmul(u32 c, const unsigned char* data,
+                                                                size_type size, __m128i* lane) {
+  const __m128i k = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
+  const __m128i* block = (const __m128i*)data;
+  const __m128i* end = (const __m128i*)(data + size);
+  for (int i = 0; i < 4; ++i) lane[i] = _mm_loadu_si128(block + i);
+  lane[0] = _mm_xor_si128(lane[0], _mm_cvtsi32_si128((int)c));
+  while ((block += 4) < end) {
+    for (int i = 0; i < 4; ++i) {
+      __m128i x = lane[i];
+      lane[i] = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
+                                            _mm_clmulepi64_si128(x, k, 0x11)),
+                              _mm_loadu_si128(block + i));
+    }
   }
-  // 128 bits to 64, 64 to 32, then the Barrett reduction modulo P.
-  __m128i y = _mm_clmulepi64_si128(x, k3k4, 0x10);
-  x = _mm_xor_si128(_mm_srli_si128(x, 8), y);
-  y = _mm_srli_si128(x, 4);
-  x = _mm_clmulepi64_si128(_mm_and_si128(x, low32), k5, 0x00);
-  x = _mm_xor_si128(x, y);
-  y = _mm_clmulepi64_si128(_mm_and_si128(x, low32), poly, 0x10);
-  y = _mm_clmulepi64_si128(_mm_and_si128(y, low32), poly, 0x00);
-  x = _mm_xor_si128(x, y);
-  return (u32)_mm_extract_epi32(x, 1);
 }
 
 // True when the processor has PCLMULQDQ and SSE4.1 (leaf 1 exists on every processor that
@@ -98,14 +92,16 @@ class Crc32 {
   }
 
 #if CRC32_HAVE_CLMUL
-  // The folding method; call only when HasClmul(). Short runs and the last bytes of a run that
-  // are not a whole 16-byte block go through the tables.
+  // The folding method; call only when HasClmul(). Short runs (under 128 bytes) and the last
+  // bytes of a run that are not a whole 64-byte block go through the tables.
   u32 UpdateClmul(u32 crc, const void* data, size_type size) const {
     const unsigned char* p = (const unsigned char*)data;
     u32 c = ~crc;
-    if (size >= 32) {
-      size_type blocks = size & ~(size_type)15;
-      c = FoldClmul(c, p, blocks);
+    if (size >= 128) {
+      size_type blocks = size & ~(size_type)63;
+      __m128i lane[4];
+      FoldClmul(c, p, blocks, lane);
+      c = Slice(0, (const unsigned char*)lane, sizeof lane);
       p += blocks;
       size -= blocks;
     }

@@ -8,8 +8,10 @@
 // the same way, without a box.
 //
 // Threads: the main thread runs the window's messages; a worker thread checks and writes; a
-// reader thread reads the parts into a ring of buffers. Waiting threads spin briefly, then block
-// on an event that the other side sets only when it knows a waiter sleeps.
+// reader thread reads the parts into a ring of buffers and computes their CRCs, so that each of
+// the two has about half of the work when the data comes from the system's cache. Waiting
+// threads spin briefly, then block on an event that the other side sets only when it knows a
+// waiter sleeps.
 //
 // File names are UTF-16 throughout and go to the wide (...W) functions; a path too long for the
 // plain form goes to the system in the \\?\ form. The part list is stored in UTF-8 when the
@@ -578,8 +580,8 @@ void CreateTempFile() {
 
 // ---------------------------------------------------------------------------------------------
 // The copy: the reader thread fills a ring of buffers with the parts in list order and checks
-// each part's CRC; the worker writes the buffers to the temporary file. One producer, one
-// consumer, no lock: each side publishes its count, the other reads it.
+// each part's length and CRC as it reads; the worker writes the buffers to the temporary file.
+// One producer, one consumer, no lock: each side publishes its count, the other reads it.
 
 enum SlotKind : DWORD { kData, kPartEnd, kOpenFailed, kNotAFile, kReadFailed, kAllRead };
 
@@ -624,19 +626,27 @@ Text DamagedLines() {
   return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
 }
 
-// Reads an opened part into the ring. Returns kPartEnd, or kReadFailed with the system's error
-// in g_readError, or kAllRead when told to stop.
-DWORD ReadPart(HANDLE part) {
+// Reads an opened part (number index) into the ring. Returns kPartEnd, or kReadFailed with the
+// system's error in g_readError, or kAllRead when told to stop. At the part's end *damaged says
+// whether its length or CRC differs from the recorded ones.
+DWORD ReadPart(HANDLE part, pkg::u32 index, DWORD* damaged) {
+  pkg::u32 crc = 0;
+  ULONGLONG length = 0;
   for (;;) {
     if (!FreeSlot()) return kAllRead;
+    pkg::u8* buffer = g_buffers[g_produced % kSlots];
     DWORD got = 0;
-    if (!CopyRead(part, g_buffers[g_produced % kSlots], pkg::kCopyBufferSize, &got)) {
+    if (!CopyRead(part, buffer, pkg::kCopyBufferSize, &got)) {
       g_readError = GetLastError();
       return kReadFailed;
     }
-    if (got == 0) return kPartEnd;
+    if (got == 0) break;
+    crc = g_crc.Update(crc, buffer, got);
+    length += got;
     Publish(kData, got);
   }
+  *damaged = g_entries != NULL && (length != Recorded(index).size || crc != Recorded(index).crc);
+  return kPartEnd;
 }
 
 // Reads every part in list order into the ring; ends after a failure or when told to stop. The
@@ -653,9 +663,10 @@ DWORD WINAPI ReaderMain(LPVOID) {
       kind = kOpenFailed;
       break;
     }
-    kind = GetFileType(part) == FILE_TYPE_DISK ? ReadPart(part) : kNotAFile;
+    DWORD damaged = 0;
+    kind = GetFileType(part) == FILE_TYPE_DISK ? ReadPart(part, i, &damaged) : kNotAFile;
     CloseHandle(part);
-    if (kind == kPartEnd && FreeSlot()) Publish(kPartEnd, 0);
+    if (kind == kPartEnd && FreeSlot()) Publish(kPartEnd, damaged);
   }
   if (kind == kPartEnd) kind = kAllRead;
   if (FreeSlot()) Publish(kind, 0);
@@ -666,17 +677,14 @@ bool SlotFullOrCancel() {
   return Flag(&g_stop) || __atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) != g_consumed;
 }
 
-// Copies every part into the temporary file, checking each part's length and CRC as it passes
-// (here rather than in the reader, which has the system's reads to wait for). Once a part is
-// found damaged nothing more is written, but the remaining parts are still checked, so that one
-// message names them all.
+// Copies every part into the temporary file. Once the reader has found a part damaged nothing
+// more is written, but the remaining parts are still checked, so that one message names them
+// all.
 void CopyParts() {
   g_reader = CreateThread(NULL, 0, ReaderMain, NULL, 0, NULL);
   if (g_reader == NULL) FailLastError("Cannot start re-assembling", g_ownPath.text);
   pkg::u32 part = 0;
   const wchar_t* name = FirstPart();
-  pkg::u32 crc = 0;
-  ULONGLONG length = 0;
   for (;;) {
     WaitUntil(&g_writerWait, SlotFullOrCancel);
     StopIfCancelled();
@@ -690,18 +698,14 @@ void CopyParts() {
     }
     if (kind == kNotAFile) FailWith("The part \"%s\" is not a file on a disk.", g_readerPath.text);
     if (kind == kData) {
-      crc = g_crc.Update(crc, g_buffers[at], size);
-      length += size;
+      g_bytesRead += size;
       DWORD error = g_damaged == 0 ? CopyWrite(g_temp, g_buffers[at], size) : 0;
       if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
-    } else {  // kPartEnd
-      if (g_entries != NULL && (length != Recorded(part).size || crc != Recorded(part).crc)) {
+    } else {  // kPartEnd; its size says whether the part is damaged
+      if (size != 0) {
         if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(g_folder.text).Add(name);
         ++g_damaged;
       }
-      g_bytesRead += length;
-      crc = 0;
-      length = 0;
       name = NextName(name);
       __atomic_store_n(&g_partsDone, ++part, __ATOMIC_RELAXED);
     }
