@@ -65,9 +65,10 @@ inline unsigned UpperAscii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a'
 // NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any case, with or without an extension,
 // and with trailing dots or spaces (NUL.txt, "com1 ", "aux."). In UTF-16 names, COM and LPT
 // followed by a superscript 1, 2 or 3 are devices too.
-// The device names without a number, seven characters each (NUL-padded): no table of pointers,
-// which a program would relocate.
-const char kDeviceNames[] = "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$";
+// The device names, seven characters each (NUL-padded): no table of pointers, which a program
+// would relocate. "#" stands for a device number.
+const char kDeviceNames[] =
+    "CON\0\0\0\0PRN\0\0\0\0AUX\0\0\0\0NUL\0\0\0\0CONIN$\0CONOUT$COM#\0\0\0LPT#\0\0\0";
 
 template <typename Char>
 inline bool IsDeviceName(const Char* name, pkg::u32 length) {
@@ -83,14 +84,15 @@ inline bool IsDeviceName(const Char* name, pkg::u32 length) {
   for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(Code(name[i]));
   for (const char* n = kDeviceNames; n < kDeviceNames + sizeof kDeviceNames; n += 7) {
     pkg::u32 k = 0;
-    while (k < 7 && (unsigned char)n[k] == b[k]) ++k;
+    for (; k < 7; ++k) {
+      unsigned c = b[k];
+      bool number = (c >= '0' && c <= '9') ||
+                    (sizeof(Char) > 1 && (c == 0xB9 || c == 0xB2 || c == 0xB3));
+      if (n[k] == '#' ? !number : (unsigned char)n[k] != c) break;
+    }
     if (k == 7) return true;
   }
-  unsigned digit = b[3];
-  bool number = (digit >= '0' && digit <= '9') ||
-                (sizeof(Char) > 1 && (digit == 0xB9 || digit == 0xB2 || digit == 0xB3));
-  return base == 4 && number &&
-         ((b[0] == 'C' && b[1] == 'O' && b[2] == 'M') || (b[0] == 'L' && b[1] == 'P' && b[2] == 'T'));
+  return false;
 }
 
 // Checks a part list "target|part0|...|partN-1|" (single bytes or UTF-16). On success

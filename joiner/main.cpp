@@ -199,6 +199,13 @@ const wchar_t* JoinPath(Path* out, const wchar_t* folder, const wchar_t* name) {
   return System(out);
 }
 
+// Opens or creates a file (INVALID_HANDLE_VALUE on failure). The one call of CreateFileW, kept
+// out of line: its seven arguments cost more code at each call than a call of this.
+__attribute__((noinline)) HANDLE Open(const wchar_t* system, DWORD access, DWORD share,
+                                      DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return CreateFileW(system, access, share, NULL, disposition, flags, NULL);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Test seam. Only the test build (ORVIK_TEST_SEAM) has it: ORVIK_FAIL_WRITE=k or
 // ORVIK_FAIL_READ=k makes the k-th write or read of the copy fail as a full disk or a bad
@@ -288,9 +295,8 @@ void* Allocate(pkg::u32 size) {
 void ReadPackage() {
   DWORD n = GetModuleFileNameW(NULL, g_ownPath.text, kPathChars);
   if (n == 0 || n >= kPathChars) FailLastError("Cannot open the joiner package", g_ownPath.text);
-  HANDLE package = CreateFileW(System(&g_ownPath), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE package = Open(System(&g_ownPath), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (package == INVALID_HANDLE_VALUE) {
     FailLastError("Cannot open the joiner package", g_ownPath.text);
   }
@@ -486,8 +492,8 @@ void ChooseFolder() {
 
 // Opens a part for the copy (INVALID_HANDLE_VALUE when it cannot be opened).
 HANDLE OpenPart(const wchar_t* system) {
-  return CreateFileW(system, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  return Open(system, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
 // The first kHeldParts parts are opened by the check and stay open for the reader: each part is
@@ -565,8 +571,7 @@ void CreateTempFile() {
   for (DWORD n = 0; n < 0x10000; ++n) {
     wchar_t name[16];
     Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
-    HANDLE temp = CreateFileW(JoinPath(&g_tempName, g_folder.text, name), GENERIC_WRITE, 0, NULL,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name), GENERIC_WRITE, 0, CREATE_NEW);
     if (temp != INVALID_HANDLE_VALUE) {
       g_temp = temp;
       return;
@@ -732,9 +737,8 @@ void RestoreTimeAndAttributes() {
   if (g_date != pkg::kUnknownDate &&
       DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
       LocalFileTimeToFileTime(&local, &utc)) {
-    HANDLE file = CreateFileW(System(&g_targetPath), FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = Open(System(&g_targetPath), FILE_WRITE_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (file != INVALID_HANDLE_VALUE) {
       SetFileTime(file, NULL, NULL, &utc);
       CloseHandle(file);

@@ -95,6 +95,8 @@ TEST(JoinerPackage, CheckListRefusesDamagedListsAndNamesOutsideTheFolder) {
       {"x|aux...|", orvik::kDeviceName, 0, "aux..."},
       // Near misses are ordinary file names.
       {"console|com10|lpt|nul2|auxiliary.txt|xcon|com.1|conin|", orvik::kListOk, 8, ""},
+      // A number is a digit; in a single-byte list a superscript is not one.
+      {"x|com#|LPT#|COMx|lpt\xb9|", orvik::kListOk, 5, ""},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.list);
