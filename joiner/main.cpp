@@ -36,6 +36,39 @@ namespace {
 
 typedef orvik::BasicTextBuffer<wchar_t> Text;
 
+// The fixed texts of the window and the boxes, stored as single bytes and widened once at
+// start-up into g_texts (UTF-16 literals would take twice the room in every package).
+#define ORVIK_FIXED_TEXTS(X)                                      \
+  X(windowClass, "GenericMain")                                   \
+  X(title, " Re-assembling...")                                   \
+  X(progressClass, PROGRESS_CLASSA)                               \
+  X(staticClass, "STATIC")                                        \
+  X(wait, "Please wait :: re-assembling partial files ...")       \
+  X(none, "")                                                     \
+  X(errorCaption, "Application Error")                            \
+  X(done, "File fully re-assembled.")                             \
+  X(doneCaption, " Finished ok")
+
+template <typename Char>
+struct FixedTexts {
+#define ORVIK_FIELD(name, text) Char name[sizeof text];
+  ORVIK_FIXED_TEXTS(ORVIK_FIELD)
+#undef ORVIK_FIELD
+};
+const FixedTexts<char> kTexts = {
+#define ORVIK_TEXT(name, text) text,
+    ORVIK_FIXED_TEXTS(ORVIK_TEXT)
+#undef ORVIK_TEXT
+};
+FixedTexts<wchar_t> g_texts;
+static_assert(sizeof g_texts == 2 * sizeof kTexts, "the texts are widened character by character");
+
+void WidenTexts() {
+  for (unsigned i = 0; i < sizeof kTexts; ++i) {
+    ((wchar_t*)&g_texts)[i] = ((const char*)&kTexts)[i];
+  }
+}
+
 const char kNothingChanged[] = "\r\n\r\nNothing was re-assembled; no file was changed.";
 
 // The longest path the system takes, in characters with its NUL.
@@ -133,7 +166,7 @@ void Undo() {
 // here), or has no owner before the window exists.
 [[noreturn]] void Fail() {
   Undo();
-  MessageBoxW(g_window, g_message, L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  MessageBoxW(g_window, g_message, g_texts.errorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   ExitProcess(1);
 }
 
@@ -430,17 +463,17 @@ void CreateMainWindow() {
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(NULL, IDC_ARROW);
   windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = L"GenericMain";
+  windowClass.lpszClassName = g_texts.windowClass;
   RegisterClassW(&windowClass);
 
   POINT cursor = {(LONG)CW_USEDEFAULT, (LONG)CW_USEDEFAULT};
   GetCursorPos(&cursor);
-  g_window = CreateWindowExW(0, L"GenericMain", L" Re-assembling...", WS_VISIBLE | WS_BORDER,
+  g_window = CreateWindowExW(0, g_texts.windowClass, g_texts.title, WS_VISIBLE | WS_BORDER,
                              cursor.x, cursor.y, 310, 80, NULL, NULL, instance, NULL);
   if (g_window == NULL) return;
   InitCommonControls();
-  g_progress = CreateChild(PROGRESS_CLASSW, L"", 10, 280, 15);
-  CreateChild(L"STATIC", L"Please wait :: re-assembling partial files ...", 30, 290, 40);
+  g_progress = CreateChild(g_texts.progressClass, g_texts.none, 10, 280, 15);
+  CreateChild(g_texts.staticClass, g_texts.wait, 30, 290, 40);
   ShowWindow(g_window, SW_SHOWDEFAULT);
   // The range is set whole (32 bits), so that more than 65,535 parts still fill the bar.
   SendMessageW(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
@@ -779,6 +812,7 @@ DWORD WINAPI JoinMain(LPVOID) {
 }
 
 UINT Run() {
+  WidenTexts();
   g_crc.Init();
 #ifdef ORVIK_TEST_SEAM
   g_writesLeft = SeamCount(L"ORVIK_FAIL_WRITE");
@@ -800,7 +834,7 @@ UINT Run() {
   // Every part is done (the timer, still running, shows the same).
   __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
   SendMessageW(g_progress, PBM_SETPOS, g_partCount, 0);
-  MessageBoxW(NULL, L"File fully re-assembled.", L" Finished ok", MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(NULL, g_texts.done, g_texts.doneCaption, MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 
