@@ -561,10 +561,11 @@ ULONGLONG CheckParts() {
       size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
     }
     total += size;
-    if (g_entries != NULL && size != Recorded(i).size) {
+    ULONGLONG recorded = g_entries != NULL ? Recorded(i).size : size;
+    if (size != recorded) {
       FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
                "split.",
-               path, size, Recorded(i).size);
+               path, size, recorded);
     }
   }
   // The parts have their recorded sizes: these must add up to the original's.
