@@ -10,8 +10,9 @@
 // Threads: the main thread runs the window's messages; a worker thread checks and writes; a
 // reader thread reads the parts into a ring of buffers and computes their CRCs, so that each of
 // the two has about half of the work when the data comes from the system's cache. Waiting
-// threads spin briefly, then block on an event that the other side sets only when it knows a
-// waiter sleeps.
+// threads spin briefly, then block on an event that the other side sets only when the waiter
+// sleeps and half of the ring is ready for it (or the reader has ended): each wake costs system
+// calls, so a sleeper sleeps through many buffers, not one.
 //
 // File names are UTF-16 throughout and go to the wide (...W) functions; a path too long for the
 // plain form goes to the system in the \\?\ form. The part list is stored in UTF-8 when the
@@ -112,7 +113,8 @@ LONG g_stop;
 // ---------------------------------------------------------------------------------------------
 // Waiting: spin briefly, then sleep on an auto-reset event. The other side, after publishing
 // its progress, sets the event only when the waiter said it sleeps (both sides use sequentially
-// consistent operations, so one of them always sees the other).
+// consistent operations, so one of them always sees the other) and it has done enough for the
+// waiter.
 
 struct Waiter {
   HANDLE event;
@@ -122,15 +124,11 @@ Waiter g_readerWait;  // the reader waits for a free buffer
 Waiter g_writerWait;  // the worker waits for a full buffer
 
 void WaitUntil(Waiter* w, bool (*ready)()) {
-  // A few hundred microseconds of polling, mostly yielding the processor, before the cost of a
-  // kernel wait: the other side usually needs only the time of one system read or write.
-  for (unsigned spins = 0; spins < 1024; ++spins) {
+  // Some tens of microseconds of polling before the cost of a kernel wait: the other side often
+  // needs only the time of one system read or write. No yielding: each yield is a system call.
+  for (unsigned spins = 0; spins < 2048; ++spins) {
     if (ready()) return;
-    if (spins < 64) {
-      __asm__ __volatile__("pause");
-    } else {
-      SwitchToThread();
-    }
+    __asm__ __volatile__("pause");
   }
   for (;;) {
     __atomic_store_n(&w->sleeping, 1, __ATOMIC_SEQ_CST);
@@ -650,12 +648,16 @@ bool FreeSlot() {
   return !Flag(&g_stop);
 }
 
+// Hands a slot to the worker; it is woken when half of the ring is full or the reader ends.
 void Publish(DWORD kind, DWORD size) {
   DWORD at = g_produced % kSlots;
   g_slots[at].kind = kind;
   g_slots[at].size = size;
   __atomic_store_n(&g_produced, g_produced + 1, __ATOMIC_SEQ_CST);
-  Wake(&g_writerWait);
+  if (kind >= kOpenFailed ||
+      g_produced - __atomic_load_n(&g_consumed, __ATOMIC_SEQ_CST) >= kSlots / 2) {
+    Wake(&g_writerWait);
+  }
 }
 
 // The damaged parts, one per line, as far as they are shown.
@@ -749,7 +751,10 @@ void CopyParts() {
       __atomic_store_n(&g_partsDone, ++part, __ATOMIC_RELAXED);
     }
     __atomic_store_n(&g_consumed, g_consumed + 1, __ATOMIC_SEQ_CST);
-    Wake(&g_readerWait);
+    // The reader, sleeping on a full ring, is woken when half of it is free.
+    if (__atomic_load_n(&g_produced, __ATOMIC_SEQ_CST) - g_consumed <= kSlots / 2) {
+      Wake(&g_readerWait);
+    }
   }
   WaitForSingleObject(g_reader, INFINITE);
   CloseHandle(g_reader);
