@@ -11,6 +11,31 @@ else()
 endif()
 include(GoogleTest)
 
+# Every test program parses GoogleTest, the standard library and, on Windows, windows.h: with
+# mingw-w64 that is about two seconds of each test source. They are compiled once per build into
+# a precompiled header that every test target reuses (same flags everywhere; a target whose flags
+# made it unusable would be warned about by -Winvalid-pch and parse the headers as before).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch/test_pch.cpp
+  CONTENT "// Carries the test programs' precompiled header.\n")
+add_library(velkan_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch/test_pch.cpp)
+if(WIN32)
+  set(VELKAN_GTEST gtest)
+  target_precompile_headers(velkan_test_pch PRIVATE <windows.h>)
+else()
+  set(VELKAN_GTEST GTest::gtest)
+endif()
+target_link_libraries(velkan_test_pch PRIVATE ${VELKAN_GTEST})
+target_precompile_headers(velkan_test_pch PRIVATE
+  <gtest/gtest.h>
+  <algorithm> <atomic> <cstdint> <cstring> <functional> <memory> <stdexcept> <string> <vector>)
+
+# velkan_test_sources(TARGET): the target's sources start from the tests' precompiled header
+# (which needs GoogleTest's include folder and definitions).
+function(velkan_test_sources target)
+  target_precompile_headers(${target} REUSE_FROM velkan_test_pch)
+  target_link_libraries(${target} PRIVATE ${VELKAN_GTEST})
+endfunction()
+
 # velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY])
 # One test program. Natively each case is its own ctest entry (listed at test time). Under Wine a
 # program is one entry that runs all its cases in one process: starting a Windows process costs
@@ -20,6 +45,7 @@ include(GoogleTest)
 function(velkan_add_test name)
   cmake_parse_arguments(T "NO_MAIN;DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  velkan_test_sources(${name})
   if(T_DISPLAY)
     target_link_libraries(${name} PRIVATE velkan_display_env)
   endif()
