@@ -1,5 +1,7 @@
 # Run after linking the joiner: it travels in every package, so the build fails when it grows
-# past LIMIT bytes or imports anything but the system DLLs it needs.
+# past LIMIT bytes or imports anything but the system DLLs it needs, or when its import
+# directory is not in the form orvik.ld makes (no lookup tables: every entry's lookup-table
+# field zero, the names read from the address table).
 #   cmake -DEXE=... -DLIMIT=... -DOBJDUMP=... -P CheckStub.cmake
 file(SIZE "${EXE}" size)
 if(size GREATER LIMIT)
@@ -16,7 +18,22 @@ endif()
 foreach(line IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${line}")
   string(TOUPPER "${dll}" dll)
-  if(NOT dll MATCHES "^(KERNEL32|USER32|COMCTL32)\\.DLL$")
-    message(FATAL_ERROR "${EXE} imports ${dll}; only KERNEL32, USER32 and COMCTL32 are allowed")
+  if(NOT dll MATCHES "^(KERNEL32|USER32|GDI32|COMCTL32)\\.DLL$")
+    message(FATAL_ERROR "${EXE} imports ${dll}; only KERNEL32, USER32, GDI32 and COMCTL32 are allowed")
+  endif()
+endforeach()
+# The import directory's entries: " <rva> <lookup table> <time> <forwarder> <name> <address table>".
+string(REGEX MATCHALL "\n [0-9a-f]+\t[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ [0-9a-f]+ [0-9a-f]+" entries
+       "${dump}")
+list(LENGTH imports dlls)
+list(LENGTH entries found)
+math(EXPR expected "${dlls} + 1")  # and the entry of zeros that ends the directory
+if(NOT found EQUAL expected)
+  message(FATAL_ERROR "cannot read the import directory of ${EXE}")
+endif()
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\n [0-9a-f]+\t([0-9a-f]+) .*" "\\1" table "${entry}")
+  if(NOT table STREQUAL "00000000")
+    message(FATAL_ERROR "${EXE} has an import lookup table (${table}); see orvik.ld")
   endif()
 endforeach()
