@@ -494,4 +494,66 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   EXPECT_EQ(w.textRect.bottom - w.textRect.top, 40);
 }
 
+// HKCU\Control Panel\Desktop LogPixels, which Wine reads when a program starts, for a scope;
+// put back as it was afterwards.
+class LogPixels {
+ public:
+  LogPixels() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    DWORD size = sizeof previous_;
+    had_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr, (BYTE*)&previous_, &size) ==
+           ERROR_SUCCESS;
+  }
+  ~LogPixels() {
+    if (had_) {
+      RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, (const BYTE*)&previous_, sizeof previous_);
+    } else {
+      RegDeleteValueA(key_, "LogPixels");
+    }
+    RegCloseKey(key_);
+  }
+  void Set(DWORD dpi) {
+    RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, (const BYTE*)&dpi, sizeof dpi);
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD previous_ = 0;
+  bool had_ = false;
+};
+
+int Scaled(int value, int dpi) { return (value * dpi + 48) / 96; }
+
+// At 144 and 192 DPI every figure of the window is 1.5 and 2 times the one at 96 (the test
+// above), to a pixel.
+TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
+  REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
+  LogPixels setting;
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    setting.Set(dpi);
+    TempFolder folder;
+    for (int i = 0; i < 2; ++i) WriteBytes(folder / PartName("a.dat", i), RandomBytes(100, i));
+    WriteBytes(folder / "a_.exe", BuildPackage(Stub(), PartList("a.dat", 2), kDate, 0));
+
+    JoinRun run = RunJoiner(folder / "a_.exe", folder.Path());
+
+    ExpectSucceeded(run);
+    const WindowState& w = run.window;
+    ASSERT_TRUE(w.found);
+    EXPECT_NEAR(w.rect.right - w.rect.left, Scaled(310, dpi), 1);
+    EXPECT_NEAR(w.rect.bottom - w.rect.top, Scaled(80, dpi), 1);
+    EXPECT_NEAR(w.progressRect.left, Scaled(10, dpi), 1);
+    EXPECT_NEAR(w.progressRect.top, Scaled(10, dpi), 1);
+    EXPECT_NEAR(w.progressRect.right - w.progressRect.left, Scaled(280, dpi), 1);
+    EXPECT_NEAR(w.progressRect.bottom - w.progressRect.top, Scaled(15, dpi), 1);
+    EXPECT_NEAR(w.textRect.left, Scaled(10, dpi), 1);
+    EXPECT_NEAR(w.textRect.top, Scaled(30, dpi), 1);
+    EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(290, dpi), 1);
+    EXPECT_NEAR(w.textRect.bottom - w.textRect.top, Scaled(40, dpi), 1);
+    EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
+  }
+}
+
 }  // namespace
