@@ -64,12 +64,17 @@ wine_env_start() {
   for tool in Xvfb xdotool openbox obxprop wine wineserver; do
     command -v "$tool" >/dev/null || { wine_env_fail "$tool is missing (run scripts/setup)"; return 1; }
   done
-  wine_env_start_xvfb || { wine_env_fail "Xvfb did not start"; return 1; }
-  wine_env_start_wm || {
-    wine_env_fail "the window manager (openbox) did not come up on $DISPLAY:" \
-      "$(cat "$WINE_ENV_DIR/openbox.log" 2>/dev/null)"
-    return 1
-  }
+  # A display and its window manager, tried up to three times: once in a while openbox, started
+  # on a display that has just answered, cannot open it.
+  local attempt
+  for attempt in 1 2 3; do
+    wine_env_start_xvfb || { wine_env_fail "Xvfb did not start"; return 1; }
+    wine_env_start_wm && break
+    echo "wine-env: openbox did not come up on $DISPLAY (attempt $attempt):" \
+      "$(cat "$WINE_ENV_DIR/openbox.log" 2>/dev/null)" >&2
+    wine_env_stop
+    [ "$attempt" -lt 3 ] || { wine_env_fail "the window manager (openbox) did not come up"; return 1; }
+  done
   # The persistent server keeps Wine's background processes for every later program. It
   # cannot start in a folder that does not exist: then each program would start its own server
   # and background processes (seconds each) on a fresh prefix.
