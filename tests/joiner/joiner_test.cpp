@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "package_format.h"
+#include "tests/common/log_pixels.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
@@ -387,7 +388,9 @@ TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(folder / "many.bin", "an older file");
-    if (c.removeLate) ASSERT_TRUE(DeleteFileA(late.c_str()));
+    if (c.removeLate) {
+      ASSERT_TRUE(DeleteFileA(late.c_str()));
+    }
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.holdLate) {
       held = CreateFileA(late.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -494,34 +497,7 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   EXPECT_EQ(w.textRect.bottom - w.textRect.top, 40);
 }
 
-// HKCU\Control Panel\Desktop LogPixels, which Wine reads when a program starts, for a scope;
-// put back as it was afterwards.
-class LogPixels {
- public:
-  LogPixels() {
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
-    DWORD size = sizeof previous_;
-    had_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr, (BYTE*)&previous_, &size) ==
-           ERROR_SUCCESS;
-  }
-  ~LogPixels() {
-    if (had_) {
-      RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, (const BYTE*)&previous_, sizeof previous_);
-    } else {
-      RegDeleteValueA(key_, "LogPixels");
-    }
-    RegCloseKey(key_);
-  }
-  void Set(DWORD dpi) {
-    RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, (const BYTE*)&dpi, sizeof dpi);
-  }
-
- private:
-  HKEY key_ = nullptr;
-  DWORD previous_ = 0;
-  bool had_ = false;
-};
+using testcommon::LogPixelsSetting;
 
 int Scaled(int value, int dpi) { return (value * dpi + 48) / 96; }
 
@@ -529,7 +505,7 @@ int Scaled(int value, int dpi) { return (value * dpi + 48) / 96; }
 // above), to a pixel.
 TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
   REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
-  LogPixels setting;
+  LogPixelsSetting setting;
   for (int dpi : {144, 192}) {
     SCOPED_TRACE(dpi);
     setting.Set(dpi);

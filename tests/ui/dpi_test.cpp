@@ -19,6 +19,7 @@
 #include "splitter/forms/Thread.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
+#include "tests/common/log_pixels.h"
 #include "tests/common/dialog_recorder.h"
 #include "tests/common/pump.h"
 
@@ -215,34 +216,7 @@ TEST_F(DpiTest, WindowMovedToAnotherResolutionRescales) {
   }
 }
 
-// HKCU\Control Panel\Desktop LogPixels for a scope, put back as it was afterwards.
-class LogPixelsSetting {
- public:
-  LogPixelsSetting() {
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
-    DWORD size = sizeof previous_;
-    had_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr,
-                            reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
-  }
-  ~LogPixelsSetting() {
-    if (had_)
-      RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous_),
-                     sizeof previous_);
-    else
-      RegDeleteValueA(key_, "LogPixels");
-    RegCloseKey(key_);
-  }
-  void Set(DWORD dpi) {
-    RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                   sizeof dpi);
-  }
-
- private:
-  HKEY key_ = nullptr;
-  DWORD previous_ = 0;
-  bool had_ = false;
-};
+using testcommon::LogPixelsSetting;
 
 TEST_F(DpiTest, AtOneAndAHalfAndTwiceTheResolution) {
   if (std::getenv(kExpectedDpiVariable)) GTEST_SKIP() << "a run at a set resolution";
