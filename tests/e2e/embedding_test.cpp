@@ -12,6 +12,7 @@ namespace {
 
 using joiner_test::HostPath;
 using joiner_test::ReadBytes;
+using joiner_test::ResourceOf;
 
 TEST(Embedding, VelkanCarriesTheJoinerOfItsBuild) {
   std::string velkan = HostPath(VELKAN_EXE);
@@ -34,22 +35,9 @@ TEST(Embedding, VelkanCarriesTheJoinerOfItsBuild) {
   EXPECT_TRUE(carried == joiner) << "the carried joiner differs from the built Orvik.exe";
 }
 
-// The program's manifest (RT_MANIFEST 1) as text.
-std::string ManifestOf(const std::string& exe) {
-  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (module == nullptr) return std::string();
-  std::string text;
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
-  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const char* data = loaded != nullptr ? (const char*)LockResource(loaded) : nullptr;
-  if (data != nullptr) text.assign(data, SizeofResource(module, found));
-  FreeLibrary(module);
-  return text;
-}
-
 TEST(Embedding, VelkanDeclaresLongPathAwareness) {
-  const std::string manifest = ManifestOf(HostPath(VELKAN_EXE));
+  const std::string manifest =
+      ResourceOf(HostPath(VELKAN_EXE), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID);
   ASSERT_FALSE(manifest.empty()) << "Velkan.exe has no manifest";
   EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""),
             std::string::npos);

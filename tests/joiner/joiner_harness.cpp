@@ -263,4 +263,17 @@ JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
   return run;
 }
 
+std::string ResourceOf(const std::string& exe, LPCSTR type, LPCSTR name) {
+  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return std::string();
+  std::string bytes;
+  HRSRC found = FindResourceA(module, name, type);
+  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const char* data = loaded != nullptr ? (const char*)LockResource(loaded) : nullptr;
+  if (data != nullptr) bytes.assign(data, SizeofResource(module, found));
+  FreeLibrary(module);
+  return bytes;
+}
+
 }  // namespace joiner_test

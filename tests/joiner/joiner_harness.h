@@ -92,4 +92,7 @@ using testcommon::HaveDisplay;
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment = {});
 
+// Resource `name` of `type` in the program file exe, as bytes ("" when it has none).
+std::string ResourceOf(const std::string& exe, LPCSTR type, LPCSTR name);
+
 }  // namespace joiner_test

@@ -417,20 +417,6 @@ TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
 // ---------------------------------------------------------------------------------------------
 // The program file's own resources
 
-// Resource `name` of `type` in the program file, as bytes ("" when it has none).
-std::string ResourceOf(const std::string& exe, LPCSTR type, LPCSTR name) {
-  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (module == nullptr) return std::string();
-  std::string bytes;
-  HRSRC found = FindResourceA(module, name, type);
-  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const char* data = loaded != nullptr ? (const char*)LockResource(loaded) : nullptr;
-  if (data != nullptr) bytes.assign(data, SizeofResource(module, found));
-  FreeLibrary(module);
-  return bytes;
-}
-
 TEST(JoinerProgram, ManifestAndVersionAreThere) {
   const std::string exe = HostPath(ORVIK_EXE);
   const std::string manifest = ResourceOf(exe, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
