@@ -60,6 +60,11 @@ wine_env_start() {
   export WINEPREFIX="$WINE_ENV_DIR/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Where 32-bit programs run through qemu-i386 (scripts/setup): a guest address space of 2 GiB
+  # lets Wine reserve its areas in a few calls (a minute per program start otherwise), and the
+  # emulated processor has what current ones have (SSE4.1, PCLMULQDQ). Ignored elsewhere.
+  export QEMU_RESERVED_VA=0x7fff0000
+  export QEMU_CPU=${QEMU_CPU:-max}
   local tool
   for tool in Xvfb xdotool openbox obxprop wine wineserver; do
     command -v "$tool" >/dev/null || { wine_env_fail "$tool is missing (run scripts/setup)"; return 1; }
@@ -78,6 +83,10 @@ wine_env_start() {
   # The persistent server keeps Wine's background processes for every later program. It
   # cannot start in a folder that does not exist: then each program would start its own server
   # and background processes (seconds each) on a fresh prefix.
+  # A prefix made before 32-bit Wine was installed cannot start 32-bit programs: make it anew.
+  if [ -d "$WINEPREFIX/drive_c/windows" ] && [ ! -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    rm -rf "$WINEPREFIX"
+  fi
   mkdir -p "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1 </dev/null || true
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true

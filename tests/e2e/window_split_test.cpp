@@ -1,0 +1,179 @@
+// The program of this build as a user runs it: Velkan.exe started with a file on its command
+// line, "Split file ..." clicked with the mouse, its "Done !!" answered; then the package it wrote
+// rebuilds the file in a folder without the original. In the 32-bit build this is the release.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "splitter/base/Text.h"
+#include "tests/common/display.h"
+#include "tests/joiner/joiner_harness.h"
+
+namespace {
+
+using namespace joiner_test;
+
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Narrow(name);
+}
+
+std::string TextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return Narrow(text);
+}
+
+struct TopLevel {
+  DWORD process = 0;
+  HWND main = nullptr;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
+  TopLevel* t = reinterpret_cast<TopLevel*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != t->process || !IsWindowVisible(window)) return TRUE;
+  if (ClassOf(window) == "#32770")
+    t->boxes.push_back(window);
+  else if (t->main == nullptr && GetWindow(window, GW_OWNER) == nullptr)
+    t->main = window;
+  return TRUE;
+}
+
+BOOL CALLBACK FindSplitButton(HWND child, LPARAM param) {
+  if (TextOf(child) != "Split file ...") return TRUE;
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
+BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
+  if (_stricmp(ClassOf(child).c_str(), "Static") != 0 || TextOf(child).empty()) return TRUE;
+  *reinterpret_cast<std::string*>(param) = TextOf(child);
+  return FALSE;
+}
+
+void MouseInput(DWORD flags, int x = 0, int y = 0) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &in, sizeof in);
+}
+
+// What a run of the program showed, in order.
+struct ProgramRun {
+  std::vector<std::string> boxes;
+  bool clicked = false;
+  bool timedOut = false;
+  DWORD exitCode = 0xFFFFFFFF;
+};
+
+// Starts exe with `argument` on its command line, clicks its "Split file ..." button once its
+// window is up, answers every box it shows with OK, and closes the window after "Done !!".
+// Slow machines (an emulated processor for the 32-bit build) get two minutes.
+ProgramRun SplitThroughTheWindow(const std::string& exe, const std::string& argument) {
+  std::wstring commandLine = L"\"" + Widen(exe) + L"\" \"" + Widen(argument) + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(Widen(exe).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
+    return {};
+  }
+  CloseHandle(process.hThread);
+  ProgramRun run;
+  std::vector<HWND> answered;
+  const DWORD start = GetTickCount();
+  bool closing = false;
+  while (WaitForSingleObject(process.hProcess, 20) != WAIT_OBJECT_0) {
+    if (GetTickCount() - start > 120000) {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+      run.timedOut = true;
+      break;
+    }
+    TopLevel top;
+    top.process = process.dwProcessId;
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&top));
+    for (HWND box : top.boxes) {
+      if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+      std::string text;
+      EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text));
+      if (text.empty()) continue;  // not laid out yet
+      run.boxes.push_back(text);
+      answered.push_back(box);
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      if (text == "Done !!") closing = true;
+    }
+    if (top.main == nullptr) continue;
+    if (closing && top.boxes.empty()) {
+      PostMessageW(top.main, WM_CLOSE, 0, 0);
+      closing = false;
+    }
+    if (run.clicked) continue;
+    HWND button = nullptr;
+    EnumChildWindows(top.main, FindSplitButton, reinterpret_cast<LPARAM>(&button));
+    if (button == nullptr || !IsWindowVisible(button)) continue;
+    // A user's click: the pointer moved onto the button, pressed and released.
+    SetForegroundWindow(top.main);
+    RECT r;
+    GetWindowRect(button, &r);
+    MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(50);
+    MouseInput(MOUSEEVENTF_LEFTDOWN);
+    Sleep(50);
+    MouseInput(MOUSEEVENTF_LEFTUP);
+    run.clicked = true;
+  }
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+TEST(WindowSplit, ProgramSplitsThroughItsWindowAndThePackageRebuildsTheFile) {
+  REQUIRE_DISPLAY("the program's window needs a display");
+  TempFolder root;
+  const std::string app = root.Path() + "app\\", data = root.Path() + "data\\";
+  CreateDirectoryW(Widen(app).c_str(), nullptr);
+  CreateDirectoryW(Widen(data).c_str(), nullptr);
+  // A copy of the program with settings of its own beside it: parts of 100 KiB, the welcome note
+  // already seen.
+  ASSERT_TRUE(CopyFileW(Widen(HostPath(VELKAN_EXE)).c_str(), Widen(app + "Velkan.exe").c_str(),
+                        FALSE));
+  WriteBytes(app + "Velkan.ini",
+             "[Directories]\r\nSaveSize=100\r\n"
+             "[Preferences]\r\nSaveLastSize=1\r\nSaveUnit=2\r\nDonated=1\r\n");
+  const std::string original = RandomBytes(250 * 1024 + 17, 18);
+  WriteBytes(data + "movie.bin", original);
+
+  ProgramRun run = SplitThroughTheWindow(app + "Velkan.exe", data + "movie.bin");
+  ASSERT_FALSE(run.timedOut) << "the program did not end";
+  EXPECT_TRUE(run.clicked);
+  EXPECT_EQ(run.exitCode, 0u);
+  ASSERT_EQ(run.boxes, std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(NamesIn(data), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+                                                     "movie.bin", "movie_.exe"}));
+
+  // The receiver has the parts and the package only.
+  ASSERT_TRUE(DeleteFileW(Widen(data + "movie.bin").c_str()));
+  JoinRun join = RunJoiner(data + "movie_.exe", data);
+  ASSERT_FALSE(join.timedOut);
+  EXPECT_EQ(join.exitCode, 0u);
+  ASSERT_EQ(join.boxes.size(), 1u);
+  EXPECT_EQ(join.boxes[0].text, "File fully re-assembled.");
+  EXPECT_TRUE(ReadBytes(data + "movie.bin") == original) << "the rebuilt file differs";
+}
+
+}  // namespace
