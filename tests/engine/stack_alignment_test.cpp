@@ -34,11 +34,13 @@ uint32_t CallFromStackOffset(Probe f, uint32_t arg, uint32_t offset) {
   return result;
 }
 
-// Keeps a vector on its stack and reads it back with an aligned load, which faults (an
-// illegal-instruction or access-violation crash) when the vector is misaligned.
+// Keeps a vector on its stack and reads it back with an aligned load (movdqa), which faults
+// (an illegal-instruction or access-violation crash) when the vector is misaligned.
 __attribute__((noinline, target("sse2"))) uint32_t VectorOnStack(uint32_t seed) {
-  volatile __m128i kept = _mm_set1_epi32((int)seed);
-  __m128i back = kept;
+  __m128i kept[1];
+  kept[0] = _mm_set1_epi32((int)seed);
+  __m128i back;
+  __asm__ volatile("movdqa %1, %0" : "=x"(back) : "m"(kept[0]));
   return (uint32_t)_mm_cvtsi128_si32(_mm_add_epi32(back, back));
 }
 
