@@ -11,6 +11,7 @@
 
 #include "splitter/base/Text.h"
 #include "tests/common/display.h"
+#include "tests/common/mouse_input.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
@@ -59,17 +60,7 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
   return FALSE;
 }
 
-void MouseInput(DWORD flags, int x = 0, int y = 0) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  SendInput(1, &in, sizeof in);
-}
+using testcommon::MouseInput;
 
 // What a run of the program showed, in order.
 struct ProgramRun {

@@ -36,6 +36,7 @@
 #include "tests/common/keyboard_input.h"
 #include "tests/common/dialog_recorder.h"
 #include "tests/common/files.h"
+#include "tests/common/mouse_input.h"
 #include "tests/common/random_bytes.h"
 #include "tests/joiner/joiner_harness.h"
 #include "tests/common/pump.h"
@@ -84,18 +85,7 @@ using testcommon::PumpUntil;
 
 void Pump() { testcommon::PumpMessages(); }
 
-// Mouse input as the system receives it from the device (absolute screen coordinates).
-void MouseInput(DWORD flags, int x = 0, int y = 0) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  SendInput(1, &in, sizeof in);
-}
+using testcommon::MouseInput;
 
 const int64_t KiB = 1024;
 
