@@ -18,4 +18,15 @@ inline void MouseInput(DWORD flags, int x = 0, int y = 0) {
   SendInput(1, &in, sizeof in);
 }
 
+// A user's click on a window: the pointer moved onto its middle, pressed and released.
+inline void ClickMiddleOf(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Sleep(50);
+  MouseInput(MOUSEEVENTF_LEFTDOWN);
+  Sleep(50);
+  MouseInput(MOUSEEVENTF_LEFTUP);
+}
+
 }  // namespace testcommon

@@ -60,8 +60,6 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
   return FALSE;
 }
 
-using testcommon::MouseInput;
-
 // What a run of the program showed, in order.
 struct ProgramRun {
   std::vector<std::string> boxes;
@@ -117,15 +115,8 @@ ProgramRun SplitThroughTheWindow(const std::string& exe, const std::string& argu
     HWND button = nullptr;
     EnumChildWindows(top.main, FindSplitButton, reinterpret_cast<LPARAM>(&button));
     if (button == nullptr || !IsWindowVisible(button)) continue;
-    // A user's click: the pointer moved onto the button, pressed and released.
     SetForegroundWindow(top.main);
-    RECT r;
-    GetWindowRect(button, &r);
-    MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Sleep(50);
-    MouseInput(MOUSEEVENTF_LEFTDOWN);
-    Sleep(50);
-    MouseInput(MOUSEEVENTF_LEFTUP);
+    testcommon::ClickMiddleOf(button);
     run.clicked = true;
   }
   GetExitCodeProcess(process.hProcess, &run.exitCode);

@@ -819,13 +819,7 @@ class QuestionClicker {
     char hold[16] = {};
     if (GetEnvironmentVariableA("VELKAN_TEST_HOLD_MS", hold, sizeof hold)) Sleep(atoi(hold));
 
-    RECT r;
-    GetWindowRect(target, &r);
-    MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Sleep(50);
-    MouseInput(MOUSEEVENTF_LEFTDOWN);
-    Sleep(50);
-    MouseInput(MOUSEEVENTF_LEFTUP);
+    testcommon::ClickMiddleOf(target);
     for (int i = 0; i < 150 && IsWindow(box); ++i) Sleep(20);
     closedByClick = !IsWindow(box);
     // Never leave the test hanging on a box the click missed: the test fails on closedByClick.
