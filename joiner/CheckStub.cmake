@@ -1,7 +1,7 @@
 # Run after linking the joiner: it travels in every package, so the build fails when it grows
 # past LIMIT bytes or imports anything but the system DLLs it needs, or when its import
-# directory is not in the form orvik.ld makes (no lookup tables: every entry's lookup-table
-# field zero, the names read from the address table).
+# directory is not in the conventional form (every DLL's entry with an import lookup table of
+# its own, apart from its address table).
 #   cmake -DEXE=... -DLIMIT=... -DOBJDUMP=... -P CheckStub.cmake
 file(SIZE "${EXE}" size)
 if(size GREATER LIMIT)
@@ -31,9 +31,17 @@ math(EXPR expected "${dlls} + 1")  # and the entry of zeros that ends the direct
 if(NOT found EQUAL expected)
   message(FATAL_ERROR "cannot read the import directory of ${EXE}")
 endif()
+# Every entry but the closing one names a lookup table, and not its address table.
 foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "^\n [0-9a-f]+\t([0-9a-f]+) .*" "\\1" table "${entry}")
-  if(NOT table STREQUAL "00000000")
-    message(FATAL_ERROR "${EXE} has an import lookup table (${table}); see orvik.ld")
+  string(REGEX REPLACE "^\n [0-9a-f]+\t([0-9a-f]+) [0-9a-f]+ [0-9a-f]+ ([0-9a-f]+) ([0-9a-f]+)$"
+         "\\1;\\2;\\3" fields "${entry}")
+  list(GET fields 0 table)
+  list(GET fields 1 name)
+  list(GET fields 2 addresses)
+  if(name STREQUAL "00000000")
+    continue()  # the entry of zeros that ends the directory
+  endif()
+  if(table STREQUAL "00000000" OR table STREQUAL addresses)
+    message(FATAL_ERROR "${EXE} has an import without a lookup table of its own (${table}); see orvik.ld")
   endif()
 endforeach()

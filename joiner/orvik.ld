@@ -1,13 +1,10 @@
 /* The joiner's sections: code, read-only data and imports in one, zero-filled data and the
    resources in their own. Every section costs its padding to 512 bytes in each package, and with
    a fourth section header the headers themselves no longer fit in 512 bytes. The imports are
-   found by the symbols .idata$2 (the import directory, up to .idata$4) and .idata$5 (the
-   address table, which the loader makes writable while it fills it), as relative addresses.
-   The import lookup tables (.idata$4) are left out: each import directory entry then has 0 for
-   its lookup table, and the loader reads the imported names from the address table itself,
-   which holds the same references until it is filled (the form that linkers of the 1990s
-   wrote, which Windows and Wine load). That is 8 bytes (4 in the 32-bit build) less per import.
-   CheckStub.cmake checks the result. */
+   found by the symbols .idata$2 (the import directory, up to .idata$4), .idata$4 (the import
+   lookup tables) and .idata$5 (the address table, which the loader makes writable while it fills
+   it), as relative addresses. The import directory has the conventional form: each entry's
+   lookup table names what the loader puts in its address table. CheckStub.cmake checks it. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -23,6 +20,7 @@ SECTIONS
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     . = ALIGN(8);
     ".idata$4" = ABSOLUTE(. - __image_base__);
+    KEEP (SORT(*)(.idata$4))
     ".idata$5" = ABSOLUTE(. - __image_base__);
     __IAT_start__ = .;
     SORT(*)(.idata$5)
@@ -35,5 +33,5 @@ SECTIONS
   .data BLOCK(__section_alignment__) : { *(.data) *(SORT(.data$*)) }
   .bss BLOCK(__section_alignment__) : { *(.bss) *(COMMON) }
   .rsrc BLOCK(__section_alignment__) : SUBALIGN(4) { KEEP (*(.rsrc)) KEEP (*(.rsrc$*)) }
-  /DISCARD/ : { *(.idata$4) *(.debug*) *(.drectve) *(.note.GNU-stack) }
+  /DISCARD/ : { *(.debug*) *(.drectve) *(.note.GNU-stack) }
 }

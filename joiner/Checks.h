@@ -1,0 +1,141 @@
+// The checks before anything is written: the folder of the parts, the parts, the target, the
+// free space, the temporary file. Part of main.cpp's translation unit (included once, after the
+// package is read).
+#pragma once
+
+namespace {
+
+// The attributes of a file or folder, INVALID_FILE_ATTRIBUTES when there is none.
+DWORD Attributes(const wchar_t* system) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExW(system, GetFileExInfoStandard, &data) ? data.dwFileAttributes
+                                                                      : INVALID_FILE_ATTRIBUTES;
+}
+
+// True when folder holds a file of some part's name.
+bool HoldsAPart(const wchar_t* folder) {
+  const wchar_t* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    DWORD attributes = Attributes(JoinPath(&g_workerPath, folder, name));
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The parts travel with the package: they are looked for in its folder first, and only when
+// that holds none of them in the current folder. A part missing from the folder chosen is then
+// named with its full path.
+void ChooseFolder() {
+  wchar_t* folder = g_folder.text;
+  Text(folder, kPathChars).Add(g_ownPath.text);
+  wchar_t* end = folder;
+  for (wchar_t* p = folder; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == ':') end = p + 1;
+  }
+  *end = '\0';
+  if (HoldsAPart(folder)) return;
+  DWORD n = GetCurrentDirectoryW(kPathChars - 1, g_current);
+  if (n == 0 || n >= kPathChars - 1) return;
+  if (g_current[n - 1] != '\\') {
+    g_current[n] = '\\';
+    g_current[n + 1] = '\0';
+  }
+  if (HoldsAPart(g_current)) Text(folder, kPathChars).Add(g_current);
+}
+
+// Opens a part for the copy (INVALID_HANDLE_VALUE when it cannot be opened).
+HANDLE OpenPart(const wchar_t* system) {
+  return Open(system, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+}
+
+// The first kHeldParts parts are opened by the check and stay open for the copy: each part is
+// opened once (the cost of a small part under Wine). Further parts are checked by their
+// attributes and opened by the copy: a handle for each part of a split into hundreds of
+// thousands could be more than a process may hold.
+const pkg::u32 kHeldParts = 4096;
+HANDLE g_heldParts[kHeldParts];
+
+// Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
+ULONGLONG CheckParts() {
+  ULONGLONG total = 0;
+  const wchar_t* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    StopIfCancelled();
+    const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
+    const wchar_t* path = g_workerPath.text;
+    ULONGLONG size;
+    if (i < kHeldParts) {
+      HANDLE part = g_heldParts[i] = OpenPart(system);
+      LARGE_INTEGER length;
+      if (part == INVALID_HANDLE_VALUE || !GetFileSizeEx(part, &length)) {
+        FailLastError("Cannot open the part", path);
+      }
+      size = length.QuadPart;
+    } else {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) {
+        FailLastError("Cannot open the part", path);
+      }
+      size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    }
+    total += size;
+    ULONGLONG recorded = g_entries != NULL ? Recorded(i).size : size;
+    if (size != recorded) {
+      FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
+               "split.",
+               path, size, recorded);
+    }
+  }
+  // The parts have their recorded sizes: these must add up to the original's.
+  if (g_entries != NULL && total != g_originalSize) FailPackage("its integrity record is damaged");
+  return total;
+}
+
+void CheckFreeSpace(ULONGLONG needed) {
+  ULARGE_INTEGER available;
+  // Without an answer the copy itself still stops safely on a full disk.
+  if (!GetDiskFreeSpaceExW(System(&g_folder), &available, NULL, NULL)) return;
+  if (needed <= available.QuadPart) return;
+  FailWith("Not enough free disk space to re-assemble\r\n%s\r\n%u bytes are needed, %u bytes "
+           "are free.",
+           g_targetPath.text, needed, available.QuadPart);
+}
+
+// An existing file of the target's name that is read-only, hidden or system is not replaced,
+// nor is a folder of that name.
+void CheckTarget() {
+  DWORD attributes = Attributes(System(&g_targetPath));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const char* why = NULL;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    why = "a folder of that name exists";
+  } else if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                           FILE_ATTRIBUTE_SYSTEM)) {
+    why = "the existing file is read-only, hidden or system";
+  }
+  if (why == NULL) return;
+  FailWith("Cannot create the file \"%s\":\r\n%a.", g_targetPath.text, why);
+}
+
+// A new temporary file beside the target: created only if no file has its name, so that no
+// existing file is ever truncated; another name is tried while the name is taken.
+void CreateTempFile() {
+  for (DWORD n = 0; n < 0x10000; ++n) {
+    wchar_t name[16];
+    Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
+    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name), GENERIC_WRITE, 0, CREATE_NEW);
+    if (temp != INVALID_HANDLE_VALUE) {
+      g_temp = temp;
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  Text(g_workerPath.text, kPathChars).Add(g_tempName.text);
+  g_tempName.text[0] = '\0';  // not ours: not to be deleted
+  FailLastError("Cannot create the temporary file", g_workerPath.text);
+}
+
+}  // namespace

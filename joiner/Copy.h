@@ -1,0 +1,118 @@
+// The joiner's copy of the parts into the temporary file, and its test seam. Part of main.cpp's
+// translation unit (included once, after the checks).
+#pragma once
+
+namespace {
+
+// Test seam. Only the test build (ORVIK_TEST_SEAM) has it: ORVIK_FAIL_WRITE=k or
+// ORVIK_FAIL_READ=k makes the k-th write or read of the copy fail as a full disk or a bad
+// sector would (a failed read reports 0 bytes, as ReadFile does), which cannot be provoked for
+// real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, so that a small join
+// lasts long enough to be closed.
+
+#ifdef ORVIK_TEST_SEAM
+LONG g_writesLeft = -1;
+LONG g_readsLeft = -1;
+LONG g_readDelay = -1;
+
+LONG SeamCount(const wchar_t* variable) {
+  wchar_t value[16];
+  DWORD n = GetEnvironmentVariableW(variable, value, 16);
+  if (n == 0 || n >= 16) return -1;
+  LONG k = 0;
+  for (DWORD i = 0; i < n; ++i) k = k * 10 + (value[i] - '0');
+  return k;
+}
+
+bool SeamFails(LONG* left, DWORD code) {
+  if (*left < 0 || --*left != 0) return false;
+  SetLastError(code);
+  return true;
+}
+#endif
+
+// 0, or why the write failed (a short write means a full disk).
+DWORD CopyWrite(HANDLE file, const void* data, DWORD size) {
+#ifdef ORVIK_TEST_SEAM
+  if (SeamFails(&g_writesLeft, ERROR_DISK_FULL)) return ERROR_DISK_FULL;
+#endif
+  DWORD written = 0;
+  if (!WriteFile(file, data, size, &written, NULL)) return GetLastError();
+  return written == size ? 0 : ERROR_DISK_FULL;
+}
+
+BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
+#ifdef ORVIK_TEST_SEAM
+  if (g_readDelay > 0) Sleep(g_readDelay);
+  if (SeamFails(&g_readsLeft, ERROR_CRC)) {
+    *got = 0;
+    return FALSE;
+  }
+#endif
+  return ReadFile(file, data, size, got, NULL);
+}
+
+// The copy: the worker reads each part in list order into one buffer, adds the buffer to the
+// part's CRC and writes it to the temporary file, buffer by buffer, on its one thread. The bytes
+// stay in one processor's cache; the system's read-ahead (sequential scan) and write-behind
+// already overlap the disk's work with this loop.
+
+pkg::u8 g_buffer[pkg::kCopyBufferSize];
+LONG g_damaged;  // parts whose CRC or length is not the recorded one
+const LONG kDamagedShown = 8;
+ULONGLONG g_bytesRead;  // of all parts
+
+// The damaged parts, one per line, as far as they are shown.
+wchar_t g_damagedLines[(kDamagedShown + 1) * kPathChars];
+
+Text DamagedLines() {
+  return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
+}
+
+// Copies an opened part (number index, at path) into the temporary file; true when its length
+// or CRC differs from the recorded ones. Once a part was found damaged nothing more is written,
+// but the part is still read and checked. The window's close is seen between two buffers.
+bool CopyPart(HANDLE part, pkg::u32 index, const wchar_t* path) {
+  pkg::u32 crc = 0;
+  ULONGLONG length = 0;
+  for (;;) {
+    StopIfCancelled();
+    DWORD got = 0;
+    if (!CopyRead(part, g_buffer, sizeof g_buffer, &got)) FailLastError("Cannot read the part", path);
+    if (got == 0) break;
+    crc = g_crc.Update(crc, g_buffer, got);
+    length += got;
+    DWORD error = g_damaged == 0 ? CopyWrite(g_temp, g_buffer, got) : 0;
+    if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
+  }
+  g_bytesRead += length;
+  return g_entries != NULL && (length != Recorded(index).size || crc != Recorded(index).crc);
+}
+
+// Copies every part into the temporary file. The damaged ones are all named in one message
+// once every part has been checked. The parts the check did not keep open are opened here.
+void CopyParts() {
+  const wchar_t* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
+    const wchar_t* path = g_workerPath.text;
+    HANDLE part = i < kHeldParts ? g_heldParts[i] : OpenPart(system);
+    if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", path);
+    if (GetFileType(part) != FILE_TYPE_DISK) FailWith("The part \"%s\" is not a file on a disk.", path);
+    bool damaged = CopyPart(part, i, path);
+    CloseHandle(part);
+    if (damaged) {
+      if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(path);
+      ++g_damaged;
+    }
+    __atomic_store_n(&g_partsDone, i + 1, __ATOMIC_RELAXED);
+  }
+  if (g_damaged != 0) {
+    if (g_damaged > kDamagedShown) {
+      DamagedLines().AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
+    }
+    FailWith("These parts are damaged; copy them again:%s", g_damagedLines);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The joiner's window and its resolution (DPI). Part of main.cpp's translation unit (included
+// once, after the failure report).
+#pragma once
+
+namespace {
+
+// The window: a title, a progress bar and one line of text. The progress bar follows the parts
+// done on a timer, a few dozen times a second at most; closing the window cancels the join.
+
+const UINT_PTR kProgressTimer = 1;
+LONG g_partsDone;
+
+HWND g_children[2];  // the progress bar and the text
+HWND& g_progress = g_children[0];
+HWND& g_text = g_children[1];
+// The resolution of the window's monitor and the system's, in dots per inch: the window's
+// figures are given for 96 and scaled.
+int g_dpi;
+int g_systemDpi;
+HFONT g_font;  // the text's font away from 96 DPI, NULL at 96
+
+// A figure for 96 DPI at the window's resolution, rounded to the nearest pixel (out of line: it
+// is called at a dozen places).
+__attribute__((noinline)) int Scaled(int value) { return (value * g_dpi + 48) / 96; }
+
+// Left, top, width and height at 96 DPI of the progress bar and the text.
+const short kPlaces[2][4] = {{10, 10, 280, 15}, {10, 30, 290, 40}};
+
+// Places the progress bar and the text at the window's resolution. Away from 96 DPI the text
+// gets an outline font of the system font's kind, at the system font's height (given for the
+// system's resolution) scaled to the window's: the system font itself is a bitmap font, drawn
+// at its 96-DPI size whatever its height says.
+void LayOut() {
+  const short* p = kPlaces[0];
+  for (HWND child : g_children) {
+    MoveWindow(child, Scaled(p[0]), Scaled(p[1]), Scaled(p[2]), Scaled(p[3]), TRUE);
+    p += 4;
+  }
+  HFONT font = NULL;
+  if (g_dpi != 96) {
+    LOGFONTW face;
+    GetObjectW(GetStockObject(SYSTEM_FONT), sizeof face, &face);
+    // Height and average width, so that the text keeps the system font's proportions.
+    face.lfHeight = (face.lfHeight * g_dpi + g_systemDpi / 2) / g_systemDpi;
+    face.lfWidth = (face.lfWidth * g_dpi + g_systemDpi / 2) / g_systemDpi;
+    face.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    face.lfFaceName[0] = 0;
+    font = CreateFontIndirectW(&face);
+  }
+  SendMessageW(g_text, WM_SETFONT, (WPARAM)font, TRUE);
+  if (g_font != NULL) DeleteObject(g_font);
+  g_font = font;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      SendMessageW(g_progress, PBM_SETPOS, (WPARAM)__atomic_load_n(&g_partsDone, __ATOMIC_RELAXED),
+                   0);
+      return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another resolution: the place the system suggests, everything
+      // rescaled.
+      g_dpi = LOWORD(wParam);
+      const RECT* r = (const RECT*)lParam;
+      MoveWindow(window, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
+      LayOut();
+      return 0;
+    }
+    case WM_CLOSE:
+      // The worker sees it between two buffers, or between two checks.
+      __atomic_store_n(&g_stop, 1, __ATOMIC_RELAXED);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A child of the main window, placed by LayOut.
+HWND CreateChild(const wchar_t* windowClass, const wchar_t* text) {
+  return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, g_window, NULL,
+                         NULL, NULL);
+}
+
+// Without a display the window cannot be created; the join goes on without it. It is created
+// where the mouse pointer is. Its class has no icon of its own: the system shows its default
+// application icon. The window is never destroyed before the program ends.
+void CreateMainWindow() {
+  HINSTANCE instance = (HINSTANCE)&__ImageBase;
+  WNDCLASSW windowClass = {};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(NULL, IDC_ARROW);
+  windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = g_texts.windowClass;
+  RegisterClassW(&windowClass);
+
+  // The resolution the system gives the program: with per-monitor awareness (the manifest asks
+  // for it) the window's monitor's.
+  HDC screen = GetDC(NULL);
+  g_dpi = g_systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(NULL, screen);
+  POINT cursor = {(LONG)CW_USEDEFAULT, (LONG)CW_USEDEFAULT};
+  GetCursorPos(&cursor);
+  g_window = CreateWindowExW(0, g_texts.windowClass, g_texts.title, WS_VISIBLE | WS_BORDER,
+                             cursor.x, cursor.y, Scaled(310), Scaled(80), NULL, NULL, instance,
+                             NULL);
+  if (g_window == NULL) return;
+  InitCommonControls();
+  g_progress = CreateChild(g_texts.progressClass, g_texts.none);
+  g_text = CreateChild(g_texts.staticClass, g_texts.wait);
+  LayOut();
+  ShowWindow(g_window, SW_SHOWDEFAULT);
+  // The range is set whole (32 bits), so that more than 65,535 parts still fill the bar.
+  SendMessageW(g_progress, PBM_SETRANGE32, 0, (LPARAM)g_partCount);
+  SetTimer(g_window, kProgressTimer, 40, NULL);
+}
+
+}  // namespace
