@@ -82,7 +82,8 @@ inline bool IsDeviceName(const Char* name, pkg::u32 length) {
   if (base < 3 || base > 7) return false;
   unsigned b[8] = {};
   for (pkg::u32 i = 0; i < base; ++i) b[i] = UpperAscii(Code(name[i]));
-  for (const char* n = kDeviceNames; n < kDeviceNames + sizeof kDeviceNames; n += 7) {
+  // The table's entries end before its closing NUL.
+  for (const char* n = kDeviceNames; n + 7 < kDeviceNames + sizeof kDeviceNames; n += 7) {
     pkg::u32 k = 0;
     for (; k < 7; ++k) {
       unsigned c = b[k];

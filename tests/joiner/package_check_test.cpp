@@ -158,6 +158,41 @@ orvik::RecordCheck Check(const std::string& record, pkg::u32 listParts,
   return orvik::CheckRecordBody(Crc(), bytes, footer, listParts, header);
 }
 
+// Every name of the device table (each number for "#"), in both widths, and names led by NULs,
+// which match the table's padding: under the sanitizers a look past the table's end fails.
+TEST(JoinerPackage, IsDeviceNameKnowsEveryDeviceAndReadsOnlyItsTable) {
+  std::vector<std::string> devices;
+  for (size_t at = 0; at + 7 < sizeof orvik::kDeviceNames; at += 7) {
+    std::string entry(orvik::kDeviceNames + at, 7);
+    entry.resize(entry.find_last_not_of('\0') + 1);
+    size_t number = entry.find('#');
+    if (number == std::string::npos) {
+      devices.push_back(entry);
+      continue;
+    }
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      devices.push_back(entry);
+      devices.back()[number] = digit;
+    }
+  }
+  ASSERT_EQ(4u + 2u + 20u, devices.size());
+  for (const std::string& device : devices) {
+    for (const std::string& name : {device, device + ".txt", device + " "}) {
+      std::wstring wide(name.begin(), name.end());
+      EXPECT_TRUE(orvik::IsDeviceName(name.data(), (pkg::u32)name.size())) << name;
+      EXPECT_TRUE(orvik::IsDeviceName(wide.data(), (pkg::u32)wide.size())) << name;
+    }
+  }
+  for (pkg::u32 length = 3; length <= 8; ++length) {
+    const std::string nuls(length, '\0');
+    const std::wstring wideNuls(length, L'\0');
+    EXPECT_FALSE(orvik::IsDeviceName(nuls.data(), length)) << length << " NULs";
+    EXPECT_FALSE(orvik::IsDeviceName(wideNuls.data(), length)) << length << " NULs";
+    std::string led = std::string(1, '\0') + std::string("CONOUT$").substr(0, length - 1);
+    EXPECT_FALSE(orvik::IsDeviceName(led.data(), length)) << "NUL and " << led.substr(1);
+  }
+}
+
 TEST(JoinerRecord, EncodesLittleEndianFieldsAndSignature) {
   std::string r = Record({0x0102030405ULL}, 0x0102030405ULL, pkg::kFlagUtf8List);
   const unsigned char expected[] = {
