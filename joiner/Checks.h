@@ -106,18 +106,37 @@ void CheckFreeSpace(ULONGLONG needed) {
 
 // An existing file of the target's name that is read-only, hidden or system is not replaced,
 // nor is a folder of that name.
+const DWORD kNotReplaced = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
 void CheckTarget() {
   DWORD attributes = Attributes(System(&g_targetPath));
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const char* why = NULL;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     why = "a folder of that name exists";
-  } else if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                           FILE_ATTRIBUTE_SYSTEM)) {
+  } else if (attributes & kNotReplaced) {
     why = "the existing file is read-only, hidden or system";
   }
   if (why == NULL) return;
   FailWith("Cannot create the file \"%s\":\r\n%a.", g_targetPath.text, why);
+}
+
+// A file of the target's name that another program holds open cannot be replaced: found before
+// the copy, not at the rename after it (which needs the right to delete the file, and such a
+// program may deny it). Checked before the parts are opened, so that a target named like a part
+// is not yet held by this program. Folders and protected files are left to CheckTarget.
+void CheckTargetNotInUse() {
+  DWORD attributes = Attributes(System(&g_targetPath));
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | kNotReplaced))) {
+    return;
+  }
+  HANDLE target = Open(System(&g_targetPath), DELETE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (target == INVALID_HANDLE_VALUE) {
+    FailWith("Cannot replace the file \"%s\".\r\n%e\r\nClose the program that holds it.",
+             g_targetPath.text, GetLastError());
+  }
+  CloseHandle(target);
 }
 
 // A new temporary file beside the target: created only if no file has its name, so that no

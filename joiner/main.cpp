@@ -262,6 +262,7 @@ void RestoreTimeAndAttributes() {
 DWORD WINAPI JoinMain(LPVOID) {
   ChooseFolder();
   JoinPath(&g_targetPath, g_folder.text, TargetName());
+  CheckTargetNotInUse();
   ULONGLONG total = CheckParts();
   CheckTarget();
   CheckFreeSpace(total);

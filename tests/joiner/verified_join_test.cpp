@@ -267,6 +267,21 @@ TEST(VerifiedJoin, ReadFailureInTheMiddleOfAPartFailsTheJoin) {
                   {"Cannot read the part \"" + s.folder_ / "movie.000" + "\".\r\n"});
 }
 
+// An existing file of the original's name that another program holds open without sharing its
+// deletion cannot be replaced: refused with the system's reason before the copy. The test
+// build fails the copy's first write, so a refusal that came only after the copy had begun
+// would name the temporary file instead.
+TEST(VerifiedJoin, TargetHeldOpenByAnotherProgramIsRefusedBeforeTheCopy) {
+  Scene s({150000, 150000}, ORVIK_TEST_SEAM_EXE);
+  HANDLE held = CreateFileA((s.folder_ / "movie.avi").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  JoinRun run = RunJoiner(s.package_, s.folder_.Path(), {"ORVIK_FAIL_WRITE=1"});
+  CloseHandle(held);
+  s.ExpectRefused(run, {"Cannot replace the file \"" + s.folder_ / "movie.avi" + "\".\r\n",
+                        "Close the program that holds it."});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
