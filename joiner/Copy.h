@@ -6,14 +6,16 @@ namespace {
 
 // Test seam. Only the test build (ORVIK_TEST_SEAM) has it: ORVIK_FAIL_WRITE=k or
 // ORVIK_FAIL_READ=k makes the k-th write or read of the copy fail as a full disk or a bad
-// sector would (a failed read reports 0 bytes, as ReadFile does), which cannot be provoked for
-// real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, so that a small join
-// lasts long enough to be closed.
+// sector would (a failed read reports 0 bytes, as ReadFile does), and ORVIK_FAIL_FLUSH=1 the
+// flush of the finished file as a disk that reports a lost write only then, which cannot be
+// provoked for real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, so that
+// a small join lasts long enough to be closed.
 
 #ifdef ORVIK_TEST_SEAM
 LONG g_writesLeft = -1;
 LONG g_readsLeft = -1;
 LONG g_readDelay = -1;
+LONG g_flushesLeft = -1;
 
 LONG SeamCount(const wchar_t* variable) {
   wchar_t value[16];
@@ -39,6 +41,14 @@ DWORD CopyWrite(HANDLE file, const void* data, DWORD size) {
   DWORD written = 0;
   if (!WriteFile(file, data, size, &written, NULL)) return GetLastError();
   return written == size ? 0 : ERROR_DISK_FULL;
+}
+
+// 0, or why the file's data could not be put on the disk.
+DWORD Flush(HANDLE file) {
+#ifdef ORVIK_TEST_SEAM
+  if (SeamFails(&g_flushesLeft, ERROR_IO_DEVICE)) return ERROR_IO_DEVICE;
+#endif
+  return FlushFileBuffers(file) ? 0 : GetLastError();
 }
 
 BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {

@@ -276,11 +276,15 @@ DWORD WINAPI JoinMain(LPVOID) {
     FailWith("The re-assembled file \"%s\" has %u bytes instead of %u.", g_tempName.text,
              length.QuadPart, expected);
   }
-  BOOL closed = CloseHandle(g_temp);
+  // On the disk before it replaces anything, and the new name on the disk before the box says
+  // so: after a power cut the target is the older file or the whole new one.
+  DWORD error = Flush(g_temp);
+  if (!CloseHandle(g_temp) && error == 0) error = GetLastError();
   g_temp = NULL;
-  if (!closed) FailLastError("Cannot write the temporary file", g_tempName.text);
+  if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
   StopIfCancelled();
-  if (!MoveFileExW(System(&g_tempName), System(&g_targetPath), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(System(&g_tempName), System(&g_targetPath),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailLastError("Cannot create the file", g_targetPath.text);
   }
   g_tempName.text[0] = '\0';
@@ -295,6 +299,7 @@ UINT Run() {
   g_writesLeft = SeamCount(L"ORVIK_FAIL_WRITE");
   g_readsLeft = SeamCount(L"ORVIK_FAIL_READ");
   g_readDelay = SeamCount(L"ORVIK_READ_DELAY");
+  g_flushesLeft = SeamCount(L"ORVIK_FAIL_FLUSH");
 #endif
   ReadPackage();
   CreateMainWindow();

@@ -282,6 +282,14 @@ TEST(VerifiedJoin, TargetHeldOpenByAnotherProgramIsRefusedBeforeTheCopy) {
                         "Close the program that holds it."});
 }
 
+// The finished file is put on the disk before it replaces anything: a disk that reports a lost
+// write only at that flush fails the join, the older file kept and no temporary file left.
+TEST(VerifiedJoin, FailedFlushOfTheFinishedFileFailsTheJoin) {
+  Scene s({150000, 150000}, ORVIK_TEST_SEAM_EXE);
+  s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path(), {"ORVIK_FAIL_FLUSH=1"}),
+                  {"Cannot write the temporary file \""});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
