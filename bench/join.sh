@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
 # Join benchmark: a joiner package written by the engine's writer (with its integrity record, so
-# every part's size and CRC are checked) under Wine against `cat` (native), rebuilding a 1 GiB
-# file on tmpfs, in interleaved rounds, for two part sizes: 100 MiB (11 parts) and 1 MiB (1,024
-# parts, where Wine's cost per opened file shows). Prints for each the median ratio of the
-# times, the worst round, and the CPU seconds (user + system) of the joiner beside cat's. The
-# joiner's time is the wall time of the whole Wine run, start-up included; its CPU time is that
-# of its own process (not of the shared wineserver). Reports figures; never fails for being slow.
-#   bench/join.sh [ROUNDS]      (default 5)
-# Targets: median <= 1.3 x cat (100 MiB parts), <= 1.6 x (1 MiB parts); no round above 2.5 x;
-# CPU <= 2.5 x cat's.
+# every part's size and CRC are checked) under Wine, against `cat` (native, a kernel copy without
+# any check) and 7-Zip (native, `7zz x` extracting the same file from store-mode volumes of the
+# same size: a CRC-checked join), rebuilding a 1 GiB file on tmpfs, in interleaved rounds (each
+# round starts with the next program), for two part sizes: 100 MiB (11 parts) and 1 MiB (1,024
+# parts, where Wine's cost per opened file shows). Prints every round, then for each program
+# the fastest, median and slowest round and the median CPU seconds (user + system), and the
+# median ratios. The joiner's time is the wall time of the whole Wine run, start-up included;
+# its CPU time is that of its own process (not of the shared wineserver). Reports figures;
+# never fails for being slow.
+#   bench/join.sh [ROUNDS [STUB...]]      (default 5 rounds)
+# STUB: other joiner programs (Orvik.exe of another commit or variant, say), each packaged the
+# same way and timed in the same rounds under its file name.
+# Targets: median <= 1.5 x cat's and <= 0.8 x 7-Zip's (100 MiB parts), <= 1.3 x 7-Zip's (1 MiB
+# parts); slowest round <= 1.5 x the joiner's own median; CPU <= 1.5 x cat's (100 MiB parts).
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
 
 ROUNDS=${1:-5}
+REFERENCES=("${@:2}")
 FILE_MIB=1024
 BUILD="$BENCH_ROOT/build/bench-join"
 WORK=/dev/shm/velkan-bench-join.$$
+
+bench_need /usr/bin/time time
+bench_need 7zz 7zip
+# The source, the parts, the 7-Zip volumes and one result at a time, and some slack.
+bench_need_room /dev/shm $((4 * FILE_MIB + 256))
+for stub in "${REFERENCES[@]}"; do
+  [ -f "$stub" ] || { echo "no joiner program at $stub" >&2; exit 1; }
+done
 
 cleanup() {
   bench_wine_stop
@@ -30,40 +44,53 @@ bench_build "$BUILD" Orvik package_bench
 STUB="$BUILD/bin/Orvik.exe"
 
 bench_wine_start "$BUILD"
-mkdir -p "$WORK/parts" "$WORK/cat"
-SRC="$WORK/src.bin"
+mkdir -p "$WORK/parts" "$WORK/out" "$WORK/7z"
+SRC="$WORK/src/big.dat"
+mkdir -p "$WORK/src"
 BYTES=$((FILE_MIB * 1024 * 1024))
 bench_random_file "$SRC" "$FILE_MIB"
 
-# Runs a command; prints "<wall ns> <cpu seconds>" (CPU: user + system, from /usr/bin/time).
-timed() {
-  local out t0 t1 status=0
-  out=$(mktemp)
-  t0=$(bench_now_ns)
-  /usr/bin/time -f '%U %S' -o "$out" "$@" >/dev/null 2>&1 </dev/null || status=$?
-  t1=$(bench_now_ns)
-  if [ "$status" -ne 0 ]; then
-    echo "$* failed with exit code $status" >&2
-    rm -f "$out"
-    return 1
-  fi
-  echo "$((t1 - t0)) $(tail -1 "$out" | awk '{ printf "%.2f", $1 + $2 }')"
-  rm -f "$out"
+# The median of real numbers.
+median_of() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# Each run leaves its result at $OUTPUT; it is removed after the check or the round.
 # Without DISPLAY the joiner shows no window and its message box returns at once.
 run_joiner() {
-  rm -f "$WORK/parts/big.dat"
-  (cd "$WORK/parts" && timed env -u DISPLAY wine "$PACKAGE")
+  OUTPUT="$WORK/parts/big.dat"
+  rm -f "$OUTPUT"
+  (cd "$WORK/parts" && bench_timed env -u DISPLAY wine "$1")
+}
+run_cat() {
+  OUTPUT="$WORK/out/big.dat"
+  rm -f "$OUTPUT"
+  (cd "$WORK/parts" && bench_timed sh -c 'cat "$@" >"$0"' "$OUTPUT" "${PART_NAMES[@]}")
+}
+run_7zip() {
+  OUTPUT="$WORK/out/big.dat"
+  rm -f "$OUTPUT"
+  bench_timed 7zz x -y -o"$WORK/out" "$WORK/7z/big.7z.001"
 }
 
-run_cat() {
-  rm -f "$WORK/cat/big.dat"
-  (cd "$WORK/parts" && timed sh -c 'cat "$@" >"$0"' "$WORK/cat/big.dat" "${PART_NAMES[@]}")
+NAMES=(joiner cat 7-Zip)
+for stub in "${REFERENCES[@]}"; do NAMES+=("$(basename "$stub")"); done
+# Runs contestant $1 (an index into NAMES); sets RUN_NS and RUN_CPU and OUTPUT, its result.
+run_one() {
+  local figures
+  case "$1" in
+    0) figures=$(run_joiner "$PACKAGE") ;;
+    1) figures=$(run_cat) ;;
+    2) figures=$(run_7zip) ;;
+    *) figures=$(run_joiner "$(bench_winpath "$WORK/parts/ref$1_.exe")") ;;
+  esac
+  read -r RUN_NS RUN_CPU <<<"$figures"
+  case "$1" in 1 | 2) OUTPUT="$WORK/out/big.dat" ;; *) OUTPUT="$WORK/parts/big.dat" ;; esac
 }
 
 for PART_MIB in 100 1; do
-  rm -f "$WORK"/parts/* "$WORK"/cat/*
+  rm -rf "$WORK"/parts/* "$WORK"/out/* "$WORK"/7z/*
   # The parts as the splitter names them: big.000, ..., big.999, big.1000, ...
   split -b "${PART_MIB}M" -d -a 5 "$SRC" "$WORK/parts/piece."
   PART_NAMES=()
@@ -74,53 +101,80 @@ for PART_MIB in 100 1; do
     PART_NAMES+=("$name")
     n=$((n + 1))
   done
-  result=$(wine "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/parts")\\" "$n" \
-    "$(bench_winpath "$STUB")" </dev/null 2>/dev/null | tr -d '\r')
-  case "$result" in
-    ok*) ;;
-    *) echo "writing the package failed: $result" >&2; exit 1 ;;
-  esac
+  write_package() {  # stub, package name
+    local result
+    result=$(wine "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/parts")\\" "$n" \
+      "$(bench_winpath "$1")" </dev/null 2>/dev/null | tr -d '\r')
+    case "$result" in
+      ok*) ;;
+      *) echo "writing the package failed: $result" >&2; exit 1 ;;
+    esac
+    [ "$2" = big_.exe ] || mv "$WORK/parts/big_.exe" "$WORK/parts/$2"
+  }
+  for r in "${!REFERENCES[@]}"; do write_package "${REFERENCES[$r]}" "ref$((r + 3))_.exe"; done
+  write_package "$STUB" big_.exe
   PACKAGE=$(bench_winpath "$WORK/parts/big_.exe")
+  # 7-Zip's volumes of the same size, the file stored (no compression).
+  (cd "$WORK/src" && 7zz a -mx0 -v"${PART_MIB}m" "$WORK/7z/big.7z" big.dat >/dev/null)
 
   echo
-  echo "== $FILE_MIB MiB file in $n parts of $PART_MIB MiB, $ROUNDS interleaved rounds (tmpfs) =="
+  echo "== $FILE_MIB MiB file in $n parts of $PART_MIB MiB ($(ls "$WORK/7z" | wc -l) 7-Zip volumes)," \
+    "$ROUNDS interleaved rounds (tmpfs) =="
   # Figures taken while other programs keep the processors busy say little: show how busy.
   echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes (Orvik.exe $(stat -c %s "$STUB")" \
     "bytes + record + list + trailer)"
-  # Warm-up of both (page cache, Wine's libraries), and a check of what each produced.
-  run_joiner >/dev/null
-  run_cat >/dev/null
-  cmp -s "$SRC" "$WORK/parts/big.dat" || { echo "the joiner's file differs from the source" >&2; exit 1; }
-  cmp -s "$SRC" "$WORK/cat/big.dat" || { echo "cat's file differs from the source" >&2; exit 1; }
-  echo "both results verified against the source"
-
-  ratios=() joiner_cpu=() cat_cpu=() joiner_ns=() cat_ns=()
-  for r in $(seq 1 "$ROUNDS"); do
-    if [ $((r % 2)) -eq 1 ]; then
-      read -r j jc < <(run_joiner); read -r c cc < <(run_cat)
-    else
-      read -r c cc < <(run_cat); read -r j jc < <(run_joiner)
-    fi
-    joiner_ns+=("$j"); cat_ns+=("$c"); joiner_cpu+=("$jc"); cat_cpu+=("$cc")
-    ratio=$(bench_ratio "$j" "$c")
-    ratios+=("$ratio")
-    printf 'round %d: joiner %s MB/s (%s s CPU), cat %s MB/s (%s s CPU), ratio %s\n' "$r" \
-      "$(bench_mbps "$BYTES" "$j")" "$jc" "$(bench_mbps "$BYTES" "$c")" "$cc" "$ratio"
+  # Warm-up of each (page cache, Wine's libraries), and a check of what each produced.
+  for i in "${!NAMES[@]}"; do
+    run_one "$i"
+    cmp -s "$SRC" "$OUTPUT" || { echo "the file of ${NAMES[$i]} differs from the source" >&2; exit 1; }
+    rm -f "$OUTPUT"
   done
-  median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-  J=$(bench_median "${joiner_ns[@]}")
-  C=$(bench_median "${cat_ns[@]}")
-  target=$([ "$PART_MIB" -eq 1 ] && echo 1.60 || echo 1.30)
-  echo "median: joiner $(bench_mbps "$BYTES" "$J") MB/s (wall, Wine start-up included)," \
-    "cat $(bench_mbps "$BYTES" "$C") MB/s"
-  echo "median ratio joiner/cat (time): $(median_of "${ratios[@]}")  (target <= $target)"
-  echo "worst round: $(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)  (target <= 2.50)"
-  JC=$(median_of "${joiner_cpu[@]}")
-  CC=$(median_of "${cat_cpu[@]}")
-  echo "CPU seconds (median): joiner $JC, cat $CC, ratio" \
-    "$(awk -v a="$JC" -v b="$CC" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')  (target <= 2.50)"
+  echo "every result verified against the source"
+
+  declare -A NS=() CPU=()
+  for r in $(seq 1 "$ROUNDS"); do
+    line="round $r:"
+    k=${#NAMES[@]}
+    for s in $(seq 0 $((k - 1))); do
+      i=$(((r - 1 + s) % k))
+      run_one "$i"
+      rm -f "$OUTPUT"
+      NS[$i]="${NS[$i]:-} $RUN_NS"
+      CPU[$i]="${CPU[$i]:-} $RUN_CPU"
+      line+=$(printf ' %s %.3f s (%s s CPU);' "${NAMES[$i]}" \
+        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
+    done
+    echo "$line"
+  done
+  declare -A MEDIAN=() MEDIAN_CPU=()
+  for i in "${!NAMES[@]}"; do
+    # shellcheck disable=SC2086
+    bench_summary "${NAMES[$i]}" "$BYTES" ${NS[$i]}
+    # shellcheck disable=SC2086
+    MEDIAN[$i]=$(bench_median ${NS[$i]})
+    # shellcheck disable=SC2086
+    MEDIAN_CPU[$i]=$(median_of ${CPU[$i]})
+  done
+  # shellcheck disable=SC2086
+  joiner_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
+  echo "CPU seconds (median): $(for i in "${!NAMES[@]}"; do printf '%s %s; ' "${NAMES[$i]}" "${MEDIAN_CPU[$i]}"; done)"
+  if [ "$PART_MIB" -eq 100 ]; then
+    echo "median ratio joiner/cat: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[1]}")  (target <= 1.50)"
+    echo "median ratio joiner/7-Zip: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")  (target <= 0.80)"
+    echo "CPU ratio joiner/cat: $(awk -v a="${MEDIAN_CPU[0]}" -v b="${MEDIAN_CPU[1]}" \
+      'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')  (target <= 1.50)"
+  else
+    echo "median ratio joiner/cat: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[1]}")"
+    echo "median ratio joiner/7-Zip: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")  (target <= 1.30)"
+  fi
+  echo "joiner's slowest round / its median: $(bench_ratio "$joiner_slowest" "${MEDIAN[0]}")  (target <= 1.50)"
+  for ((i = 3; i < ${#NAMES[@]}; ++i)); do
+    echo "median ratio joiner/${NAMES[$i]}: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[$i]}")"
+  done
+  unset NS CPU MEDIAN MEDIAN_CPU
 done
 rm -f "$WORK/parts/big.dat"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE") KiB"
+rm -f "$WORK/parts/big.dat"

@@ -11,6 +11,12 @@
 #   bench_ratio A B                  A / B, two decimals
 #   bench_time_rss_kib CMD...        runs CMD (output to files, not pipes) and prints its peak
 #                                    resident set in KiB (the largest process of its tree)
+#   bench_need PROGRAM PACKAGE       installs the Debian PACKAGE when PROGRAM (a path or a name)
+#                                    is missing, or stops with a line naming the package
+#   bench_need_room DIR MIB          stops with a line unless DIR has MIB mebibytes free (and the
+#                                    memory for them when DIR is a tmpfs)
+#   bench_timed CMD...               runs CMD; prints "<wall ns> <CPU seconds, user + system>"
+#   bench_summary NAME BYTES NS...   "NAME: fastest ..., median ..., slowest ... s (MB/s)"
 # Set BENCH_ROOT before sourcing, to the repository root.
 
 . "$BENCH_ROOT/scripts/lib/wine-env.sh"
@@ -57,4 +63,64 @@ bench_time_rss_kib() {
   /usr/bin/time -f '%M' -o "$out" "$@" >/dev/null 2>&1 </dev/null || true
   tail -1 "$out"
   rm -f "$out"
+}
+
+bench_need() {
+  local program=$1 package=$2
+  if [ -x "$program" ] || command -v "$program" >/dev/null 2>&1; then return 0; fi
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing the Debian package $package (for $program) ..."
+    apt-get install -y --no-install-recommends "$package" >/dev/null 2>&1 ||
+      { apt-get update >/dev/null 2>&1 && apt-get install -y --no-install-recommends "$package" >/dev/null 2>&1; } || true
+  fi
+  if [ -x "$program" ] || command -v "$program" >/dev/null 2>&1; then return 0; fi
+  echo "this benchmark needs $program: install the Debian package $package (apt-get install $package)" >&2
+  exit 1
+}
+
+bench_need_room() {
+  local dir=$1 mib=$2 free_kib mem_kib
+  free_kib=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kib" -lt $((mib * 1024)) ]; then
+    echo "this benchmark needs $mib MiB free in $dir; it has $((free_kib / 1024)) MiB" >&2
+    exit 1
+  fi
+  # A tmpfs holds its files in memory: they must fit beside what the machine is using.
+  if [ "$(df -P --output=fstype "$dir" 2>/dev/null | tail -1)" = tmpfs ] ||
+     [ "$(stat -f -c %T "$dir")" = tmpfs ]; then
+    mem_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+    if [ "$mem_kib" -lt $((mib * 1024 + 512 * 1024)) ]; then
+      echo "this benchmark needs $mib MiB of memory for its files in $dir (and 512 MiB more);" \
+        "$((mem_kib / 1024)) MiB are available" >&2
+      exit 1
+    fi
+  fi
+}
+
+bench_timed() {
+  local out t0 t1 status=0
+  out=$(mktemp)
+  t0=$(bench_now_ns)
+  /usr/bin/time -f '%U %S' -o "$out" "$@" >/dev/null 2>&1 </dev/null || status=$?
+  t1=$(bench_now_ns)
+  if [ "$status" -ne 0 ]; then
+    echo "$* failed with exit code $status" >&2
+    rm -f "$out"
+    return 1
+  fi
+  echo "$((t1 - t0)) $(tail -1 "$out" | awk '{ printf "%.2f", $1 + $2 }')"
+  rm -f "$out"
+}
+
+bench_summary() {
+  local name=$1 bytes=$2
+  shift 2
+  local sorted
+  sorted=($(printf '%s\n' "$@" | sort -n))
+  local fastest=${sorted[0]} slowest=${sorted[-1]} median
+  median=$(bench_median "$@")
+  printf '%s: fastest %s s, median %s s (%s MB/s), slowest %s s\n' "$name" \
+    "$(awk -v n="$fastest" 'BEGIN { printf "%.3f", n / 1e9 }')" \
+    "$(awk -v n="$median" 'BEGIN { printf "%.3f", n / 1e9 }')" "$(bench_mbps "$bytes" "$median")" \
+    "$(awk -v n="$slowest" 'BEGIN { printf "%.3f", n / 1e9 }')"
 }

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # Split benchmark: the engine's split job (under Wine), which computes every part's CRC-32 for
-# the joiner package's integrity record as it splits, against `split -b` (native), on tmpfs,
-# interleaved rounds; prints MB/s of each, their ratio, and peak memory for a 100 MiB and a
-# 1 GiB file. Reports figures; never fails for being slow.
-#   bench/split.sh [ROUNDS]      (default 5)
-# Target: the engine takes at most 1.0 x the time of `split -b` on the 1 GiB file. Two ratios
-# are printed: the wall time of the whole Wine run (its start-up, about 50 ms for this driver,
-# included) and the time inside the program (what a split costs in Velkan, already running).
-# Run it on a quiet machine: the two threads of the job need both processors.
+# the joiner package's integrity record as it splits, against `split -b` (native), on tmpfs, in
+# interleaved rounds (each round starts with the next program), for a 100 MiB and a 1 GiB file
+# in 100 MiB parts. Prints every round, then for each program the fastest, median and slowest
+# round and the median CPU seconds (user + system), the median ratio, and peak memory. The
+# engine's time is the wall time of the whole Wine run (its start-up, about 50 ms for this
+# driver, included); the time inside the program (what a split costs in Velkan, already
+# running) is printed beside it. Reports figures; never fails for being slow.
+#   bench/split.sh [ROUNDS [REFERENCE_EXE]]      (default 5 rounds)
+# REFERENCE_EXE: another split_bench.exe (of another commit, say), timed in the same rounds as
+# "reference".
+# Targets (1 GiB): the engine's median <= 0.9 x split -b's; its slowest round <= 1.5 x its median.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
 
 ROUNDS=${1:-5}
+REFERENCE=${2:-}
 PART_MIB=100
 BUILD="$BENCH_ROOT/build/bench"
 WORK=/dev/shm/velkan-bench-split.$$
+
+bench_need /usr/bin/time time
+bench_need split coreutils
+# The 1 GiB source, one set of parts at a time, and some slack.
+bench_need_room /dev/shm $((2 * 1024 + 256))
+if [ -n "$REFERENCE" ] && [ ! -f "$REFERENCE" ]; then
+  echo "no reference program at $REFERENCE" >&2
+  exit 1
+fi
 
 cleanup() {
   bench_wine_stop
@@ -29,44 +42,54 @@ bench_build "$BUILD" split_bench
 EXE="$BUILD/bin/split_bench.exe"
 
 bench_wine_start "$BUILD"
-mkdir -p "$WORK/engine" "$WORK/coreutils"
+mkdir -p "$WORK/parts"
 
-# Runs the engine once: prints "<wall ns> <in-program ms> <peak working set bytes>".
+median_of() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Runs a split_bench.exe once: sets RUN_NS, RUN_CPU, RUN_MS (inside the program), RUN_PEAK
+# (its peak working set, bytes).
 run_engine() {
-  local src=$1 out="$WORK/engine.out"
-  rm -f "$WORK"/engine/*
-  local t0 t1
-  t0=$(bench_now_ns)
-  wine "$EXE" "$(bench_winpath "$src")" "$(bench_winpath "$WORK/engine")\\" \
-    $((PART_MIB * 1024 * 1024)) >"$out" 2>/dev/null </dev/null || true
-  t1=$(bench_now_ns)
-  local status ms parts peak
-  read -r status ms parts peak < <(tr -d '\r' <"$out") || true
+  local exe=$1 out="$WORK/engine.out" figures status parts
+  rm -f "$WORK"/parts/*
+  # Its own verdict is its first word ("ok"), whatever the exit code Wine passes on.
+  figures=$(bench_timed sh -c 'wine "$1" "$2" "$3" "$4" >"$5" 2>"$5.err"; echo $? >"$5.rc"; exit 0' sh "$exe" \
+    "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)) "$out")
+  read -r RUN_NS RUN_CPU <<<"$figures"
+  status=
+  read -r status RUN_MS parts RUN_PEAK < <(tr -d '\r' <"$out") || true
   if [ "$status" != ok ]; then
-    echo "engine run failed: $(cat "$out")" >&2
-    return 1
+    echo "engine run failed: $(cat "$out" "$out.err")" >&2
+    exit 1
   fi
-  echo "$((t1 - t0)) $ms $peak"
+  if [ "$(cat "$out.rc")" != 0 ]; then
+    echo "(note: $exe said ok but exited with code $(cat "$out.rc"))" >&2
+  fi
 }
 
-# Runs split -b once: prints "<wall ns>".
 run_split() {
-  local src=$1
-  rm -f "$WORK"/coreutils/*
-  local t0 t1
-  t0=$(bench_now_ns)
-  split -b "${PART_MIB}M" -a 3 -d "$src" "$WORK/coreutils/part."
-  t1=$(bench_now_ns)
-  echo "$((t1 - t0))"
+  local figures
+  rm -f "$WORK"/parts/*
+  figures=$(bench_timed split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/parts/part.")
+  read -r RUN_NS RUN_CPU <<<"$figures"
+  RUN_MS=
 }
 
-# Checks that both produced the same parts as the source.
+NAMES=(engine "split -b")
+[ -n "$REFERENCE" ] && NAMES+=(reference)
+run_one() {
+  case "$1" in
+    0) run_engine "$EXE" ;;
+    1) run_split ;;
+    2) run_engine "$REFERENCE" ;;
+  esac
+}
+
+# The parts left by the last run, joined, against the source.
 check_parts() {
-  local src=$1 n=0 name
-  for name in "$WORK"/engine/src.*; do n=$((n + 1)); done
-  cat "$WORK"/engine/src.* | cmp -s - "$src" || { echo "engine parts differ from the source" >&2; return 1; }
-  cat "$WORK"/coreutils/part.* | cmp -s - "$src" || { echo "split parts differ from the source" >&2; return 1; }
-  echo "$n"
+  cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of $1 differ from the source" >&2; exit 1; }
 }
 
 for MIB in 100 1024; do
@@ -75,39 +98,64 @@ for MIB in 100 1024; do
   BYTES=$((MIB * 1024 * 1024))
   echo
   echo "== $MIB MiB file, ${PART_MIB} MiB parts, $ROUNDS interleaved rounds (tmpfs) =="
-  # Warm-up of both (page cache, Wine's libraries).
-  run_engine "$SRC" >/dev/null
-  run_split "$SRC" >/dev/null
-  PARTS=$(check_parts "$SRC")
-  echo "parts: $PARTS, contents verified against the source"
-
-  engine_ns=() engine_inner=() split_ns=() peaks=()
-  for r in $(seq 1 "$ROUNDS"); do
-    if [ $((r % 2)) -eq 1 ]; then
-      read -r e ms peak < <(run_engine "$SRC"); s=$(run_split "$SRC")
-    else
-      s=$(run_split "$SRC"); read -r e ms peak < <(run_engine "$SRC")
-    fi
-    engine_ns+=("$e"); split_ns+=("$s"); peaks+=("$peak")
-    engine_inner+=("$(awk -v m="$ms" 'BEGIN { printf "%d", m * 1e6 }')")
-    printf 'round %d: engine %s MB/s (%s ms in program), split -b %s MB/s, ratio %s (%s in program)\n' \
-      "$r" "$(bench_mbps "$BYTES" "$e")" "$ms" "$(bench_mbps "$BYTES" "$s")" "$(bench_ratio "$e" "$s")" \
-      "$(bench_ratio "${engine_inner[-1]}" "$s")"
+  echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  # Warm-up of each (page cache, Wine's libraries), and a check of what each produced.
+  for i in "${!NAMES[@]}"; do
+    run_one "$i"
+    check_parts "${NAMES[$i]}"
   done
-  E=$(bench_median "${engine_ns[@]}")
-  EI=$(bench_median "${engine_inner[@]}")
-  S=$(bench_median "${split_ns[@]}")
-  PEAK=$(bench_median "${peaks[@]}")
+  echo "parts: $(ls "$WORK/parts" | wc -l), each program's verified against the source"
+
+  declare -A NS=() CPU=() INNER=() PEAKS=()
+  for r in $(seq 1 "$ROUNDS"); do
+    line="round $r:"
+    k=${#NAMES[@]}
+    for s in $(seq 0 $((k - 1))); do
+      i=$(((r - 1 + s) % k))
+      run_one "$i"
+      NS[$i]="${NS[$i]:-} $RUN_NS"
+      CPU[$i]="${CPU[$i]:-} $RUN_CPU"
+      line+=$(printf ' %s %.3f s (%s s CPU' "${NAMES[$i]}" \
+        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
+      if [ -n "$RUN_MS" ]; then
+        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%d", m * 1e6 }')"
+        PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
+        line+=", $RUN_MS ms in program"
+      fi
+      line+=");"
+    done
+    echo "$line"
+  done
+  declare -A MEDIAN=()
+  for i in "${!NAMES[@]}"; do
+    # shellcheck disable=SC2086
+    bench_summary "${NAMES[$i]}" "$BYTES" ${NS[$i]}
+    # shellcheck disable=SC2086
+    MEDIAN[$i]=$(bench_median ${NS[$i]})
+    # shellcheck disable=SC2086
+    echo "  CPU seconds (median) $(median_of ${CPU[$i]})"
+    if [ -n "${INNER[$i]:-}" ]; then
+      # shellcheck disable=SC2086
+      echo "  inside the program: median $(bench_mbps "$BYTES" "$(bench_median ${INNER[$i]})") MB/s," \
+        "peak working set $(($(bench_median ${PEAKS[$i]}) / 1024)) KiB (GetProcessMemoryInfo)"
+    fi
+  done
+  # shellcheck disable=SC2086
+  engine_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
+  # shellcheck disable=SC2086
+  echo "median ratio engine/split -b: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[1]}") wall, Wine start-up" \
+    "included; $(bench_ratio "$(bench_median ${INNER[0]})" "${MEDIAN[1]}") inside the program  (target <= 0.90)"
+  echo "engine's slowest round / its median: $(bench_ratio "$engine_slowest" "${MEDIAN[0]}")  (target <= 1.50)"
+  if [ -n "$REFERENCE" ]; then
+    echo "median ratio engine/reference: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")"
+  fi
   # Peak resident set of the whole Wine run and of split -b, from /usr/bin/time.
-  rm -f "$WORK"/engine/*
-  ENGINE_RSS=$(bench_time_rss_kib wine "$EXE" "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/engine")\\" $((PART_MIB * 1024 * 1024)))
-  rm -f "$WORK"/coreutils/*
-  SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/coreutils/part.")
-  echo "median: engine $(bench_mbps "$BYTES" "$E") MB/s (wall, Wine start-up included;" \
-    "$(bench_mbps "$BYTES" "$EI") MB/s inside the program), split -b $(bench_mbps "$BYTES" "$S") MB/s"
-  echo "ratio engine/split -b (time): $(bench_ratio "$E" "$S") wall, Wine start-up included;" \
-    "$(bench_ratio "$EI" "$S") inside the program  (target <= 1.00)"
-  echo "peak memory: engine working set $((PEAK / 1024)) KiB (GetProcessMemoryInfo)," \
-    "wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
-  rm -f "$SRC" "$WORK"/engine/* "$WORK"/coreutils/*
+  rm -f "$WORK"/parts/*
+  ENGINE_RSS=$(bench_time_rss_kib wine "$EXE" "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)))
+  rm -f "$WORK"/parts/*
+  SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/parts/part.")
+  echo "peak memory: engine wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
+  rm -f "$SRC" "$WORK"/parts/*
+  unset NS CPU INNER PEAKS MEDIAN
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
