@@ -61,7 +61,7 @@ median_of() {
 run_joiner() {
   OUTPUT="$WORK/parts/big.dat"
   rm -f "$OUTPUT"
-  (cd "$WORK/parts" && bench_timed env -u DISPLAY wine "$1")
+  (cd "$WORK/parts" && bench_timed env -u DISPLAY "$BENCH_WINE" "$1")
 }
 run_cat() {
   OUTPUT="$WORK/out/big.dat"
@@ -103,7 +103,7 @@ for PART_MIB in 100 1; do
   done
   write_package() {  # stub, package name
     local result
-    result=$(wine "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/parts")\\" "$n" \
+    result=$("$BENCH_WINE" "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/parts")\\" "$n" \
       "$(bench_winpath "$1")" </dev/null 2>/dev/null | tr -d '\r')
     case "$result" in
       ok*) ;;
@@ -176,5 +176,5 @@ for PART_MIB in 100 1; do
 done
 rm -f "$WORK/parts/big.dat"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY wine "$PACKAGE") KiB"
+echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY "$BENCH_WINE" "$PACKAGE") KiB"
 rm -f "$WORK/parts/big.dat"

@@ -17,9 +17,17 @@
 #                                    memory for them when DIR is a tmpfs)
 #   bench_timed CMD...               runs CMD; prints "<wall ns> <CPU seconds, user + system>"
 #   bench_summary NAME BYTES NS...   "NAME: fastest ..., median ..., slowest ... s (MB/s)"
+#   BENCH_WINE                       the loader for the 64-bit drivers and packages: Wine's
+#                                    64-bit loader itself where there is one (the `wine` command
+#                                    starts the 32-bit loader first when 32-bit Wine is
+#                                    installed, which here runs under an emulator and adds
+#                                    seconds of wall time and CPU to every program's figures)
 # Set BENCH_ROOT before sourcing, to the repository root.
 
 . "$BENCH_ROOT/scripts/lib/wine-env.sh"
+
+BENCH_WINE=wine
+[ -x /usr/lib/wine/wine64 ] && BENCH_WINE=/usr/lib/wine/wine64
 
 bench_build() {
   local dir=$1

@@ -55,7 +55,7 @@ run_engine() {
   local exe=$1 out="$WORK/engine.out" figures status parts
   rm -f "$WORK"/parts/*
   # Its own verdict is its first word ("ok"), whatever the exit code Wine passes on.
-  figures=$(bench_timed sh -c 'wine "$1" "$2" "$3" "$4" >"$5" 2>"$5.err"; echo $? >"$5.rc"; exit 0' sh "$exe" \
+  figures=$(bench_timed sh -c '"$0" "$1" "$2" "$3" "$4" >"$5" 2>"$5.err"; echo $? >"$5.rc"; exit 0' "$BENCH_WINE" "$exe" \
     "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)) "$out")
   read -r RUN_NS RUN_CPU <<<"$figures"
   status=
@@ -151,7 +151,7 @@ for MIB in 100 1024; do
   fi
   # Peak resident set of the whole Wine run and of split -b, from /usr/bin/time.
   rm -f "$WORK"/parts/*
-  ENGINE_RSS=$(bench_time_rss_kib wine "$EXE" "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)))
+  ENGINE_RSS=$(bench_time_rss_kib "$BENCH_WINE" "$EXE" "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)))
   rm -f "$WORK"/parts/*
   SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/parts/part.")
   echo "peak memory: engine wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
