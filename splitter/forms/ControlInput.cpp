@@ -2,6 +2,8 @@
 // state.
 #include "splitter/forms/Controls.h"
 
+#include <commctrl.h>
+
 #include "splitter/forms/Forms.h"
 #include "splitter/forms/Messages.h"
 
@@ -165,7 +167,21 @@ bool TControl::RouteKey(UINT msg, WPARAM& wParam) {
 }
 
 void TControl::Click() {
-  if (enabled_ && OnClick) OnClick(this);
+  if (!enabled_ || !OnClick) return;
+  // What the click opens (a menu, a dialog, a panel) must not lie under this control's tooltip:
+  // it goes, and none shows while the click's work runs.
+  HWND tip = tooltipAdded_ && form_ ? form_->TooltipWindow() : nullptr;
+  if (tip) {
+    SendMessageW(tip, TTM_POP, 0, 0);
+    SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
+  }
+  struct Reactivate {
+    HWND tip;
+    ~Reactivate() {
+      if (tip && IsWindow(tip)) SendMessageW(tip, TTM_ACTIVATE, Application.ShowHint(), 0);
+    }
+  } reactivate{tip};
+  OnClick(this);
 }
 
 void TControl::SetFocus() {

@@ -236,10 +236,40 @@ bool TScrollBar::ParentNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
 }
 
 LRESULT TScrollBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  // Take the focus before the native control starts tracking, so that OnEnter runs before the
-  // first change of the click.
-  if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && Enabled() && GetFocus() != handle_)
-    ::SetFocus(handle_);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // Take the focus before the native control starts tracking, so that OnEnter runs before
+      // the first change of the click.
+      if (Enabled() && GetFocus() != handle_) ::SetFocus(handle_);
+      break;
+    case WM_KEYDOWN: {
+      // The native bar turns its keys into scroll notifications, handled within this call.
+      const bool was = keyboardChange_;
+      keyboardChange_ = true;
+      const LRESULT r = TControl::WndProc(msg, wParam, lParam);
+      keyboardChange_ = was;
+      return r;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(handle_, nullptr, TRUE);
+      break;
+    case WM_PAINT: {
+      // The system's bar shows its focus only by a blinking thumb, which a bar without a thumb
+      // (page 0, all arrows) never shows: the dotted focus mark is drawn over it instead.
+      const LRESULT r = TControl::WndProc(msg, wParam, lParam);
+      if (GetFocus() == handle_) {
+        HDC dc = GetDC(handle_);
+        RECT mark;
+        GetClientRect(handle_, &mark);
+        InflateRect(&mark, -1, -1);
+        PaintFocusMark(dc, mark);
+        ReleaseDC(handle_, dc);
+      }
+      return r;
+    }
+  }
   return TControl::WndProc(msg, wParam, lParam);
 }
 

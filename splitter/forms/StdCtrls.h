@@ -85,6 +85,9 @@ class TScrollBar : public TControl {
   void SetParams(int position, int min, int max);
   void SetSmallChange(int change) { smallChange_ = change; }
   void SetLargeChange(int change) { largeChange_ = change; }
+  // True while OnChange runs for a key the user pressed on the bar (arrow, page or Home/End
+  // keys), false for clicks and for changes made by code.
+  bool ChangingByKeyboard() const { return keyboardChange_; }
 
   TNotifyEvent OnChange;
 
@@ -100,6 +103,7 @@ class TScrollBar : public TControl {
   int position_ = 0;
   int smallChange_ = 1;
   int largeChange_ = 1;
+  bool keyboardChange_ = false;
 };
 
 // A check box. OnClick fires when Checked changes, by the user or by code.

@@ -1,6 +1,7 @@
 // The About box.
 #include "splitter/ui/FormAbout.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "splitter/forms/Dialogs.h"
@@ -17,6 +18,37 @@ void SetLabelFont(TLabel& label, TColor color, TFontStyles style) {
   label.Font().SetColor(color);
   label.Font().SetStyle(style);
 }
+
+// The width of text in a font; a design font (a height in pixels) gives the 96-DPI width.
+int TextWidth(HFONT font, const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+// The design font of the About box's labels, "MS Sans Serif" at height -11, as at 96 DPI.
+class DesignFont {
+ public:
+  DesignFont() {
+    LOGFONTA lf = {};
+    lf.lfHeight = -11;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpyA(lf.lfFaceName, "MS Sans Serif");
+    font_ = CreateFontIndirectA(&lf);
+  }
+  ~DesignFont() { DeleteObject(font_); }
+  DesignFont(const DesignFont&) = delete;
+  DesignFont& operator=(const DesignFont&) = delete;
+  int Width(const std::string& text) const { return TextWidth(font_, text); }
+
+ private:
+  HFONT font_;
+};
 
 void MakeLink(TLabel& label) {
   SetLabelFont(label, clBlue, fsUnderline);
@@ -102,11 +134,59 @@ TFormAbout::TFormAbout(TForm* owner)
 void TFormAbout::ApplyDpi(int dpi) {
   dpi_ = dpi;
   layout_.Apply(dpi);
-  SetClientSize(Scale(designClient_.cx, dpi), Scale(designClient_.cy, dpi));
+  PlaceLinks();
+  // Wide and high enough for every text as measured now (at 96 DPI: the design figures).
+  const int right = std::max({Label5.Left() + Label5.Width() + Scale(6, dpi),
+                              Label11.Left() + Label11.Width(),
+                              Label4.Left() + Label4.Width() + Scale(6, dpi),
+                              Scale(designClient_.cx, dpi)});
+  const int bottom = std::max({Label9.Top() + Label9.Height() + Scale(4, dpi),
+                               Label10.Top() + Label10.Height() + Scale(3, dpi),
+                               Scale(designClient_.cy, dpi)});
+  if (dpi == kDesignDpi)
+    SetClientSize(designClient_.cx, designClient_.cy);
+  else
+    SetClientSize(right, bottom);
   if (HBITMAP picture = LoadPicture(GetModuleHandleW(nullptr), IDB_ABOUT, ColorToRGB(clBtnFace),
                                     Image1.Width(), Image1.Height()))
     Image1.Picture().Assign(picture);
   Invalidate();
+}
+
+void TFormAbout::PlaceLinks() {
+  // Away from 96 DPI the texts do not grow exactly with the resolution, so the links keep their
+  // design places relative to the measured text around them: "donating" in the gap of Label5,
+  // as far into its spare room as at 96 DPI; "freeware" after Label9 and "> " after it, at their
+  // design gaps, scaled.
+  const DesignFont design;
+  const std::string text5 = Label5.Caption();
+  const size_t gapAt = text5.find("  ");
+  const size_t gapEnd = text5.find_first_not_of(' ', gapAt);
+  if (gapAt != std::string::npos && gapEnd != std::string::npos) {
+    const HFONT font = Label5.Font().Handle();
+    const int start = TextWidth(font, text5.substr(0, gapAt));
+    const int room = TextWidth(font, text5.substr(0, gapEnd)) - start - Label8.Width();
+    const int start96 = design.Width(text5.substr(0, gapAt));
+    const int room96 =
+        design.Width(text5.substr(0, gapEnd)) - start96 - design.Width(Label8.Caption());
+    const RECT link = layout_.Design(Label8);
+    const RECT plain = layout_.Design(Label5);
+    const int into96 = link.left - plain.left - start96;  // how far into the gap at 96 DPI
+    int into = room96 > 0 ? MulDiv(into96, std::max(room, 0), room96) : Scale(into96, dpi_);
+    into = std::max(0, std::min(into, std::max(room, 0)));
+    Label8.SetLeft(Label5.Left() + start + into);
+  }
+  const RECT label9 = layout_.Design(Label9);
+  const RECT label10 = layout_.Design(Label10);
+  const RECT label11 = layout_.Design(Label11);
+  const int after9 = label10.left - (label9.left + design.Width(Label9.Caption()));
+  const int after10 = label11.left - (label10.left + design.Width(Label10.Caption()));
+  // At 96 DPI exactly the design places; elsewhere never over the text before them.
+  const auto gap = [this](int design) {
+    return dpi_ == kDesignDpi ? design : std::max(0, Scale(design, dpi_));
+  };
+  Label10.SetLeft(Label9.Left() + Label9.Width() + gap(after9));
+  Label11.SetLeft(Label10.Left() + Label10.Width() + gap(after10));
 }
 
 void TFormAbout::ShowAt(int mainLeft, int mainTop) {

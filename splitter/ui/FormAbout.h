@@ -39,6 +39,8 @@ class TFormAbout : public TForm {
   void OpenLink(const std::string& target, const std::string& shown);
   // Lays the box out for dpi: texts, fonts, picture and client size scaled from 96 DPI.
   void ApplyDpi(int dpi);
+  // Places the links beside the texts around them, as measured at the box's resolution.
+  void PlaceLinks();
 
   bool surfacePressed_ = false;
   int dpi_ = kDesignDpi;

@@ -459,12 +459,15 @@ void TForm1::ScrollBar1Change(TObject*) {
   sizeModel_.Step(ScrollBar1.Position());
   ScrollBar1.SetPosition(0);  // back to rest (runs the step once more with 0)
   ShowSizes();
-  FocusExit();
+  // A mouse user's focus goes to Exit; a keyboard user's stays, to press the arrow again.
+  if (!ScrollBar1.ChangingByKeyboard()) FocusExit();
 }
 
 void TForm1::ScrollBar2Change(TObject*) {
   sizeModel_.UnitChanged(ScrollBar2.Position());
   ShowSizes();
+  // A keyboard user's focus stays, for the next key.
+  if (ScrollBar2.ChangingByKeyboard()) return;
   // The next click on the unit bar enters it again and records a fresh previous position.
   FocusExit();
 }
@@ -476,23 +479,20 @@ void TForm1::Button_FixedClick(TObject*) {
                    Top() + Button_Fixed.Top() + Button_Fixed.Height());
 }
 
-void TForm1::menu2_144MbClick(TObject*) {
-  sizeModel_.FixedSize(TSizeModel::kSize144Mb);
+void TForm1::FixedSizeChosen(long double size) {
+  // The "!" button has the focus only when the keyboard pressed it: it keeps it.
+  const bool fromKeyboard = ComponentWithFocus() == &Button_Fixed;
+  sizeModel_.FixedSize(size);
   ScrollBar2.SetPosition(sizeModel_.UnitPosition());
   ShowSizes();
+  if (fromKeyboard && Button_Fixed.Enabled()) Button_Fixed.SetFocus();
 }
 
-void TForm1::menu2_650MbClick(TObject*) {
-  sizeModel_.FixedSize(TSizeModel::kSize650Mb);
-  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
-  ShowSizes();
-}
+void TForm1::menu2_144MbClick(TObject*) { FixedSizeChosen(TSizeModel::kSize144Mb); }
 
-void TForm1::menu2_230MbClick(TObject*) {
-  sizeModel_.FixedSize(TSizeModel::kSize230Mb);
-  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
-  ShowSizes();
-}
+void TForm1::menu2_650MbClick(TObject*) { FixedSizeChosen(TSizeModel::kSize650Mb); }
+
+void TForm1::menu2_230MbClick(TObject*) { FixedSizeChosen(TSizeModel::kSize230Mb); }
 
 // ---------------------------------------------------------------------------------------------
 // The split

@@ -177,15 +177,18 @@ class TForm1 : public TForm {
   int Dpi() const { return dpi_; }
 
   // Panels: parked at the window's width + 60; shown at their left place (top untouched).
-  // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then the
-  // panel open beneath it, or else the window, has it again.
+  // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then
+  // `returnTo` (the control that opened it, or the one that had the focus before) has it again,
+  // or, where that cannot take it, the panel open beneath it or the window's first control.
   void ParkPanel(TPanel& panel);
-  void ShowPanel(TPanel& panel, int left);
+  void ShowPanel(TPanel& panel, int left, TControl* returnTo = nullptr);
 
  private:
   void BuildControls();
   // Lays the window out for dpi: controls, fonts, client size, panels, pictures and title.
   void ApplyDpi(int dpi);
+  // The welcome texts laid out in their box from their measured height (away from 96 DPI).
+  void FitWelcomeText();
   // A design figure at the window's resolution.
   int S(int value) const { return Scale(value, dpi_); }
   void BuildPanels();
@@ -199,6 +202,8 @@ class TForm1 : public TForm {
   void SetSourceFile(const std::string& path);
   // Copies the size model's texts into the four boxes.
   void ShowSizes();
+  // A fixed size from the "!" menu (Mb).
+  void FixedSizeChosen(long double size);
   void FocusExit();
   // Busy list: disabled while a job runs or a panel is open; while a job runs it stays disabled.
   void SetBusyList(bool enabled);
@@ -250,7 +255,11 @@ class TForm1 : public TForm {
 
   RECT frame_ = {};
   RECT strip_ = {};
-  std::vector<TPanel*> openPanels_;  // shown panels, the one on top last
+  struct OpenPanel {
+    TPanel* panel;
+    TControl* returnTo;  // where the focus goes back when it is parked
+  };
+  std::vector<OpenPanel> openPanels_;  // shown panels, the one on top last
   int dpi_ = kDesignDpi;
   TDesignLayout layout_;  // the design figures, as the controls were built
 };

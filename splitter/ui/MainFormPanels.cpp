@@ -49,7 +49,8 @@ void TForm1::BuildPanels() {
   Edit_customsize.SetLowerCase(true);
   Edit_customsize.OnKeyPress = [this](TObject* s, wchar_t& k) { Edit_customsizeKeyPress(s, k); };
   Label7.SetAutoSize(false);
-  Label7.SetBounds(108, 32, 13, 13);
+  // Up to the unit arrows: 13 pixels clip "Mb" and "Gb".
+  Label7.SetBounds(108, 32, 17, 13);
   Label7.SetCaption("Kb");
   ScrollBar3.SetParams(2, 1, 4);
   ScrollBar3.SetSmallChange(1);
@@ -115,23 +116,38 @@ void TForm1::BuildPanels() {
 bool TForm1::PanelShown(const TPanel& panel) const { return panel.Left() < Width(); }
 
 void TForm1::ParkPanel(TPanel& panel) {
-  const bool hadFocus = IsChild(panel.Handle(), GetFocus()) != 0;
+  HWND focus = GetFocus();
+  // The focus leaves with the panel, or was lost (a control that had it was disabled).
+  const bool hadFocus =
+      IsChild(panel.Handle(), focus) != 0 || !focus || !IsWindowEnabled(focus);
+  TControl* returnTo = nullptr;
+  for (const OpenPanel& p : openPanels_)
+    if (p.panel == &panel) returnTo = p.returnTo;
+  const bool wasOpen = PanelShown(panel);
   panel.SetLeft(Width() + S(60));
-  openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
-  SetTabScope(openPanels_.empty() ? nullptr : openPanels_.back());
-  if (!hadFocus) return;
-  if (!openPanels_.empty()) {
-    if (TControl* first = FirstTabStop()) first->SetFocus();
-  } else if (Visible()) {
-    Button_Exit.SetFocus();  // the window's own place for it (enabled again by the caller)
+  openPanels_.erase(std::remove_if(openPanels_.begin(), openPanels_.end(),
+                                   [&panel](const OpenPanel& p) { return p.panel == &panel; }),
+                    openPanels_.end());
+  SetTabScope(openPanels_.empty() ? nullptr : openPanels_.back().panel);
+  if (!wasOpen || !hadFocus || !Visible()) return;
+  // Back to where the user was, never to Exit unless it had the focus: Enter there would end
+  // the program.
+  if (returnTo && returnTo->CanTabTo()) {
+    returnTo->SetFocus();
+  } else if (TControl* first = FirstTabStop()) {
+    first->SetFocus();
   }
 }
 
-void TForm1::ShowPanel(TPanel& panel, int left) {
+void TForm1::ShowPanel(TPanel& panel, int left, TControl* returnTo) {
   panel.SetLeft(S(left));
   panel.BringToFront();
-  openPanels_.erase(std::remove(openPanels_.begin(), openPanels_.end(), &panel), openPanels_.end());
-  openPanels_.push_back(&panel);
+  for (const OpenPanel& p : openPanels_)
+    if (p.panel == &panel && !returnTo) returnTo = p.returnTo;  // opened again: kept
+  openPanels_.erase(std::remove_if(openPanels_.begin(), openPanels_.end(),
+                                   [&panel](const OpenPanel& p) { return p.panel == &panel; }),
+                    openPanels_.end());
+  openPanels_.push_back({&panel, returnTo});
   SetTabScope(&panel);
   // The keyboard's focus goes into the panel (the window, not yet shown at start, sets its own).
   if (Visible() && !IsChild(panel.Handle(), GetFocus())) {
@@ -140,16 +156,22 @@ void TForm1::ShowPanel(TPanel& panel, int left) {
 }
 
 void TForm1::FormKeyDown(TObject*, WORD& key, TShiftState) {
+  // Enter in the custom-size field applies the size, as its "ok" does.
+  if (key == VK_RETURN && GetFocus() == Edit_customsize.Handle() && PanelShown(Panel_size)) {
+    key = 0;
+    Button_sizeClick(&Button_size_ok);
+    return;
+  }
   if (key != VK_ESCAPE || openPanels_.empty()) return;
   // Escape closes the panel on top as its cancel does.
-  TPanel* top = openPanels_.back();
+  TPanel* top = openPanels_.back().panel;
+  key = 0;
   if (top == &Panel_size)
     Button_sizeClick(&Button_size_cancel);
   else if (top == &Panel_option)
     Button_optionClick(&Button_option_cancel);
   else
     SpeedButton3Click(&SpeedButton3);
-  key = 0;
 }
 
 void TForm1::PanelCaptionMouseMove(TObject* sender, TShiftState shift, int, int y) {
@@ -167,7 +189,10 @@ void TForm1::menu2_customClick(TObject*) {
   ScrollBar3.SetPosition(ScrollBar2.Position());
   Edit_customsize.SetFocus();
   SetBusyList(false);
-  ShowPanel(Panel_size, kPanelSizeLeft);
+  // Opened from the fixed-size button's menu: the focus goes back there.
+  ShowPanel(Panel_size, kPanelSizeLeft, &Button_Fixed);
+  // The text kept from the last opening is selected, so that typing replaces it.
+  Edit_customsize.Perform(EM_SETSEL, 0, -1);
 }
 
 void TForm1::Edit_customsizeKeyPress(TObject*, wchar_t& key) {
@@ -177,32 +202,36 @@ void TForm1::Edit_customsizeKeyPress(TObject*, wchar_t& key) {
 void TForm1::ScrollBar3Enter(TObject*) { sizeModel_.UnitEntered(ScrollBar2.Position()); }
 
 void TForm1::ScrollBar3Change(TObject*) {
+  const bool byKeyboard = ScrollBar3.ChangingByKeyboard();
   ScrollBar2.SetPosition(ScrollBar3.Position());
   Label7.SetCaption(Edit_Units.Text());
-  Edit_customsize.SetFocus();
+  // A keyboard user's focus stays on the bar, for the next key.
+  if (!byKeyboard) Edit_customsize.SetFocus();
 }
 
 void TForm1::Button_sizeClick(TObject* sender) {
-  ParkPanel(Panel_size);
+  // Enabled first, so that the control that opened the panel can take the focus back.
   SetBusyList(true);
+  ParkPanel(Panel_size);
   if (sender != &Button_size_ok) return;
   // A text that is not a whole number raises the conversion error and changes nothing.
   sizeModel_.CustomSizeAccepted(Edit_customsize.Text());
   ShowSizes();
-  FocusExit();
 }
 
 // ---- Preferences ----
 
-void TForm1::Button_PrefsClick(TObject*) {
+void TForm1::Button_PrefsClick(TObject* sender) {
   if (JobRunning()) return;
+  // From the context menu the focus goes back to the control that had it.
+  TControl* returnTo = sender == &Button_Prefs ? &Button_Prefs : ComponentWithFocus();
   SetBusyList(false);
-  ShowPanel(Panel_option, kPanelOptionLeft);
+  ShowPanel(Panel_option, kPanelOptionLeft, returnTo);
 }
 
 void TForm1::Button_optionClick(TObject* sender) {
-  ParkPanel(Panel_option);
   SetBusyList(true);
+  ParkPanel(Panel_option);
   if (sender != &Button_option_ok) return;
   settings_->WriteBool(ini::kPreferences, ini::kSaveLastPath, CheckBox_savepath.Checked());
   settings_->WriteBool(ini::kPreferences, ini::kSaveLastSize, CheckBox_sizeused.Checked());

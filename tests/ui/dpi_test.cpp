@@ -1,12 +1,13 @@
 // The windows at the display's resolution. At 96 DPI every figure of the layout is exact. The
 // test then sets Wine's resolution (HKCU\Control Panel\Desktop LogPixels, which a program reads
-// when it starts) to 144 and to 192 DPI, runs its layout checks again in a new process at each,
+// when it starts) to 120, 144 and 192 DPI, runs its layout checks again in a new process at each,
 // and puts the setting back as it was. The program carries Velkan's resources and manifest.
 #include "splitter/ui/Dpi.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,7 +72,7 @@ std::vector<Figure> MainWindowFigures(TForm1& f) {
       {"Label_size_caption", &f.Label_size_caption, 3, 3, 268, 17},
       {"Label4", &f.Label4, 8, 32, 0, 0},
       {"Edit_customsize", &f.Edit_customsize, 38, 28, 67, 18},
-      {"Label7", &f.Label7, 108, 32, 13, 13},
+      {"Label7", &f.Label7, 108, 32, 17, 13},  // wide enough for "Mb" and "Gb"
       {"ScrollBar3", &f.ScrollBar3, 125, 29, 17, 18},
       {"Button_size_ok", &f.Button_size_ok, 154, 30, 53, 16},
       {"Button_size_cancel", &f.Button_size_cancel, 210, 30, 53, 16},
@@ -158,6 +159,65 @@ SIZE AboutClientAtDesign(TFormAbout& a) {
   return {6 + text5.cx + 6, 91 + text9.cy + 4};
 }
 
+int TextWidthIn(TControl& c, const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, c.Font().Handle());
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+RECT Bounds(TControl& c) { return {c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()}; }
+
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT common;
+  return IntersectRect(&common, &a, &b) != 0;
+}
+
+// The About box's links lie clear of the text around them: "donating" in the gap of Label5
+// (between the words before and after it), "freeware" between Label9 and Label11; every text
+// inside the client area.
+void ExpectAboutTextsClear(TFormAbout& a) {
+  const std::string text5 = a.Label5.Caption();
+  const size_t gapAt = text5.find("  ");
+  const size_t after = text5.find_first_not_of(' ', gapAt);
+  ASSERT_NE(after, std::string::npos);
+  const RECT l5 = Bounds(a.Label5);
+  const RECT before = {l5.left, l5.top, l5.left + TextWidthIn(a.Label5, text5.substr(0, gapAt)),
+                       l5.bottom};
+  const RECT rest = {l5.left + TextWidthIn(a.Label5, text5.substr(0, after)), l5.top, l5.right,
+                     l5.bottom};
+  EXPECT_FALSE(Overlap(Bounds(a.Label8), before)) << "\"donating\" over \"by\"";
+  EXPECT_FALSE(Overlap(Bounds(a.Label8), rest)) << "\"donating\" over \"a few\"";
+  EXPECT_FALSE(Overlap(Bounds(a.Label10), Bounds(a.Label9))) << "\"freeware\" over \"<\"";
+  EXPECT_FALSE(Overlap(Bounds(a.Label10), Bounds(a.Label11))) << "\"freeware\" over \">\"";
+  for (TLabel* l : {&a.Label3, &a.Label4, &a.Label5, &a.Label7, &a.Label8, &a.Label9, &a.Label10,
+                    &a.Label11}) {
+    SCOPED_TRACE(l->Caption());
+    EXPECT_LE(l->Left() + l->Width(), a.ClientWidth());
+    EXPECT_LE(l->Top() + l->Height(), a.ClientHeight());
+  }
+}
+
+// The welcome texts fit their box: one below the other, within its width and height, so that
+// it shows no scroll bar.
+void ExpectWelcomeTextFits(TForm1& f) {
+  const RECT greeting = Bounds(f.Label8), donate = Bounds(f.Label9);
+  EXPECT_LE(greeting.bottom, donate.top);
+  EXPECT_LE(donate.bottom, f.ScrollBox1.ClientHeight());
+  EXPECT_LE(donate.right, f.ScrollBox1.ClientWidth());
+  EXPECT_LE(greeting.right, f.ScrollBox1.ClientWidth());
+  SCROLLINFO si = {sizeof si, SIF_ALL};
+  GetScrollInfo(f.ScrollBox1.Handle(), SB_VERT, &si);
+  EXPECT_LE(si.nMax - si.nMin + 1, static_cast<int>(si.nPage)) << "no scrolling needed";
+  // The unit beside the custom-size field, for its widest texts.
+  for (const char* unit : {"Mb", "Gb", "Kb"}) {
+    EXPECT_LE(TextWidthIn(f.Label7, unit), f.Label7.Width()) << unit;
+  }
+}
+
 class DpiTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -187,12 +247,34 @@ TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
   EXPECT_NEAR(form.ClientHeight(), Scale(164, dpi), dpi == kDesignDpi ? 0 : 1);
   ExpectFigures(MainWindowFigures(form), dpi);
   ExpectPanels(form, dpi);
+  {
+    SCOPED_TRACE("welcome text");
+    ExpectWelcomeTextFits(form);
+  }
 
   TFormAbout about(&form);
-  ExpectFigures(AboutBoxFigures(about), dpi);
-  const SIZE design = AboutClientAtDesign(about);
-  EXPECT_NEAR(about.ClientWidth(), Scale(design.cx, dpi), dpi == kDesignDpi ? 0 : 1);
-  EXPECT_NEAR(about.ClientHeight(), Scale(design.cy, dpi), dpi == kDesignDpi ? 0 : 1);
+  {
+    SCOPED_TRACE("About box");
+    ExpectAboutTextsClear(about);
+  }
+  // The design layout, exactly at 96 DPI; elsewhere the texts scaled and the links (Label8,
+  // Label10, Label11) and the client size following the measured texts.
+  std::vector<Figure> figures = AboutBoxFigures(about);
+  if (dpi != kDesignDpi) {
+    figures.erase(std::remove_if(figures.begin(), figures.end(),
+                                 [&about](const Figure& f) {
+                                   return f.control == &about.Label8 ||
+                                          f.control == &about.Label10 ||
+                                          f.control == &about.Label11;
+                                 }),
+                  figures.end());
+  }
+  ExpectFigures(figures, dpi);
+  if (dpi == kDesignDpi) {
+    const SIZE design = AboutClientAtDesign(about);
+    EXPECT_EQ(about.ClientWidth(), design.cx);
+    EXPECT_EQ(about.ClientHeight(), design.cy);
+  }
 }
 
 // A window moved to a monitor of another resolution is told so and lays itself out again; back
@@ -224,7 +306,7 @@ TEST_F(DpiTest, AtOneAndAHalfAndTwiceTheResolution) {
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   const std::string output = ini_ + ".out.txt";
   LogPixelsSetting setting;
-  for (int dpi : {144, 192}) {
+  for (int dpi : {120, 144, 192}) {
     SCOPED_TRACE(dpi);
     setting.Set(static_cast<DWORD>(dpi));
     SetEnvironmentVariableA(kExpectedDpiVariable, std::to_string(dpi).c_str());

@@ -1391,6 +1391,7 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
     const char* name;
     std::function<TPanel&(MainFormTest&)> open;
     std::vector<std::string> order;  // from the control that has the focus when it opens
+    const char* focusAfter;          // where Escape leaves the focus
   };
   const std::vector<Case> cases = {
       {"custom size",
@@ -1398,14 +1399,16 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
          t.form_->menu2_customClick(&t.form_->menu2_custom);
          return t.form_->Panel_size;
        },
-       {"Edit_customsize", "ScrollBar3", "Button_size_ok", "Button_size_cancel"}},
+       {"Edit_customsize", "ScrollBar3", "Button_size_ok", "Button_size_cancel"},
+       "Button_Fixed"},
       {"preferences",
        [](MainFormTest& t) -> TPanel& {
          t.form_->Button_PrefsClick(&t.form_->Button_Prefs);
          return t.form_->Panel_option;
        },
        {"CheckBox_savepath", "CheckBox_sizeused", "CheckBox_dosbatch", "Button_option_ok",
-        "Button_option_cancel"}},
+        "Button_option_cancel"},
+       "Button_Prefs"},
       {"welcome, shown at start",
        [](MainFormTest& t) -> TPanel& {
          t.form_.reset();
@@ -1413,7 +1416,8 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
          t.Start();
          return t.form_->Panel_first;
        },
-       {"SpeedButton3", "Label10", "SpeedButton4"}},
+       {"SpeedButton3", "Label10", "SpeedButton4"},
+       "Button_OpenFile"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1429,12 +1433,153 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
     form_->Edit_customsize.SetText("5000");
     Key(*form_, VK_ESCAPE);
     EXPECT_FALSE(form_->PanelShown(panel));
-    EXPECT_EQ(FocusedName(*form_), "Button_Exit");
+    EXPECT_EQ(FocusedName(*form_), c.focusAfter) << "back where the user was, not on Exit";
     EXPECT_TRUE(form_->Button_Velkan.Enabled()) << "the busy list is enabled again";
     EXPECT_EQ(form_->Edit_SizeFiles.Text(), partSize);
     EXPECT_EQ(IniValue(ini_, "Preferences", "OldBatchFile"), "<missing>");
     form_.reset();
   }
+}
+
+// The size and unit arrows from the keyboard: each press changes the value once and the focus
+// stays, so the next press works and Enter quits nothing. A click still sends the focus to
+// Exit, so that the next click on the unit arrows enters them afresh.
+TEST_F(MainFormTest, ArrowKeysChangeTheSizesEachPressAndKeepTheFocus) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 40));
+  struct Case {
+    const char* name;
+    const char* bar;
+    WORD key;
+    std::vector<std::string> partSizes;  // after each of two presses
+    std::vector<std::string> units;
+  };
+  const std::vector<Case> cases = {
+      {"step arrows up", "ScrollBar1", VK_UP, {"384", "512"}, {"Kb", "Kb"}},
+      {"unit arrows down", "ScrollBar2", VK_DOWN, {"0.25", "0"}, {"Mb", "Gb"}},
+      {"unit arrows up", "ScrollBar2", VK_UP, {"262144", "262144"}, {"b", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    ChooseFile(data_ + "a.bin");
+    StepUp(2);  // 256 Kb
+    while (FocusedName(*form_) != c.bar) Key(*form_, VK_TAB);
+    for (size_t i = 0; i < 2; ++i) {
+      Key(*form_, c.key);
+      EXPECT_EQ(form_->Edit_SizeFiles.Text(), c.partSizes[i]) << "press " << i + 1;
+      EXPECT_EQ(form_->Edit_Units.Text(), c.units[i]) << "press " << i + 1;
+      EXPECT_EQ(FocusedName(*form_), c.bar) << "press " << i + 1;
+    }
+    EXPECT_EQ(form_->SizeModel().JobSizes().total, 3000 * KiB) << "converted from each unit";
+    Key(*form_, VK_RETURN);
+    Pump();
+    EXPECT_TRUE(form_->Visible()) << "Enter on the arrows does not quit";
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, ArrowClickedWithTheMouseSendsTheFocusToExit) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 41));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  for (TScrollBar* bar : {&form_->ScrollBar1, &form_->ScrollBar2}) {
+    bar->SetFocus();
+    // What the bar sends its parent for a click on its upper arrow.
+    SendMessageA(form_->Handle(), WM_VSCROLL, SB_LINEUP,
+                 reinterpret_cast<LPARAM>(bar->Handle()));
+    Pump();
+    EXPECT_EQ(FocusedName(*form_), "Button_Exit");
+  }
+  EXPECT_EQ(form_->Edit_Units.Text(), "b");
+}
+
+// The custom-size field: Enter applies it, its text is selected when the panel opens again, so
+// that typing replaces it; the focus goes back to the "!" button that opened the panel.
+TEST_F(MainFormTest, CustomSizeFieldTakesEnterAndIsSelectedOnReopening) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 42));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  while (FocusedName(*form_) != "Button_Fixed") Key(*form_, VK_TAB);
+  for (const std::string typed : {"1000", "500"}) {
+    SCOPED_TRACE(typed);
+    form_->menu2_customClick(&form_->menu2_custom);
+    ASSERT_EQ(FocusedName(*form_), "Edit_customsize");
+    for (char ch : typed) Key(*form_, static_cast<WORD>(ch));
+    Key(*form_, VK_RETURN);
+    EXPECT_FALSE(form_->PanelShown(form_->Panel_size));
+    EXPECT_EQ(form_->Edit_SizeFiles.Text(), typed);
+    EXPECT_EQ(form_->Edit_NumParts.Text(), typed == "1000" ? "3" : "6");
+    EXPECT_EQ(FocusedName(*form_), "Button_Fixed");
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+// After each way of closing a panel the focus is back on the control that opened it, or that had
+// it before; a fixed size chosen from the keyboard leaves it on the "!" button.
+TEST_F(MainFormTest, ClosingAPanelReturnsTheFocusWhereItWas) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 43));
+  struct Case {
+    const char* name;
+    const char* focusBefore;
+    std::function<void(TForm1&)> open;
+    std::function<void(TForm1&)> close;
+    const char* focusAfter;
+  };
+  const std::vector<Case> cases = {
+      {"custom size, ok", "Button_Fixed",
+       [](TForm1& f) {
+         f.menu2_customClick(&f.menu2_custom);
+         f.Edit_customsize.SetText("500");
+       },
+       [](TForm1& f) { f.Button_size_ok.Click(); }, "Button_Fixed"},
+      {"custom size, cancel", "Button_Exit",
+       [](TForm1& f) { f.menu2_customClick(&f.menu2_custom); },
+       [](TForm1& f) { f.Button_size_cancel.Click(); }, "Button_Fixed"},
+      {"preferences from its button, ok", "Button_Prefs",
+       [](TForm1& f) { f.Button_Prefs.Click(); },
+       [](TForm1& f) { f.Button_option_ok.Click(); }, "Button_Prefs"},
+      {"preferences from the context menu, cancel", "ScrollBar2",
+       [](TForm1& f) { f.menu1_prefs.Click(); },
+       [](TForm1& f) { f.Button_option_cancel.Click(); }, "ScrollBar2"},
+      {"preferences over the custom size, Escape", "Edit_customsize",
+       [](TForm1& f) {
+         f.menu2_customClick(&f.menu2_custom);
+         f.menu1_prefs.Click();
+       },
+       [](TForm1& f) { Key(f, VK_ESCAPE); }, "Edit_customsize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    ChooseFile(data_ + "a.bin");
+    if (std::string(c.focusBefore) != "Edit_customsize") {
+      while (FocusedName(*form_) != c.focusBefore) Key(*form_, VK_TAB);
+    }
+    c.open(*form_);
+    Pump();
+    c.close(*form_);
+    Pump();
+    EXPECT_EQ(FocusedName(*form_), c.focusAfter);
+    form_.reset();
+  }
+
+  // "no, thanks" on the welcome panel shown at start: the first control, not Exit.
+  WritePrivateProfileStringA("Preferences", "Donated", "0", ini_.c_str());
+  Start();
+  ASSERT_TRUE(form_->PanelShown(form_->Panel_first));
+  Key(*form_, VK_RETURN);  // on "no, thanks"
+  EXPECT_FALSE(form_->PanelShown(form_->Panel_first));
+  EXPECT_EQ(FocusedName(*form_), "Button_OpenFile");
+  form_.reset();
+
+  // A fixed size chosen after the keyboard pressed "!".
+  WritePrivateProfileStringA("Preferences", "Donated", "1", ini_.c_str());
+  Start();
+  ChooseFile(data_ + "a.bin");
+  while (FocusedName(*form_) != "Button_Fixed") Key(*form_, VK_TAB);
+  form_->menu2_650Mb.Click();
+  EXPECT_EQ(form_->Edit_Units.Text(), "Mb");
+  EXPECT_EQ(FocusedName(*form_), "Button_Fixed");
 }
 
 // Space on a focused check box ticks it (the system's own handling stays).
