@@ -58,6 +58,16 @@ HANDLE OpenPart(const wchar_t* system) {
 const pkg::u32 kHeldParts = 4096;
 HANDLE g_heldParts[kHeldParts];
 
+// A part that cannot be opened; a missing one is named with the folder it was looked for in.
+[[noreturn]] void FailPart(const wchar_t* name, const wchar_t* path) {
+  if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+    FailWith("The part \"%s\" is not in the folder\r\n%s\r\nAll parts must be beside the "
+             "package.",
+             name, g_folder.text);
+  }
+  FailLastError("Cannot open the part", path);
+}
+
 // Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
 ULONGLONG CheckParts() {
   ULONGLONG total = 0;
@@ -70,15 +80,11 @@ ULONGLONG CheckParts() {
     if (i < kHeldParts) {
       HANDLE part = g_heldParts[i] = OpenPart(system);
       LARGE_INTEGER length;
-      if (part == INVALID_HANDLE_VALUE || !GetFileSizeEx(part, &length)) {
-        FailLastError("Cannot open the part", path);
-      }
+      if (part == INVALID_HANDLE_VALUE || !GetFileSizeEx(part, &length)) FailPart(name, path);
       size = length.QuadPart;
     } else {
       WIN32_FILE_ATTRIBUTE_DATA data;
-      if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) {
-        FailLastError("Cannot open the part", path);
-      }
+      if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) FailPart(name, path);
       size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
     }
     total += size;

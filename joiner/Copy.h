@@ -121,7 +121,9 @@ void CopyParts() {
     if (g_damaged > kDamagedShown) {
       DamagedLines().AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
     }
-    FailWith("These parts are damaged; copy them again:%s", g_damagedLines);
+    FailWith(g_damaged == 1 ? "This part is damaged; copy it again:%s"
+                            : "These parts are damaged; copy them again:%s",
+             g_damagedLines);
   }
 }
 

@@ -55,6 +55,8 @@ void Undo() {
 // here), or has no owner before the window exists.
 [[noreturn]] void Fail() {
   Undo();
+  // The progress window, which would still say "Please wait", goes before the box says why.
+  if (g_window != NULL) ShowWindow(g_window, SW_HIDE);
   MessageBoxW(g_window, g_message, g_texts.errorCaption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   ExitProcess(1);
 }

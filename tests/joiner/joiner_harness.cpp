@@ -196,6 +196,7 @@ BOOL CALLBACK ReadChildren(HWND child, LPARAM param) {
 WindowState ReadWindow(HWND main) {
   WindowState w;
   w.found = true;
+  w.visible = IsWindowVisible(main) != 0;
   w.className = WindowClass(main);
   w.caption = WindowText(main);
   GetWindowRect(main, &w.rect);

@@ -58,6 +58,7 @@ struct Box {
 // The joiner's window as it was when its first message box appeared.
 struct WindowState {
   bool found = false;
+  bool visible = false;
   std::string className, caption;
   RECT rect = {};
   POINT cursor = {};  // the mouse pointer when the window was read

@@ -240,10 +240,13 @@ TEST_F(JoinerFailure, MissingPartIsNamedAndNothingIsWritten) {
 
   JoinRun run = RunJoiner(folder_ / "movie_.exe", folder_.Path());
 
-  ExpectRefused(run, {"Cannot open the part \"" + folder_ / "movie.001" + "\".\r\n"});
+  // Named with the folder searched, and what the user must do.
+  ExpectRefused(run, {"The part \"movie.001\" is not in the folder\r\n" + folder_.Path() +
+                          "\r\nAll parts must be beside the package."});
   if (HaveDisplay() && run.boxes.size() == 1) {
     EXPECT_FALSE(run.boxes[0].mainWindowEnabled) << "the error box must be task-modal";
     EXPECT_TRUE(run.window.found);
+    EXPECT_FALSE(run.window.visible) << "no \"Please wait\" behind the error";
     EXPECT_EQ(run.window.progressPos, 0) << "no part may be copied before all are found";
   }
   ExpectUntouched();
@@ -370,7 +373,7 @@ TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
     std::string fragment;
   } cases[] = {
       {"all there", false, false, ""},
-      {"a late part missing", true, false, "Cannot open the part \""},
+      {"a late part missing", true, false, "\" is not in the folder\r\n"},
       {"a late part held without sharing", false, true, "Cannot open the part \""},
   };
   TempFolder folder;
@@ -406,7 +409,9 @@ TEST(JoinerManyParts, PartsBeyondThoseKeptOpenAreCheckedAndJoinedToo) {
       ExpectSucceeded(run);
       EXPECT_TRUE(ReadBytes(folder / "many.bin") == original) << "content differs";
     } else {
-      ExpectRefused(run, {c.fragment + late + "\""});
+      // A missing part by its name and the folder searched, one held by its path.
+      ExpectRefused(run, {c.removeLate ? PartName("many.bin", kLate) + c.fragment + folder.Path()
+                                       : c.fragment + late + "\""});
       EXPECT_EQ(ReadBytes(folder / "many.bin"), "an older file");
     }
     EXPECT_EQ(folder.Names(), names) << "no temporary file may be left";

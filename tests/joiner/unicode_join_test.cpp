@@ -128,8 +128,8 @@ TEST(UnicodeJoin, MessagesNameThePartsByTheirRealNames) {
     bool remove;  // else one byte is changed
     std::string fragment;
   } cases[] = {
-      {"a missing part", 1, true, "Cannot open the part \""},
-      {"a damaged part", 0, false, "These parts are damaged; copy them again:\r\n"},
+      {"a missing part", 1, true, "\" is not in the folder\r\n"},
+      {"a damaged part", 0, false, "This part is damaged; copy it again:\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,7 +150,9 @@ TEST(UnicodeJoin, MessagesNameThePartsByTheirRealNames) {
 
     JoinRun run = RunJoiner(folder + "p_.exe", folder);
 
-    ExpectRefused(run, {c.fragment + part});
+    // A missing part by its name and the folder searched; a damaged one by its path.
+    ExpectRefused(run, {c.remove ? "The part \"" + split.parts[c.part] + c.fragment + folder
+                                 : c.fragment + part});
     EXPECT_EQ(NamesIn(folder), names);
     EXPECT_EQ(ReadBytes(folder + target), "an older file");
   }
@@ -271,7 +273,7 @@ TEST(UnicodeJoin, PathsPastThreeHundredCharactersBesideThePackage) {
     JoinRun run = RunJoiner(folder + "p_.exe", elsewhere.Path());
 
     if (c.removeSecondPart) {
-      ExpectRefused(run, {"Cannot open the part \"" + folder + split.parts[1] + "\""});
+      ExpectRefused(run, {"The part \"" + split.parts[1] + "\" is not in the folder\r\n" + folder});
       EXPECT_EQ(NamesIn(folder), names);
       EXPECT_EQ(ReadBytes(folder + target), "an older file");
     } else {

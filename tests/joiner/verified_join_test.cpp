@@ -125,7 +125,8 @@ TEST(VerifiedJoin, NoPartAnywhereNamesTheFolderSearched) {
   TempFolder elsewhere;
 
   s.ExpectRefused(RunJoiner(s.package_, elsewhere.Path()),
-                  {"Cannot open the part \"" + s.folder_ / s.parts_[0] + "\".\r\n"});
+                  {"The part \"" + s.parts_[0] + "\" is not in the folder\r\n" +
+                       s.folder_.Path() + "\r\nAll parts must be beside the package."});
   EXPECT_TRUE(elsewhere.Names().empty());
 }
 
@@ -143,7 +144,7 @@ TEST(VerifiedJoin, DamagedPartsAreAllNamedAndNothingIsReplaced) {
        {"movie.001\" has 99000 bytes instead of 100000: it is incomplete or not from this "
         "split"}},
       {"a part with 7 bytes too many", {{2, kAdd7}}, {"movie.002\" has 100007 bytes instead of "}},
-      {"one changed byte", {{1, kFlipByte}}, {"These parts are damaged; copy them again:"}},
+      {"one changed byte", {{1, kFlipByte}}, {"This part is damaged; copy it again:"}},
       {"two damaged parts", {{0, kFlipByte}, {2, kFlipByte}},
        {"These parts are damaged; copy them again:"}},
   };
