@@ -263,7 +263,8 @@ LRESULT TScrollBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         HDC dc = GetDC(handle_);
         RECT mark;
         GetClientRect(handle_, &mark);
-        InflateRect(&mark, -1, -1);
+        // Inside the arrows' edges, on their face, where the dots show.
+        InflateRect(&mark, -2, -2);
         PaintFocusMark(dc, mark);
         ReleaseDC(handle_, dc);
       }

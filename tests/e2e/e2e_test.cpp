@@ -217,7 +217,10 @@ TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
 
   ExpectFailedAndUntouched(run, names);
   if (HaveDisplay() && !run.boxes.empty()) {
-    EXPECT_NE(run.boxes[0].text.find(folders_.partsFolder / "movie.001"), std::string::npos)
+    // The missing part by its name and the folder it was looked for in.
+    EXPECT_NE(run.boxes[0].text.find("\"movie.001\" is not in the folder\r\n" +
+                                     folders_.partsFolder.Path()),
+              std::string::npos)
         << run.boxes[0].text;
   }
 }
