@@ -154,10 +154,9 @@ void TFormAbout::ApplyDpi(int dpi) {
 }
 
 void TFormAbout::PlaceLinks() {
-  // Away from 96 DPI the texts do not grow exactly with the resolution, so the links keep their
-  // design places relative to the measured text around them: "donating" in the gap of Label5,
-  // as far into its spare room as at 96 DPI; "freeware" after Label9 and "> " after it, at their
-  // design gaps, scaled.
+  // Away from 96 DPI the texts do not grow exactly with the resolution, so the links are placed
+  // by the measured text around them: "donating" in the gap of Label5; "freeware" after Label9
+  // and "> " after it, at their design gaps, scaled.
   const DesignFont design;
   const std::string text5 = Label5.Caption();
   const size_t gapAt = text5.find("  ");
@@ -167,13 +166,12 @@ void TFormAbout::PlaceLinks() {
     const int start = TextWidth(font, text5.substr(0, gapAt));
     const int room = TextWidth(font, text5.substr(0, gapEnd)) - start - Label8.Width();
     const int start96 = design.Width(text5.substr(0, gapAt));
-    const int room96 =
-        design.Width(text5.substr(0, gapEnd)) - start96 - design.Width(Label8.Caption());
     const RECT link = layout_.Design(Label8);
     const RECT plain = layout_.Design(Label5);
-    const int into96 = link.left - plain.left - start96;  // how far into the gap at 96 DPI
-    int into = room96 > 0 ? MulDiv(into96, std::max(room, 0), room96) : Scale(into96, dpi_);
-    into = std::max(0, std::min(into, std::max(room, 0)));
+    // At 96 DPI the design place; elsewhere the middle of the gap, clear of the words on
+    // both sides.
+    int into = link.left - plain.left - start96;
+    if (dpi_ != kDesignDpi) into = std::max(room, 0) / 2;
     Label8.SetLeft(Label5.Left() + start + into);
   }
   const RECT label9 = layout_.Design(Label9);

@@ -189,8 +189,9 @@ void ExpectAboutTextsClear(TFormAbout& a) {
                        l5.bottom};
   const RECT rest = {l5.left + TextWidthIn(a.Label5, text5.substr(0, after)), l5.top, l5.right,
                      l5.bottom};
-  EXPECT_FALSE(Overlap(Bounds(a.Label8), before)) << "\"donating\" over \"by\"";
-  EXPECT_FALSE(Overlap(Bounds(a.Label8), rest)) << "\"donating\" over \"a few\"";
+  // Not even touching: "bydonating" reads as one word.
+  EXPECT_LT(before.right, a.Label8.Left()) << "\"donating\" against \"by\"";
+  EXPECT_LT(a.Label8.Left() + a.Label8.Width(), rest.left) << "\"donating\" against \"a few\"";
   EXPECT_FALSE(Overlap(Bounds(a.Label10), Bounds(a.Label9))) << "\"freeware\" over \"<\"";
   EXPECT_FALSE(Overlap(Bounds(a.Label10), Bounds(a.Label11))) << "\"freeware\" over \">\"";
   for (TLabel* l : {&a.Label3, &a.Label4, &a.Label5, &a.Label7, &a.Label8, &a.Label9, &a.Label10,
