@@ -39,11 +39,18 @@
 //   g_code.Init();                  // once
 #pragma once
 
+// RECOVERY_SCALAR_ONLY leaves out the vector methods; RECOVERY_COMPACT (the joiner: every byte
+// of its code travels in every package) keeps SSSE3 and leaves out the AVX2 method and the
+// portable method's table.
 #if defined(__x86_64__) || defined(__i386__)
 #if !defined(RECOVERY_SCALAR_ONLY)
 #define RECOVERY_HAVE_SSSE3 1
 #include <cpuid.h>
 #include <tmmintrin.h>
+#if !defined(RECOVERY_COMPACT)
+#define RECOVERY_HAVE_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 #endif
 
@@ -92,22 +99,30 @@ class Code {
     unsigned a, b, c, d;
     __cpuid(1, a, b, c, d);
     ssse3_ = (c & bit_SSSE3) != 0;
+#if RECOVERY_HAVE_AVX2
+    // AVX2 needs the system to save the 256-bit registers (OSXSAVE, and XCR0 with the SSE and
+    // AVX states).
+    if ((c & (bit_OSXSAVE | bit_AVX)) == (bit_OSXSAVE | bit_AVX) && __get_cpuid_max(0, 0) >= 7) {
+      unsigned lo, hi;
+      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+      __cpuid_count(7, 0, a, b, c, d);
+      avx2_ = (lo & 6) == 6 && (b & bit_AVX2) != 0;
+    }
+#endif
 #endif
   }
 
-  u16 Mul(u32 a, u32 b) const {
+  // a * b. Out of line: it is used only to build tables and matrices, and the joiner's size
+  // counts every copy.
+  __attribute__((noinline)) u16 Mul(u32 a, u32 b) const {
     if (a == 0 || b == 0) return 0;
-    u32 s = (u32)log_[a] + log_[b];
-    if (s >= kFieldOrder) s -= kFieldOrder;
-    return exp_[s];
+    return Exp((u32)log_[a] + log_[b]);
   }
 
   // a / b, b != 0.
-  u16 Div(u32 a, u32 b) const {
+  __attribute__((noinline)) u16 Div(u32 a, u32 b) const {
     if (a == 0) return 0;
-    u32 s = (u32)log_[a] + kFieldOrder - log_[b];
-    if (s >= kFieldOrder) s -= kFieldOrder;
-    return exp_[s];
+    return Exp((u32)log_[a] + kFieldOrder - log_[b]);
   }
 
   // The coefficient of data column c in recovery part `row`.
@@ -122,8 +137,15 @@ class Code {
   void MulAdd(const u16* coef, u32 count, const void* data, size_type size, u8* const* out) const {
     const u8* p = (const u8*)data;
     size_type done = 0;
+#if RECOVERY_HAVE_AVX2
+    if (avx2_ && size >= 64) done = MulAddAvx2(coef, count, p, size & ~(size_type)63, out);
+#endif
 #if RECOVERY_HAVE_SSSE3
-    if (ssse3_ && size >= 32) done = MulAddSsse3(coef, count, p, size & ~(size_type)31, out);
+    if (ssse3_ && size - done >= 32) {
+      u8* rest[kMaxRecoveryParts];
+      for (u32 a = 0; a < count; ++a) rest[a] = out[a] + done;
+      done += MulAddSsse3(coef, count, p + done, (size - done) & ~(size_type)31, rest);
+    }
 #endif
     for (u32 a = 0; a < count; ++a) MulAddScalar(coef[a], p + done, size - done, out[a] + done);
   }
@@ -135,14 +157,30 @@ class Code {
     return false;
 #endif
   }
-  // For tests: the portable method alone from now on.
+  bool HasAvx2() const {
+#if RECOVERY_HAVE_AVX2
+    return avx2_;
+#else
+    return false;
+#endif
+  }
+  // For tests and benchmarks: leave out the AVX2 method, or both vector methods, from now on.
+  void DisableAvx2() {
+#if RECOVERY_HAVE_AVX2
+    avx2_ = false;
+#endif
+  }
   void DisableSsse3() {
+    DisableAvx2();
 #if RECOVERY_HAVE_SSSE3
     ssse3_ = false;
 #endif
   }
 
  private:
+  // 2 to the power e, 0 <= e < 2 * kFieldOrder.
+  u16 Exp(u32 e) const { return exp_[e >= kFieldOrder ? e - kFieldOrder : e]; }
+
   void MulAddScalar(u32 c, const u8* p, size_type size, u8* o) const {
     if (c == 0) return;
     if (c == 1) {
@@ -150,13 +188,28 @@ class Code {
       return;
     }
     u32 lc = log_[c];
-    for (size_type i = 0; i < size; i += 2) {
+    size_type i = 0;
+#if !defined(RECOVERY_COMPACT)
+    // Long runs: the products of c with every low byte and every high byte (1 KiB, in the first
+    // level cache), two look-ups a symbol instead of the logarithm's three and a branch.
+    if (size >= 2048) {
+      u16 t[2][256];
+      for (u32 v = 0; v < 256; ++v) {
+        t[0][v] = v ? Exp(log_[v] + lc) : 0;
+        t[1][v] = v ? Exp(log_[v << 8] + lc) : 0;
+      }
+      for (; i + 2 <= size; i += 2) {
+        u32 v = t[0][p[i]] ^ t[1][p[i + 1]];
+        o[i] ^= (u8)v;
+        o[i + 1] ^= (u8)(v >> 8);
+      }
+    }
+#endif
+    for (; i < size; i += 2) {
       u32 s = p[i];
       if (i + 1 < size) s |= (u32)p[i + 1] << 8;
       if (s == 0) continue;
-      u32 e = log_[s] + lc;
-      if (e >= kFieldOrder) e -= kFieldOrder;
-      u32 v = exp_[e];
+      u32 v = Exp(log_[s] + lc);
       o[i] ^= (u8)v;
       o[i + 1] ^= (u8)(v >> 8);
     }
@@ -183,21 +236,28 @@ class Code {
                                                          const u8* p, size_type size,
                                                          u8* const* out) const {
     __m128i t[kMaxRecoveryParts][8];
+    bool multiply = false;
     for (u32 a = 0; a < count; ++a)
-      if (coef[a] > 1) NibbleTables(coef[a], t[a]);
+      if (coef[a] > 1) {
+        NibbleTables(coef[a], t[a]);
+        multiply = true;
+      }
     const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     const __m128i low4 = _mm_set1_epi8(0x0F);
     for (size_type i = 0; i < size; i += 32) {
       __m128i v0 = _mm_loadu_si128((const __m128i*)(p + i));
       __m128i v1 = _mm_loadu_si128((const __m128i*)(p + i + 16));
-      __m128i s0 = _mm_shuffle_epi8(v0, split);
-      __m128i s1 = _mm_shuffle_epi8(v1, split);
-      __m128i lo = _mm_unpacklo_epi64(s0, s1);
-      __m128i hi = _mm_unpackhi_epi64(s0, s1);
-      __m128i n0 = _mm_and_si128(lo, low4);
-      __m128i n1 = _mm_and_si128(_mm_srli_epi16(lo, 4), low4);
-      __m128i n2 = _mm_and_si128(hi, low4);
-      __m128i n3 = _mm_and_si128(_mm_srli_epi16(hi, 4), low4);
+      __m128i n0 = v0, n1 = v0, n2 = v0, n3 = v0;
+      if (multiply) {  // (plain parity needs no nibbles)
+        __m128i s0 = _mm_shuffle_epi8(v0, split);
+        __m128i s1 = _mm_shuffle_epi8(v1, split);
+        __m128i lo = _mm_unpacklo_epi64(s0, s1);
+        __m128i hi = _mm_unpackhi_epi64(s0, s1);
+        n0 = _mm_and_si128(lo, low4);
+        n1 = _mm_and_si128(_mm_srli_epi16(lo, 4), low4);
+        n2 = _mm_and_si128(hi, low4);
+        n3 = _mm_and_si128(_mm_srli_epi16(hi, 4), low4);
+      }
       for (u32 a = 0; a < count; ++a) {
         if (coef[a] == 0) continue;
         __m128i* o = (__m128i*)(out[a] + i);
@@ -221,10 +281,68 @@ class Code {
   }
 #endif
 
+#if RECOVERY_HAVE_AVX2
+  // As MulAddSsse3, 64 bytes (32 symbols) per step, the tables repeated in both 128-bit halves
+  // (the byte shuffles work within each half; the low and high bytes are gathered and put back
+  // within the halves, so the symbols keep their places). size is a multiple of 64; returns it.
+  __attribute__((target("avx2"))) size_type MulAddAvx2(const u16* coef, u32 count, const u8* p,
+                                                       size_type size, u8* const* out) const {
+    __m256i t[kMaxRecoveryParts][8];
+    bool multiply = false;
+    for (u32 a = 0; a < count; ++a)
+      if (coef[a] > 1) {
+        __m128i h[8];
+        NibbleTables(coef[a], h);
+        for (u32 k = 0; k < 8; ++k) t[a][k] = _mm256_broadcastsi128_si256(h[k]);
+        multiply = true;
+      }
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    for (size_type i = 0; i < size; i += 64) {
+      __m256i v0 = _mm256_loadu_si256((const __m256i*)(p + i));
+      __m256i v1 = _mm256_loadu_si256((const __m256i*)(p + i + 32));
+      __m256i n0 = v0, n1 = v0, n2 = v0, n3 = v0;
+      if (multiply) {
+        __m256i s0 = _mm256_shuffle_epi8(v0, split);
+        __m256i s1 = _mm256_shuffle_epi8(v1, split);
+        __m256i lo = _mm256_unpacklo_epi64(s0, s1);
+        __m256i hi = _mm256_unpackhi_epi64(s0, s1);
+        n0 = _mm256_and_si256(lo, low4);
+        n1 = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
+        n2 = _mm256_and_si256(hi, low4);
+        n3 = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
+      }
+      for (u32 a = 0; a < count; ++a) {
+        if (coef[a] == 0) continue;
+        __m256i* o = (__m256i*)(out[a] + i);
+        __m256i r0 = v0, r1 = v1;
+        if (coef[a] > 1) {
+          const __m256i* ta = t[a];
+          __m256i pl = _mm256_xor_si256(
+              _mm256_xor_si256(_mm256_shuffle_epi8(ta[0], n0), _mm256_shuffle_epi8(ta[2], n1)),
+              _mm256_xor_si256(_mm256_shuffle_epi8(ta[4], n2), _mm256_shuffle_epi8(ta[6], n3)));
+          __m256i ph = _mm256_xor_si256(
+              _mm256_xor_si256(_mm256_shuffle_epi8(ta[1], n0), _mm256_shuffle_epi8(ta[3], n1)),
+              _mm256_xor_si256(_mm256_shuffle_epi8(ta[5], n2), _mm256_shuffle_epi8(ta[7], n3)));
+          r0 = _mm256_unpacklo_epi8(pl, ph);
+          r1 = _mm256_unpackhi_epi8(pl, ph);
+        }
+        _mm256_storeu_si256(o, _mm256_xor_si256(_mm256_loadu_si256(o), r0));
+        _mm256_storeu_si256(o + 1, _mm256_xor_si256(_mm256_loadu_si256(o + 1), r1));
+      }
+    }
+    return size;
+  }
+#endif
+
   u16 log_[kFieldSize];
   u16 exp_[kFieldSize];
 #if RECOVERY_HAVE_SSSE3
   bool ssse3_;
+#endif
+#if RECOVERY_HAVE_AVX2
+  bool avx2_;
 #endif
 };
 

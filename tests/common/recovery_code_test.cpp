@@ -29,7 +29,17 @@ recovery::Code& SharedCode() {
   return *code;
 }
 
-// A second instance that always takes the portable path.
+// Instances that leave out the AVX2 method, and both vector methods.
+const recovery::Code& Ssse3Code() {
+  static recovery::Code* code = [] {
+    static recovery::Code c;
+    c.Init();
+    c.DisableAvx2();
+    return &c;
+  }();
+  return *code;
+}
+
 const recovery::Code& ScalarCode() {
   static recovery::Code* code = [] {
     static recovery::Code c;
@@ -297,36 +307,42 @@ TEST(RecoveryCode, SolverRefusesRepeatedOrOutOfRangeRowsAndColumns) {
 
 // ---- Multiply-and-add: the vector method against the portable one and the definition ----
 
-TEST(RecoveryCode, VectorMethodMatchesPortableMethodAndDefinition) {
-  const recovery::Code& code = SharedCode();
-  if (!code.HasSsse3()) GTEST_SKIP() << "this processor has no SSSE3: only the portable method";
-  const std::string src = RandomBytes(300, 21);
+TEST(RecoveryCode, EveryMethodMatchesTheDefinition) {
+  if (!SharedCode().HasSsse3()) GTEST_SKIP() << "this processor has no SSSE3: only the portable method";
+  if (!SharedCode().HasAvx2()) std::printf("(no AVX2 here: the SSSE3 and portable methods only)\n");
+  const recovery::Code* codes[] = {&SharedCode(), &Ssse3Code(), &ScalarCode()};
+  const std::string src = RandomBytes(5200, 21);
+  std::vector<size_t> sizes;
+  for (size_t size = 0; size <= 200; ++size) sizes.push_back(size);
+  for (size_t size : {2046u, 2047u, 2048u, 2049u, 5001u}) sizes.push_back(size);
   std::mt19937 rng(3);
-  for (size_t size = 0; size <= 200; ++size) {
+  for (size_t size : sizes) {
     for (size_t align : {0u, 1u, 3u}) {
       SCOPED_TRACE(testing::Message() << "size " << size << " align " << align);
-      // Coefficients 0 and 1 (skip and plain XOR) beside random ones, as many as four at once.
-      const uint16_t coef[4] = {static_cast<uint16_t>(size % 3 == 0 ? 0 : 1),
-                                static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
-                                static_cast<uint16_t>(size % 5 == 0 ? 1 : rng())};
+      // Coefficients 0 and 1 (skip and plain XOR) beside random ones, as many as four at once,
+      // and parity alone.
+      uint16_t coef[4] = {static_cast<uint16_t>(size % 3 == 0 ? 0 : 1),
+                          static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
+                          static_cast<uint16_t>(size % 5 == 0 ? 1 : rng())};
+      const uint32_t count = size % 7 == 0 ? 1 : 4;
+      if (count == 1) coef[0] = 1;
       const uint8_t* data = reinterpret_cast<const uint8_t*>(src.data()) + align;
       const std::string start = RandomBytes(size + 1, static_cast<uint32_t>(size));
-      std::vector<Bytes> fast(4, Bytes(start.begin(), start.end())), slow = fast, ref = fast;
-      uint8_t *fp[4], *sp[4];
-      for (int a = 0; a < 4; ++a) {
-        fp[a] = fast[a].data() + 0;
-        sp[a] = slow[a].data();
-      }
-      code.MulAdd(coef, 4, data, size, fp);
-      ScalarCode().MulAdd(coef, 4, data, size, sp);
-      for (int a = 0; a < 4; ++a)
+      std::vector<Bytes> ref(count, Bytes(start.begin(), start.end()));
+      for (uint32_t a = 0; a < count; ++a)
         for (size_t k = 0; k < size; k += 2) {
           uint32_t v = RefMul(coef[a], data[k] | (k + 1 < size ? data[k + 1] << 8 : 0));
           ref[a][k] ^= static_cast<uint8_t>(v);
           ref[a][k + 1] ^= static_cast<uint8_t>(v >> 8);
         }
-      EXPECT_EQ(fast, ref);
-      EXPECT_EQ(slow, ref);
+      const char* names[] = {"best", "SSSE3", "portable"};
+      for (int m = 0; m < 3; ++m) {
+        std::vector<Bytes> out(count, Bytes(start.begin(), start.end()));
+        uint8_t* op[4];
+        for (uint32_t a = 0; a < count; ++a) op[a] = out[a].data();
+        codes[m]->MulAdd(coef, count, data, size, op);
+        ASSERT_EQ(out, ref) << names[m] << " method";
+      }
     }
   }
 }
@@ -355,6 +371,7 @@ TEST(RecoveryCode, StreamingEncoderMatchesReference) {
     Split s = MakeSplit(c.parts, c.partSize, c.lastSize, c.parts + c.r);
     std::vector<Bytes> ref = ReferenceRecovery(s, c.r);
     EXPECT_EQ(Encode(SharedCode(), s, c.r, c.window), ref);
+    EXPECT_EQ(Encode(Ssse3Code(), s, c.r, c.window), ref);
     EXPECT_EQ(Encode(ScalarCode(), s, c.r, c.window), ref);
   }
 }
