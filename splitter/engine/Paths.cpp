@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "recovery_code.h"
+
 namespace {
 
 // Index of the last "\" or ":", or npos.
@@ -50,6 +52,12 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 std::string PartName(const std::string& fileName, int n) {
   char ext[16];
   std::snprintf(ext, sizeof ext, ".%.3d", n);
+  return ChangeFileExt(fileName, ext);
+}
+
+std::string RecoveryPartName(const std::string& fileName, int row) {
+  char ext[6];
+  recovery::RecoveryExtension(static_cast<recovery::u32>(row), ext);
   return ChangeFileExt(fileName, ext);
 }
 

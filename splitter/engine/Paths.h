@@ -29,6 +29,10 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // three digits: movie.avi -> movie.000 ... movie.999, movie.1000; README -> README.000.
 std::string PartName(const std::string& fileName, int n);
 
+// Recovery part `row` (0-based, below recovery::kMaxRecoveryParts) of the file named fileName:
+// its extension changed to ".rec1" ... ".rec4" (why these names: common/recovery_code.h).
+std::string RecoveryPartName(const std::string& fileName, int row);
+
 // Number of parts a split writes: ceil(total / partSize) for total > 0, else 0 (partSize > 0).
 int64_t PartCount(int64_t totalSize, int64_t partSize);
 

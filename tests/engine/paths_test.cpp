@@ -78,6 +78,23 @@ TEST(PartNames, ThreeDigitsAtLeastAndOnlyTheLastExtensionReplaced) {
   for (const auto& c : cases) EXPECT_EQ(c.part, PartName(c.file, c.n)) << c.file << " " << c.n;
 }
 
+// Recovery parts sit beside the parts under names no part ever has.
+TEST(PartNames, RecoveryPartsChangeTheSameExtension) {
+  const struct {
+    const char* file;
+    int row;
+    const char* name;
+  } cases[] = {
+      {"movie.avi", 0, "movie.rec1"}, {"movie.avi", 3, "movie.rec4"},
+      {"README", 1, "README.rec2"},   {"a.tar.gz", 0, "a.tar.rec1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.name, RecoveryPartName(c.file, c.row)) << c.file << " " << c.row;
+    for (int n : {0, 1, 999, 1000, 123456})
+      EXPECT_NE(RecoveryPartName(c.file, c.row), PartName(c.file, n));
+  }
+}
+
 TEST(PartCount, CeilingOfTotalOverPartSize) {
   EXPECT_EQ(3, PartCount(2500, 1000));
   EXPECT_EQ(3, PartCount(3000, 1000));
