@@ -162,6 +162,19 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   WriteString(section, key, value ? "1" : "0");
 }
 
+namespace {
+int RecoveryPartsOrZero(int r) { return r >= 0 && r <= ini::kMaxRecoveryParts ? r : 0; }
+}  // namespace
+
+int ReadRecoveryParts(const TIniFile& ini) {
+  return RecoveryPartsOrZero(
+      ini.ReadInteger(ini::kPreferences, ini::kRecoveryParts, ini::kDefaultRecoveryParts));
+}
+
+void WriteRecoveryParts(TIniFile& ini, int r) {
+  ini.WriteInteger(ini::kPreferences, ini::kRecoveryParts, RecoveryPartsOrZero(r));
+}
+
 std::string ProgramFileName() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

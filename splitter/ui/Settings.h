@@ -20,11 +20,14 @@ constexpr const char* kSaveLastSize = "SaveLastSize";
 constexpr const char* kOldBatchFile = "OldBatchFile";
 constexpr const char* kDonated = "Donated";
 constexpr const char* kVersion = "Version";
+constexpr const char* kRecoveryParts = "RecoveryParts";  // in Preferences
 
 constexpr const char* kDefaultSavePath = "";
 constexpr const char* kDefaultSaveSize = "0";
 constexpr int kDefaultSaveUnit = 2;
 constexpr const char* kDefaultVersion = "0.0.0.0";
+constexpr int kDefaultRecoveryParts = 0;
+constexpr int kMaxRecoveryParts = 4;
 }  // namespace ini
 
 // An INI file at a full path (UTF-8, any length). Reads never fail: a missing file, section or key
@@ -63,6 +66,12 @@ class TIniFile {
   std::string fileName_;
   bool unicodeChecked_ = false;  // the file was found, or made, UTF-16
 };
+
+// How many recovery parts a split writes (RecoveryParts in Preferences): 0 to 4; a missing key,
+// a value outside 0..4 or one that is no integer reads as 0 (no recovery parts).
+int ReadRecoveryParts(const TIniFile& ini);
+// Stores r (0..4; any other value is stored as 0).
+void WriteRecoveryParts(TIniFile& ini, int r);
 
 // Full path of the running program file.
 std::string ProgramFileName();

@@ -137,6 +137,41 @@ TEST_F(SettingsTest, IntegerAndBooleanTexts) {
   }
 }
 
+// RecoveryParts: 0 when missing; 0..4 as stored; anything else (out of range, no integer) as 0.
+TEST_F(SettingsTest, RecoveryPartsReadAsZeroOutsideZeroToFour) {
+  TIniFile ini(path_);
+  EXPECT_EQ(ReadRecoveryParts(ini), 0);
+  const struct {
+    const char* stored;
+    int value;
+  } cases[] = {
+      {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3},  {"4", 4},    {"$4", 4},  {"5", 0},
+      {"-1", 0}, {"255", 0}, {"65537", 0}, {"", 0}, {"two", 0}, {"1.5", 0},
+  };
+  for (const auto& c : cases) {
+    ini.WriteString(ini::kPreferences, ini::kRecoveryParts, c.stored);
+    EXPECT_EQ(ReadRecoveryParts(ini), c.value) << c.stored;
+  }
+}
+
+TEST_F(SettingsTest, RecoveryPartsWrittenUnderPreferences) {
+  for (int r : {3, 0, 4, 7, -2}) {
+    {
+      TIniFile ini(path_);
+      WriteRecoveryParts(ini, r);
+    }
+    const int stored = r >= 0 && r <= 4 ? r : 0;
+    const std::string text = ReadWholeFile(path_);
+    const size_t section = text.find("[Preferences]");
+    const size_t key = text.find("RecoveryParts=" + std::to_string(stored) + "\r\n");
+    EXPECT_NE(section, std::string::npos) << text;
+    EXPECT_NE(key, std::string::npos) << r << ": " << text;
+    EXPECT_LT(section, key);
+    TIniFile ini(path_);
+    EXPECT_EQ(ReadRecoveryParts(ini), stored);
+  }
+}
+
 TEST_F(SettingsTest, WrittenValuesReadBack) {
   const std::string longFolder = "C:\\" + std::string(2500, 'f') + "\\";
   {
