@@ -32,6 +32,10 @@
 // and a later window by reading the same range back from the parts it has written; the joiner
 // rebuilds a lost part window by window from the same range of the others. Memory is r windows
 // whatever the part size (r * W <= 64 MiB), and every file is read in long sequential runs.
+// No layout lets the recovery parts be written once, in order, while the source streams by: the
+// last part changes every byte of them. Reading the parts' later ranges back costs one read of
+// those ranges; keeping the sums in the recovery files instead would read and write r bytes of
+// them for every byte of every part.
 //
 // Freestanding: no C runtime, no Windows headers, no allocation, no exceptions; the caller owns
 // every buffer. The tables (256 KiB) are built by Init in the caller's zero-initialised storage:
