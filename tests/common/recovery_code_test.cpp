@@ -308,8 +308,9 @@ TEST(RecoveryCode, SolverRefusesRepeatedOrOutOfRangeRowsAndColumns) {
 // ---- Multiply-and-add: the vector method against the portable one and the definition ----
 
 TEST(RecoveryCode, EveryMethodMatchesTheDefinition) {
-  if (!SharedCode().HasSsse3()) GTEST_SKIP() << "this processor has no SSSE3: only the portable method";
-  if (!SharedCode().HasAvx2()) std::printf("(no AVX2 here: the SSSE3 and portable methods only)\n");
+  // Where the processor lacks a method, the instances that would use it take the next one.
+  if (!SharedCode().HasSsse3()) std::printf("(no SSSE3 here: the portable method only)\n");
+  else if (!SharedCode().HasAvx2()) std::printf("(no AVX2 here: the SSSE3 and portable methods)\n");
   const recovery::Code* codes[] = {&SharedCode(), &Ssse3Code(), &ScalarCode()};
   const std::string src = RandomBytes(5200, 21);
   std::vector<size_t> sizes;
