@@ -359,7 +359,7 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
     }
     return false;  // cancelled
   }
-  dialog.FileName = NarrowName(file.data());  // see NarrowName: such names stay recognisable
+  dialog.FileName = Narrow(file.data());
   return true;
 }
 
