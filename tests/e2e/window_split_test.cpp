@@ -18,18 +18,6 @@ namespace {
 
 using namespace joiner_test;
 
-std::string ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return Narrow(name);
-}
-
-std::string TextOf(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return Narrow(text);
-}
-
 struct TopLevel {
   DWORD process = 0;
   HWND main = nullptr;
@@ -41,7 +29,7 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   if (pid != t->process || !IsWindowVisible(window)) return TRUE;
-  if (ClassOf(window) == "#32770")
+  if (WindowClass(window) == "#32770")
     t->boxes.push_back(window);
   else if (t->main == nullptr && GetWindow(window, GW_OWNER) == nullptr)
     t->main = window;
@@ -49,14 +37,15 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
 }
 
 BOOL CALLBACK FindSplitButton(HWND child, LPARAM param) {
-  if (TextOf(child) != "Split file ...") return TRUE;
+  if (WindowText(child) != "Split file ...") return TRUE;
   *reinterpret_cast<HWND*>(param) = child;
   return FALSE;
 }
 
 BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
-  if (_stricmp(ClassOf(child).c_str(), "Static") != 0 || TextOf(child).empty()) return TRUE;
-  *reinterpret_cast<std::string*>(param) = TextOf(child);
+  if (_stricmp(WindowClass(child).c_str(), "Static") != 0 || WindowText(child).empty())
+    return TRUE;
+  *reinterpret_cast<std::string*>(param) = WindowText(child);
   return FALSE;
 }
 

@@ -121,8 +121,6 @@ int64_t FileTimeDistance(const FILETIME& a, const FILETIME& b) {
   return x > y ? x - y : y - x;
 }
 
-namespace {
-
 std::string WindowClass(HWND window) {
   char name[256] = "";
   GetClassNameA(window, name, sizeof name);
@@ -134,6 +132,8 @@ std::string WindowText(HWND window) {
   text.resize(GetWindowTextW(window, &text[0], (int)text.size()));
   return Narrow(text);
 }
+
+namespace {
 
 struct Scan {
   DWORD processId;

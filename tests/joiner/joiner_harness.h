@@ -93,6 +93,10 @@ using testcommon::HaveDisplay;
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment = {});
 
+// A window's class name and its text (UTF-8).
+std::string WindowClass(HWND window);
+std::string WindowText(HWND window);
+
 // Resource `name` of `type` in the program file exe, as bytes ("" when it has none).
 std::string ResourceOf(const std::string& exe, LPCSTR type, LPCSTR name);
 
