@@ -9,8 +9,18 @@
 
 namespace {
 
+// The "\\?\" that starts a path taken literally ("\\?\C:\a", "\\?\UNC\server\share"): its
+// "?" is no wildcard.
+size_t LiteralPrefixLength(const std::string& path) {
+  return path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+}
+
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-  if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
+  // A wildcard would match some other file; a name that is not UTF-8 (see NarrowName) would
+  // be widened into another name.
+  if (path.empty() || path.find_first_of("*?", LiteralPrefixLength(path)) != std::string::npos ||
+      !IsUtf8(path))
+    return false;
   return GetFileAttributesExW(WinPath(path).c_str(), GetFileExInfoStandard, &data) != 0;
 }
 

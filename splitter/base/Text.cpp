@@ -91,7 +91,9 @@ std::wstring Widen(const std::string& utf8) {
   return out;
 }
 
-std::string Narrow(const std::wstring& utf16) {
+namespace {
+
+std::string NarrowWith(const std::wstring& utf16, bool keepLoneSurrogates) {
   std::string out;
   out.reserve(utf16.size());
   const size_t n = utf16.size();
@@ -105,10 +107,21 @@ std::string Narrow(const std::wstring& utf16) {
         continue;
       }
     }
-    if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) u = kReplacement;
-    AppendUtf8(out, u);
+    if ((u >= 0xD800 && u <= 0xDFFF && !keepLoneSurrogates) || u > 0x10FFFF) u = kReplacement;
+    AppendUtf8(out, u);  // a lone surrogate kept: ED A0..BF xx, which UTF-8 excludes
   }
   return out;
+}
+
+}  // namespace
+
+std::string Narrow(const std::wstring& utf16) { return NarrowWith(utf16, false); }
+
+std::string NarrowName(const std::wstring& utf16) { return NarrowWith(utf16, true); }
+
+bool IsUtf8(const std::string& text) {
+  const std::wstring wide = Widen(text);
+  return NarrowWith(wide, false) == text;
 }
 
 std::string Narrow(const wchar_t* utf16) {

@@ -16,6 +16,15 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 std::string Narrow(const wchar_t* utf16);  // null gives ""
 
+// UTF-16 -> UTF-8 for a name taken from the system (a path, a dropped file): as Narrow, but an
+// unpaired surrogate (legal in NTFS names) becomes the three bytes of its generalised UTF-8
+// form, which are not UTF-8. IsUtf8 then tells such a name apart: it has no exact UTF-8 form and
+// is refused, instead of being taken for the other name that U+FFFD would give.
+std::string NarrowName(const std::wstring& utf16);
+
+// Whether text is well-formed UTF-8 (Widen converts it without U+FFFD replacements).
+bool IsUtf8(const std::string& text);
+
 // The \\?\ form of a full path, which the file functions accept beyond MAX_PATH characters:
 // "C:\a\b" -> "\\?\C:\a\b", "\\server\share\a" -> "\\?\UNC\server\share\a". A path already in
 // that form or a device path ("\\.\") is returned unchanged, as is a path that is not full

@@ -53,7 +53,9 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs) 
         left -= n;
       }
     }
-    if (!file.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
+    // On the disk before anyone is told it was written.
+    if (!FlushFileBuffers(file.Get()) || !file.CloseChecked())
+      RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
   } catch (...) {
     file.Close();
     DeleteFileW(WinPath(path).c_str());

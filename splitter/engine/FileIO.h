@@ -34,8 +34,9 @@ struct ByteRun {
   size_t size;
 };
 
-// Creates (or replaces) the file at path and writes the runs in order, every write checked;
-// on any failure the partial file is deleted and the error raised (EOSError naming the file).
+// Creates (or replaces) the file at path, writes the runs in order, every write checked, and
+// flushes it to the disk; on any failure the partial file is deleted and the error raised
+// (EOSError naming the file).
 void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
 
 // The file's last-write time, in local time, packed as DOS date (high 16 bits) and time

@@ -15,10 +15,12 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
 
 // An integrity record before the part list, when there is one (its footer's signature ends
 // where the list starts), must be whole: its version, its length and CRC-32, and as many parts
-// as the list names. *flags receives the record's flags (0 without a record).
+// as the list names. *flags receives the record's flags (0 without a record), *originalSize its
+// original size (-1 without a record).
 bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
-                            uint32_t* flags) {
+                            uint32_t* flags, int64_t* originalSize) {
   *flags = 0;
+  *originalSize = -1;
   if (listOffset < 2 + pkg::kRecordFooterSize) return true;  // no room for one after "MZ"
   const std::string tail = read(listOffset - pkg::kRecordFooterSize, pkg::kRecordFooterSize);
   if (tail.size() != pkg::kRecordFooterSize) return false;
@@ -41,6 +43,7 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
   const pkg::RecordHeader header =
       pkg::DecodeRecordHeader(reinterpret_cast<const pkg::u8*>(covered.data()));
   *flags = header.flags;
+  *originalSize = static_cast<int64_t>(header.originalSize);
   return header.partCount == static_cast<pkg::u32>(partCount);
 }
 
@@ -54,6 +57,11 @@ bool IsAscii(const std::string& text) {
 
 std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
                                          const std::string& sourceName) {
+  return ReadPackageListing(fileSize, read, sourceName).parts;
+}
+
+TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
+                                   const std::string& sourceName) {
   if (fileSize < 2 + pkg::kTrailerSize || sourceName.empty()) return {};
   if (read(0, 2) != "MZ") return {};
   const std::string tail = read(fileSize - pkg::kTrailerSize, pkg::kTrailerSize);
@@ -78,10 +86,14 @@ std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
   if (count < 1 || count > 0x7FFFFFFF) return {};
   if (list != BuildPartList(listed, static_cast<int>(count))) return {};
   uint32_t flags = 0;
-  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, &flags))
+  TPackageListing listing;
+  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, &flags,
+                              &listing.originalSize))
     return {};
   if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return {};
-  return PartNames(listed, count);
+  listing.parts = PartNames(listed, count);
+  listing.dosDate = trailer.date;
+  return listing;
 }
 
 std::vector<std::string> OwnBatchScriptParts(const std::string& content,

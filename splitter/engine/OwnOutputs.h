@@ -27,6 +27,17 @@ using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
 std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
                                          const std::string& sourceName);
 
+// OwnPackageParts with what the package says of the original: the integrity record's original
+// size (-1 without a record) and the trailer's DOS date. Together they tell a package of this
+// very file from one of another file of the same name.
+struct TPackageListing {
+  std::vector<std::string> parts;  // empty: not recognised (as OwnPackageParts)
+  int64_t originalSize = -1;
+  int32_t dosDate = -1;
+};
+TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
+                                   const std::string& sourceName);
+
 // The part names listed by a batch script with this content when it is exactly the one Velkan
 // writes for a file named sourceName (BuildBatchScript: the re-assembly line of two or more
 // parts, with the names written out or, for a name without an OEM form, through the script's

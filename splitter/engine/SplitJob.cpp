@@ -54,9 +54,11 @@ class PartFile {
     DeleteFileW(WinPath(path_).c_str());
   }
   HANDLE Get() const { return file_.Get(); }
-  // The part is whole: closes it (a late write error is raised, and the part deleted).
+  // The part is whole: flushes it to the disk and closes it (a late write error is raised, and
+  // the part deleted).
   void Finish() {
-    if (!file_.CloseChecked()) RaiseOSError(GetLastError(), "Cannot write file \"" + path_ + "\"");
+    if (!FlushFileBuffers(file_.Get()) || !file_.CloseChecked())
+      RaiseOSError(GetLastError(), "Cannot write file \"" + path_ + "\"");
     finished_ = true;
   }
 
@@ -81,6 +83,13 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
   }
   FileHandle source(sourceHandle);
   int64_t bytesLeft = request.totalSize > 0 ? request.totalSize : 0;
+  // A size other than the one planned means the file changed since it was chosen.
+  if (!ReadFileStamp(source.Get(), result.sourceStamp) ||
+      result.sourceStamp.size != request.totalSize) {
+    Fail(result, SourceChangedText(request.sourcePath), request.sourcePath, ERROR_FILE_INVALID);
+    result.sourceChanged = true;
+    return;
+  }
   if (bytesLeft == 0) return;
   if (PartCount(bytesLeft, request.partSize) > 0x7FFFFFFF) {
     Fail(result, "Too many parts: choose a larger part size", std::string(),
@@ -126,6 +135,25 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
     bytesLeft -= chunk;
     if (progress) progress->PartDone(n + 1, bytesLeft);
   }
+
+  // Written to meanwhile: the parts hold a mix of old and new bytes, or a prefix.
+  TFileStamp after;
+  if (!ReadFileStamp(source.Get(), after) || after != result.sourceStamp) {
+    Fail(result, SourceChangedText(request.sourcePath), request.sourcePath, ERROR_FILE_INVALID);
+    result.sourceChanged = true;
+  }
+}
+
+// Deletes the parts a job that did not finish wrote, recording what went and what stayed.
+void RemoveWrittenParts(const TSplitRequest& request, TSplitResult& result) {
+  const std::string name = ExtractFileName(request.sourcePath);
+  for (size_t n = 0; n < result.parts.size(); ++n) {
+    const std::string path = request.saveFolder + PartName(name, static_cast<int>(n));
+    if (DeleteFileW(WinPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+      result.removed.push_back(path);
+    else
+      result.notRemoved.push_back(path);
+  }
 }
 
 }  // namespace
@@ -141,5 +169,29 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
   } catch (...) {
     Fail(result, "Unknown error", std::string(), 0);
   }
+  if (!result.Done()) RemoveWrittenParts(request_, result);
   return result;
+}
+
+bool ReadFileStamp(HANDLE file, TFileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  stamp.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
+                                    info.nFileSizeLow);
+  stamp.lastWrite = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+bool ReadFileStamp(const std::string& path, TFileStamp& stamp) {
+  FileHandle file(CreateFileW(WinPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  return file.Valid() && ReadFileStamp(file.Get(), stamp);
+}
+
+std::string SourceChangedText(const std::string& sourcePath) {
+  return "The file \"" + sourcePath +
+         "\" changed while it was split (another program wrote to it): its parts would not "
+         "rebuild it. Split it again once nothing is writing to it";
 }

@@ -7,12 +7,19 @@
 // last holds partSize bytes. A reader thread reads the source strictly in sequence into a few
 // 61,440-byte buffers that the calling thread writes out.
 //
+// The source's size and last-write time are read when it is opened and again after the last
+// part: a file that another program wrote meanwhile (a download still running, a document being
+// saved) would give parts of a file that never existed, so the job fails instead. Every part is
+// flushed to the disk before it counts as finished.
+//
 // The job ends in one of three ways, told by its result:
 //  - done: every part written;
-//  - failed (a part cannot be created or written, the source cannot be opened or read): the
-//    job stops there; the finished parts stay, the part being written is deleted;
-//  - cancelled (the flag was set): the job stops before its next buffer; the finished parts
-//    stay, the part being written is deleted (it is incomplete).
+//  - failed (a part cannot be created or written, the source cannot be opened or read, the
+//    source changed): the job stops there;
+//  - cancelled (the flag was set): the job stops before its next buffer.
+// When it is not done, every part it wrote is deleted again (a part replaced an older file of
+// the same name: that file is gone, which the caller's plan has accounted for), so that no set
+// of parts is left that looks whole but is not.
 #pragma once
 
 #include <windows.h>
@@ -37,10 +44,31 @@ struct TPartInfo {
   uint32_t crc = 0;
 };
 
+// A file's size and last-write time (FILETIME as a 64-bit count), as a change detector.
+struct TFileStamp {
+  int64_t size = -1;
+  uint64_t lastWrite = 0;
+  bool operator==(const TFileStamp& o) const { return size == o.size && lastWrite == o.lastWrite; }
+  bool operator!=(const TFileStamp& o) const { return !(*this == o); }
+};
+
+// The stamp of an open file, or of the file at path (opened sharing everything); false when it
+// cannot be read.
+bool ReadFileStamp(HANDLE file, TFileStamp& stamp);
+bool ReadFileStamp(const std::string& path, TFileStamp& stamp);
+
+// The failure text of a source that changed while it was split.
+std::string SourceChangedText(const std::string& sourcePath);
+
 struct TSplitResult {
-  std::vector<TPartInfo> parts;  // the finished parts, in order
+  std::vector<TPartInfo> parts;  // the parts finished, in order (deleted again when not done)
   bool failed = false;
   bool cancelled = false;
+  bool sourceChanged = false;  // failed because the source changed while it was split
+  TFileStamp sourceStamp;      // the source's stamp when the job opened it
+  // When not done: the parts deleted again, and those that could not be (full paths).
+  std::vector<std::string> removed;
+  std::vector<std::string> notRemoved;
   // What failed: e.g. Cannot create file "C:\parts\movie.001". Access denied
   std::string errorText;
   std::string failedPath;  // the part or the source that failed (may be empty)

@@ -359,7 +359,7 @@ bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
     }
     return false;  // cancelled
   }
-  dialog.FileName = Narrow(file.data());
+  dialog.FileName = NarrowName(file.data());  // see NarrowName: such names stay recognisable
   return true;
 }
 

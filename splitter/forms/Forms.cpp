@@ -317,7 +317,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         std::wstring s(len + 1, L'\0');
         len = DragQueryFileW(drop, i, &s[0], len + 1);
         s.resize(len);
-        files.push_back(Narrow(s));
+        files.push_back(NarrowName(s));  // a name without a UTF-8 form stays recognisable
       }
       if (OnDropFiles) OnDropFiles(this, files);
       return 0;

@@ -29,7 +29,7 @@ std::vector<std::string> CommandLineFiles(const wchar_t* commandLine) {
   int count = 0;
   LPWSTR* args = CommandLineToArgvW(commandLine, &count);
   if (!args) return files;
-  for (int i = 1; i < count; ++i) files.push_back(Narrow(FullPath(args[i])));
+  for (int i = 1; i < count; ++i) files.push_back(NarrowName(FullPath(args[i])));
   LocalFree(args);
   return files;
 }

@@ -106,7 +106,9 @@ TForm1::TForm1(const std::string& settingsPath)
 }
 
 TForm1::~TForm1() {
-  // A job still running is stopped while the window it reports to still exists.
+  // A job still running is stopped (and what it wrote removed) while the window it reports to
+  // still exists.
+  quiet_ = true;
   if (job_) CancelJob();
 }
 
@@ -124,6 +126,7 @@ void TForm1::BuildControls() {
   OnPaint = [this](TObject* s) { FormPaint(s); };
   OnKeyUp = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyUp(s, k, sh); };
   OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
   // The Exit button has the focus at start (the window is about to show: not visible yet);
@@ -357,7 +360,7 @@ void TForm1::Button_OpenFileClick(TObject*) {
       settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder()));
   OpenDialog1.Title = " Open file to split...";
   dialogForSavePath_ = false;
-  if (OpenDialog1.Execute()) SetSourceFile(OpenDialog1.FileName);
+  if (OpenDialog1.Execute() && AcceptName(OpenDialog1.FileName)) SetSourceFile(OpenDialog1.FileName);
   if (!Edit_SourceFile.Text().empty())
     settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
 }
@@ -375,7 +378,7 @@ void TForm1::Button_SavePathClick(TObject*) {
   dialogForSavePath_ = true;
   const bool accepted = OpenDialog1.Execute();
   dialogForSavePath_ = false;
-  if (!accepted) return;
+  if (!accepted || !AcceptName(OpenDialog1.FileName)) return;
   saveFolder_ = SaveFolderFromChoice(OpenDialog1.FileName, sourcePath_);
   Edit_SavePath.SetText(saveFolder_ == kSameFolderText ? saveFolder_ : ShortenPath(saveFolder_));
 }
@@ -425,11 +428,18 @@ void TForm1::OpenCommandLineFiles(const std::vector<std::string>& files) {
   TakeFile(files);
 }
 
+bool TForm1::AcceptName(const std::string& path) {
+  if (IsUtf8(path)) return true;
+  ShowMessage(InexactNameMessage(path));
+  return false;
+}
+
 void TForm1::TakeFile(const std::vector<std::string>& files) {
   if (files.size() != 1) {
     ShowMessage("Drop a single file to split, not several !!");
     return;
   }
+  if (!AcceptName(files[0])) return;
   if (DirectoryExists(files[0])) {
     ShowMessage("A folder cannot be split: drop a file !!");
     return;
@@ -538,13 +548,14 @@ void TForm1::Button_VelkanClick(TObject*) {
     return;
   }
   if (!plan.usersFiles.empty() &&
-      MessageDlg(ReplaceQuestion(plan.usersFiles), mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
+      MessageDlg(ReplaceQuestion(plan.usersFiles, plan.otherSets, ExtractFileName(sourcePath_)),
+                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
     return;
   RemoveOldReassemblers(plan.removeFirst);
 
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch};
+  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch, plan.olderSetParts};
   SetJobGuard(true);
   EnterBusyState();
 
@@ -590,12 +601,43 @@ void TForm1::CancelJob() {
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
+namespace {
+
+// Deletes the files at paths that exist; those that cannot be deleted go to notRemoved.
+std::vector<std::string> RemoveFiles(const std::vector<std::string>& paths,
+                                     std::vector<std::string>& notRemoved) {
+  std::vector<std::string> removed;
+  for (const std::string& path : paths) {
+    if (DeleteFileW(WinPath(path).c_str()))
+      removed.push_back(path);
+    else if (GetLastError() != ERROR_FILE_NOT_FOUND)
+      notRemoved.push_back(path);
+  }
+  return removed;
+}
+
+}  // namespace
+
+void TForm1::EndUnfinishedSplit(const std::string& failure,
+                                const std::vector<std::string>& writtenByJob,
+                                const std::vector<std::string>& parts) {
+  TSplitCleanup cleanup;
+  cleanup.written = writtenByJob;
+  const std::vector<std::string> removed = RemoveFiles(parts, cleanup.notRemoved);
+  cleanup.written.insert(cleanup.written.end(), removed.begin(), removed.end());
+  // The older set's re-assembler is gone and the parts it listed no longer fit together (this
+  // split replaced some): what is left of it goes too. The source is never among them.
+  cleanup.olderSet = RemoveFiles(jobInputs_.olderSetParts, cleanup.notRemoved);
+  LeaveBusyState();
+  if (!quiet_) ShowMessage(SplitEndedMessage(failure, cleanup));
+  SetClientHeight(S(kClientHeight));
+  Repaint();
+}
+
 void TForm1::JobDone(TThread* thread) {
   auto* job = static_cast<TSplitThread*>(thread);
   job_ = nullptr;
   const TSplitResult& result = job->Result();
-  // Cancelled only when the window closes: nothing more to show or write.
-  if (result.cancelled) return;
   std::string failure;
   if (result.failed) {
     failure = result.errorText;
@@ -608,16 +650,24 @@ void TForm1::JobDone(TThread* thread) {
       failure = "Unknown error";
     }
   }
-
-  if (!failure.empty()) {
-    // No re-assembler for parts that are not all there.
-    LeaveBusyState();
-    ShowMessage(SplitFailedMessage(failure, result.PartCount(),
-                                   PartCount(jobInputs_.totalBytes, jobInputs_.partBytes)));
-    SetClientHeight(S(kClientHeight));
-    Repaint();
+  // The job removed the parts it wrote when it did not finish.
+  if (result.cancelled || !failure.empty()) {
+    EndUnfinishedSplit(result.cancelled ? std::string() : failure, result.removed, {});
     return;
   }
+
+  const TSplitTargets targets =
+      SplitTargets(jobInputs_.sourcePath, jobInputs_.saveFolder, result.PartCount(), jobInputs_.batch);
+  // Changed between the job's last look and now: the re-assembler would certify other bytes.
+  TFileStamp now;
+  if (!ReadFileStamp(jobInputs_.sourcePath, now) || now != result.sourceStamp) {
+    EndUnfinishedSplit(SourceChangedText(jobInputs_.sourcePath), {}, targets.parts);
+    return;
+  }
+
+  // A split into fewer parts than the older set: its surplus parts go.
+  std::vector<std::string> notRemoved;
+  RemoveFiles(NotAmong(jobInputs_.olderSetParts, targets.parts), notRemoved);
 
   // The re-assembler lists the parts the job wrote, with their sizes and CRC-32s.
   const int partCount = result.PartCount();
@@ -630,15 +680,15 @@ void TForm1::JobDone(TThread* thread) {
     else
       WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
                          LoadJoinerStub(), &checks);
-  } catch (...) {
-    // The window never stays disabled: leave the busy state, then show the error.
-    LeaveBusyState();
-    SetClientHeight(S(kClientHeight));
-    Repaint();
-    ShowException(std::current_exception());
+  } catch (const std::exception& e) {
+    // Parts without a re-assembler: removed, as after any failure.
+    EndUnfinishedSplit(e.what(), {}, targets.parts);
     return;
   }
   LeaveBusyState();
+  if (!notRemoved.empty())
+    ShowMessage("These parts of the older set of this file could not be removed (another program "
+                "may hold them): " + NameList(notRemoved) + " !!");
   ShowMessage(kMsgDone);
   SetClientHeight(S(kClientHeight));
   Repaint();
@@ -653,9 +703,21 @@ void TForm1::Button_AboutClick(TObject*) {
   if (AboutBox) AboutBox->ShowAt(Left(), Top());
 }
 
+void TForm1::FormCloseQuery(TObject*, bool& canClose) {
+  if (!job_) return;
+  if (MessageDlg("A file is being split. Stop the split and close Velkan ? What the split has "
+                 "written will be removed.",
+                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+    canClose = false;
+    return;
+  }
+  // The job may have ended while the question was shown.
+  if (job_) CancelJob();
+}
+
 void TForm1::FormClose(TObject*, TCloseAction&) {
-  // Closed during a split: the job stops, the part being written is deleted, the finished parts
-  // stay and no re-assembler is written.
+  // Closed during a split without the question (the window is going anyway): the job stops and
+  // what it wrote is removed; no re-assembler is written.
   if (job_) CancelJob();
   if (!settings_) return;
   WriteSettingsAtClose();

@@ -136,6 +136,8 @@ class TForm1 : public TForm {
   void menu2_230MbClick(TObject* sender);
   void menu2_customClick(TObject* sender);
   void OpenDialog1Show(TOpenDialog* sender, HWND dialog);
+  // Closing during a split (Exit, the close glyph, Alt+F4) asks whether to stop it first.
+  void FormCloseQuery(TObject* sender, bool& canClose);
   void FormClose(TObject* sender, TCloseAction& action);
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);  // Escape closes a panel
   void FormDropFiles(TObject* sender, const std::vector<std::string>& files);
@@ -216,6 +218,14 @@ class TForm1 : public TForm {
   void CancelJob();
   void JobProgress(TSplitThread* job);
   void JobDone(TThread* job);
+  // A split that did not finish (failure empty: stopped by the user): removes what is left of
+  // it and of the older set it had begun to replace, leaves the busy state and says what was
+  // removed. writtenByJob: the parts the job removed itself; parts: those still to remove.
+  void EndUnfinishedSplit(const std::string& failure, const std::vector<std::string>& writtenByJob,
+                          const std::vector<std::string>& parts);
+  // A name that cannot be carried exactly (not UTF-8: an unpaired surrogate) is refused with a
+  // message; true when the path can be used.
+  bool AcceptName(const std::string& path);
 
   void WriteSettingsAtClose();
   LRESULT PlaceDialog(HWND dialog);
@@ -236,7 +246,10 @@ class TForm1 : public TForm {
     int64_t totalBytes = 0;
     int64_t partBytes = 0;
     bool batch = false;
+    // Parts of the older set of this file whose re-assembler was removed (see TSplitPlan).
+    std::vector<std::string> olderSetParts;
   } jobInputs_;
+  bool quiet_ = false;  // the window is going: a stopped job's message is not shown
 
   RECT frame_ = {};
   RECT strip_ = {};

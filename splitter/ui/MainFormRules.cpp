@@ -1,6 +1,7 @@
 #include "splitter/ui/MainFormRules.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
@@ -22,6 +23,81 @@ const char kMsgBatchOverSource[] =
 
 // Names shown in the question before "and N more".
 const size_t kQuestionNames = 5;
+// The longest path the wide file functions take in the \\?\ form, with room for that prefix.
+const int64_t kMaxPathUnits = 32767 - 8;
+
+// 1234567 -> "1,234,567".
+std::string GroupedNumber(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string NameList(const std::vector<std::string>& paths) {
+  std::string text;
+  const size_t shown = paths.size() < kQuestionNames ? paths.size() : kQuestionNames;
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += ", ";
+    text += ExtractFileName(paths[i]);
+  }
+  if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " more";
+  return text;
+}
+
+namespace {
+
+// Length in UTF-16 units of UTF-8 text: one per character, two beyond U+FFFF.
+int64_t Utf16Units(const std::string& utf8) {
+  int64_t units = 0;
+  for (char ch : utf8) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
+
+// Whether Windows takes name as a device rather than a file: CON, PRN, AUX, NUL, COM1-9 and
+// LPT1-9, whatever follows a first "." (con.000 is the console), trailing spaces ignored.
+bool IsReservedDeviceName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+// Why the file system cannot take the file at path (its name as given), or empty.
+std::string NameRefusal(const std::string& path, int maxNameLength) {
+  const std::string name = ExtractFileName(path);
+  const std::string shown = "\"" + ShortenPath(name) + "\"";
+  const int64_t units = Utf16Units(name);
+  if (units > maxNameLength)
+    return "The name " + shown + " is too long for the file system (" + std::to_string(units) +
+           " characters, at most " + std::to_string(maxNameLength) +
+           "): rename the file to split to a shorter name !!";
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string("<>:\"/\\|?*").find(c) != std::string::npos)
+      return "The name " + shown +
+             " holds characters that file names cannot hold: rename the file to split !!";
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    return "The name " + shown +
+           " ends in a full stop or a space, which Windows drops from file names: rename the "
+           "file to split !!";
+  if (IsReservedDeviceName(name))
+    return "The name " + shown +
+           " is reserved by Windows for a device and cannot be a file: rename the file to "
+           "split !!";
+  if (Utf16Units(path) > kMaxPathUnits)
+    return "The path of " + shown + " is too long for Windows (" +
+           std::to_string(Utf16Units(path)) + " characters): save the parts to a shorter "
+           "folder !!";
+  return std::string();
+}
 
 }  // namespace
 
@@ -45,11 +121,44 @@ std::string SaveFolderFromChoice(const std::string& returnedName, const std::str
   return IncludeTrailingDelimiter(chosen);
 }
 
-std::string SplitFailedMessage(const std::string& failure, int partsWritten, int64_t partsPlanned) {
-  std::string text = "The split failed: " + failure;
-  if (!text.empty() && text.back() != '.') text += '.';
-  return text + "\rParts written: " + std::to_string(partsWritten) + " of " +
-         std::to_string(partsPlanned) + ", no re-assembler !!";
+std::string SplitEndedMessage(const std::string& failure, const TSplitCleanup& cleanup) {
+  std::string text = failure.empty() ? "The split was stopped." : "The split failed: " + failure;
+  if (text.back() != '.') text += '.';
+  auto count = [](size_t n, const char* one, const char* many) {
+    return n == 1 ? std::string(one) : std::to_string(n) + " " + many;
+  };
+  std::vector<std::string> removed;
+  if (!cleanup.written.empty())
+    removed.push_back(count(cleanup.written.size(), "the part it had written",
+                            "parts it had written") +
+                      " (" + NameList(cleanup.written) + ")");
+  if (!cleanup.olderSet.empty())
+    removed.push_back(count(cleanup.olderSet.size(), "a part", "parts") +
+                      " left of the older set of this file (" + NameList(cleanup.olderSet) + ")");
+  if (removed.empty())
+    text += "\rNo part had been written.";
+  else
+    text += "\rRemoved: " + removed[0] + (removed.size() > 1 ? " and " + removed[1] : "") + ".";
+  if (!cleanup.notRemoved.empty())
+    text += "\rCould not remove (another program may hold them): " +
+            NameList(cleanup.notRemoved) + ".";
+  return text + " No re-assembler was written !!";
+}
+
+std::string InexactNameMessage(const std::string& path) {
+  return "The name \"" + ExtractFileName(path) +
+         "\" holds a character that is not valid Unicode (a lone half of a UTF-16 surrogate "
+         "pair), so it cannot be taken exactly: rename the file or folder !!";
+}
+
+std::string DosDateText(int32_t dosDate) {
+  if (dosDate == -1) return std::string();
+  const uint32_t v = static_cast<uint32_t>(dosDate);
+  const unsigned date = v >> 16, time = v & 0xFFFF;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", 1980 + (date >> 9),
+                (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
+  return text;
 }
 
 int ProgressPosition(int64_t totalBytes, int64_t bytesLeft) {
@@ -129,23 +238,51 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
     return plan;
   }
 
+  // Every name the split writes, before anything is written: one the file system cannot take
+  // would otherwise be found after the parts before it (and the user's files) were replaced.
+  std::vector<const std::string*> written;
+  for (const std::string& part : t.parts) written.push_back(&part);
+  written.push_back(&t.reassembler);
+  const int maxName = probe.MaxNameLength(saveFolder);
+  for (const std::string* path : written) {
+    plan.refusal = NameRefusal(*path, maxName);
+    if (!plan.refusal.empty()) return plan;
+  }
+  for (const std::string* path : written) {
+    if (!probe.DirectoryExists(*path)) continue;
+    plan.refusal = "A folder named \"" + ShortenPath(ExtractFileName(*path)) +
+                   "\" is in the save folder, where the split must write a file of that name: "
+                   "rename or move it, or save the parts to another folder !!";
+    return plan;
+  }
+
   // Re-assemblers: an earlier split's of this file go (with the parts they list counted as
   // Velkan's); the chosen method's name held by anything else is the user's file; the other
   // method's, when not recognised, is left alone. The source is never removed.
-  const std::string sourceName = ExtractFileName(sourcePath);
   std::vector<std::string> ownParts;
   bool chosenIsUsers = false;
   for (const std::string* re : {&t.reassembler, &t.otherReassembler}) {
     if (!probe.FileExists(*re) || probe.SameFile(*re, sourcePath)) continue;
     const bool script = *re == BatchScriptPath(sourcePath, saveFolder);
-    const std::vector<std::string> listed = script ? probe.OwnBatchScriptParts(*re, sourceName)
-                                                   : probe.OwnPackageParts(*re, sourceName);
-    if (!listed.empty()) {
+    const TEarlierOutput earlier = script ? probe.EarlierBatchScript(*re, sourcePath)
+                                          : probe.EarlierPackage(*re, sourcePath);
+    if (!earlier.parts.empty() && earlier.ofThisFile) {
       plan.removeFirst.push_back(*re);
-      ownParts.insert(ownParts.end(), listed.begin(), listed.end());
-    } else if (re == &t.reassembler) {
-      chosenIsUsers = true;
+      ownParts.insert(ownParts.end(), earlier.parts.begin(), earlier.parts.end());
+      continue;
     }
+    if (re == &t.reassembler) chosenIsUsers = true;
+    // Another file's set: told in the question when the split replaces any of its files.
+    bool touched = re == &t.reassembler;
+    for (const std::string& name : earlier.parts)
+      for (size_t i = 0; i < t.parts.size() && !touched; ++i)
+        touched = SameNameAscii(name, ExtractFileName(t.parts[i])) && probe.FileExists(t.parts[i]);
+    if (!earlier.parts.empty() && touched) plan.otherSets.push_back(earlier);
+  }
+  for (const std::string& name : ownParts) {
+    const std::string path = saveFolder + name;
+    if (probe.FileExists(path) && !probe.SameFile(path, sourcePath))
+      plan.olderSetParts.push_back(path);
   }
 
   auto listedByOwn = [&ownParts](const std::string& path) {
@@ -160,19 +297,37 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
   return plan;
 }
 
-std::string ReplaceQuestion(const std::vector<std::string>& paths) {
+std::string ReplaceQuestion(const std::vector<std::string>& paths,
+                            const std::vector<TEarlierOutput>& otherSets,
+                            const std::string& sourceName) {
   if (paths.empty()) return std::string();
   const bool one = paths.size() == 1;
   std::string text = one ? "This file is already in the save folder and will be replaced: "
                          : "These files are already in the save folder and will be replaced: ";
-  const size_t shown = paths.size() < kQuestionNames ? paths.size() : kQuestionNames;
-  for (size_t i = 0; i < shown; ++i) {
-    if (i > 0) text += ", ";
-    text += ExtractFileName(paths[i]);
+  text += NameList(paths) + ".";
+  for (const TEarlierOutput& set : otherSets) {
+    std::vector<std::string> facts;
+    if (set.originalSize >= 0) facts.push_back(GroupedNumber(set.originalSize) + " bytes");
+    if (set.dosDate != -1) facts.push_back("dated " + DosDateText(set.dosDate));
+    text += " Among them is the split of another file named " + sourceName;
+    if (!facts.empty())
+      text += " (" + facts[0] + (facts.size() > 1 ? ", " + facts[1] : "") + ")";
+    text += ", not of this one.";
   }
-  if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " more";
-  text += one ? ". Replace it ?" : ". Replace them ?";
+  text += one ? " Replace it ?" : " Replace them ?";
   return text;
+}
+
+std::vector<std::string> NotAmong(const std::vector<std::string>& older,
+                                  const std::vector<std::string>& kept) {
+  std::vector<std::string> out;
+  for (const std::string& path : older) {
+    bool found = false;
+    for (const std::string& k : kept)
+      if (SameNameAscii(ExtractFileName(path), ExtractFileName(k))) found = true;
+    if (!found) out.push_back(path);
+  }
+  return out;
 }
 
 std::string NormalizeSaveFolder(const std::string& folder) {

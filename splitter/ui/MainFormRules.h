@@ -22,9 +22,30 @@ std::string SaveFolderFromChoice(const std::string& returnedName, const std::str
 // The folder as the split uses it: ends in "\" (appended when missing; empty stays empty).
 std::string IncludeTrailingDelimiter(const std::string& folder);
 
-// The message after a failed split: what failed, and how many of the planned parts were written
-// (they stay; no re-assembler is written for them).
-std::string SplitFailedMessage(const std::string& failure, int partsWritten, int64_t partsPlanned);
+// What a split that did not finish (it failed, was stopped, or its source changed) removed
+// again, and what it could not remove; full paths.
+struct TSplitCleanup {
+  std::vector<std::string> written;    // this split's parts
+  std::vector<std::string> olderSet;   // parts left of the older set of this file it replaced
+  std::vector<std::string> notRemoved;
+};
+
+// The message after a split that did not finish: what happened (the failure's text, or empty
+// when the user stopped it), then what was removed, naming the first files of each kind:
+//   The split failed: Cannot create file "C:\d\a.001". Access denied.
+//   Removed: the part it had written (a.000) and 2 parts left of the older set of this file
+//   (a.002, a.003). No re-assembler was written !!
+std::string SplitEndedMessage(const std::string& failure, const TSplitCleanup& cleanup);
+
+// Bare names of paths: the first five, then "and N more".
+std::string NameList(const std::vector<std::string>& paths);
+
+// The message refusing a path whose name cannot be taken exactly (it is not UTF-8: it came from
+// a UTF-16 name holding an unpaired surrogate). Its characters that have no form show as U+FFFD.
+std::string InexactNameMessage(const std::string& path);
+
+// A DOS date and time (date in the high 16 bits) as "2025-03-01 14:22"; empty for -1.
+std::string DosDateText(int32_t dosDate);
 
 // Progress bar position 0..100 after a part: the whole percent of the bytes written so far.
 int ProgressPosition(int64_t totalBytes, int64_t bytesLeft);
@@ -41,6 +62,20 @@ bool CustomSizeKeyPasses(wchar_t key);
 
 // ---- The split: its checks and what it will touch ----
 
+// An existing re-assembler as an earlier split's output.
+struct TEarlierOutput {
+  // The part names (bare) it lists when Velkan wrote it for a file of the source's name; empty
+  // when it is anything else (the user's file).
+  std::vector<std::string> parts;
+  // Written for this very file: a package whose integrity record names the source's size and
+  // last-write time; a script whose parts add up to the source's size and are not older than it.
+  // Otherwise the set is of another file of the same name (an earlier version, say): the user's.
+  bool ofThisFile = false;
+  // What the set is of, for the question: the original's size and DOS date (-1: unknown).
+  int64_t originalSize = -1;
+  int32_t dosDate = -1;
+};
+
 // File-system questions that the split's checks and plan ask. The window answers them through
 // the system (MainFormSystem.h); tests answer them from a table.
 class ISplitProbe {
@@ -55,12 +90,13 @@ class ISplitProbe {
   // Whether the batch line for fileName in partCount parts can be written; when not, warning
   // holds the text to show.
   virtual bool BatchLineFits(const std::string& fileName, int partCount, std::string& warning) = 0;
-  // The part names (bare) listed by the joiner package or batch script at path when Velkan
-  // wrote it for a file named sourceName; empty when it is anything else.
-  virtual std::vector<std::string> OwnPackageParts(const std::string& path,
-                                                   const std::string& sourceName) = 0;
-  virtual std::vector<std::string> OwnBatchScriptParts(const std::string& path,
-                                                       const std::string& sourceName) = 0;
+  // What the joiner package or batch script at path is: an earlier output of Velkan for a
+  // file of the source's name (its parts listed), and whether for this very file.
+  virtual TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) = 0;
+  virtual TEarlierOutput EarlierBatchScript(const std::string& path,
+                                            const std::string& sourcePath) = 0;
+  // The longest file name (in UTF-16 units) the file system of folder takes.
+  virtual int MaxNameLength(const std::string& folder) = 0;
 };
 
 // What "Split file ..." starts from.
@@ -109,21 +145,39 @@ struct TSplitPlan {
   // Re-assemblers that an earlier split of this file wrote: removed before the job, so that none
   // is left beside parts it does not describe.
   std::vector<std::string> removeFirst;
+  // The parts those re-assemblers list that exist (never the source): once their re-assembler
+  // is gone they are Velkan's to remove, those the new set does not overwrite after a split
+  // into fewer parts, all that are left after a split that does not finish.
+  std::vector<std::string> olderSetParts;
+  // Sets of another file of the source's name whose files the split would replace: what they
+  // are of, for the question.
+  std::vector<TEarlierOutput> otherSets;
   // Existing files under the split's names that Velkan did not write for this file: replaced
   // only after the user says yes. Parts first, in order, then the re-assembler.
   std::vector<std::string> usersFiles;
 };
 
-// Plans a split of sourcePath into partCount parts in saveFolder (ending in "\"). Files listed
-// by a recognised earlier re-assembler of this file are replaced silently; another method's
-// re-assembler that is not recognised is left alone; the source itself is never touched.
+// Plans a split of sourcePath into partCount parts in saveFolder (ending in "\"). Every name
+// the split writes is checked first: a name the file system cannot take (too long, reserved for
+// a device, characters it refuses) or held by a folder refuses the split, naming the file and
+// the reason. Files listed by a recognised earlier re-assembler of this file are replaced
+// silently; another method's re-assembler that is not recognised is left alone; the source
+// itself is never touched.
 TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
                      bool batch, ISplitProbe& probe);
 
 // The question before replacing the user's files, naming the first five (bare names) and how
-// many more:
+// many more, and what a set of another file of the same name among them is of:
 //   These files are already in the save folder and will be replaced: a.001, a.002. Replace them ?
-std::string ReplaceQuestion(const std::vector<std::string>& paths);
+//   ... a.000, a.001, a_.exe. Among them is the split of another file named a.avi (1,234 bytes,
+//   dated 2025-03-01 14:22), not of this one. Replace them ?
+std::string ReplaceQuestion(const std::vector<std::string>& paths,
+                            const std::vector<TEarlierOutput>& otherSets = {},
+                            const std::string& sourceName = std::string());
+
+// Paths among `older` whose names (ASCII case aside) are not among `kept`.
+std::vector<std::string> NotAmong(const std::vector<std::string>& older,
+                                  const std::vector<std::string>& kept);
 
 // A folder as it enters from the settings file, the folder chooser or a drop: the same-folder
 // text and an empty value stay as they are, any other folder ends in "\".

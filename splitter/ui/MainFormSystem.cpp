@@ -60,23 +60,65 @@ bool TSystemSplitProbe::BatchLineFits(const std::string& fileName, int partCount
   return CheckBatchLineLength(fileName, partCount, &warning);
 }
 
-std::vector<std::string> TSystemSplitProbe::OwnPackageParts(const std::string& path,
-                                                            const std::string& sourceName) {
+TEarlierOutput TSystemSplitProbe::EarlierPackage(const std::string& path,
+                                                 const std::string& sourcePath) {
   FileHandle file(OpenToRecognise(path));
   if (!file.Valid()) return {};
   const HANDLE h = file.Get();
-  return ::OwnPackageParts(
+  const TPackageListing listing = ReadPackageListing(
       SizeOf(h), [h](uint64_t offset, uint32_t length) { return ReadAt(h, offset, length); },
-      sourceName);
+      ExtractFileName(sourcePath));
+  TEarlierOutput earlier;
+  earlier.parts = listing.parts;
+  earlier.originalSize = listing.originalSize;
+  earlier.dosDate = listing.dosDate;
+  // This file's split names its size and last-write time (DOS form, as the package stores it).
+  earlier.ofThisFile = listing.originalSize >= 0 && listing.originalSize == FileSizeOf(sourcePath) &&
+                       listing.dosDate != -1 && listing.dosDate == engine::ReadDosDateTime(sourcePath);
+  return earlier;
 }
 
-std::vector<std::string> TSystemSplitProbe::OwnBatchScriptParts(const std::string& path,
-                                                                const std::string& sourceName) {
+TEarlierOutput TSystemSplitProbe::EarlierBatchScript(const std::string& path,
+                                                     const std::string& sourcePath) {
   FileHandle file(OpenToRecognise(path));
   if (!file.Valid()) return {};
   const uint64_t size = SizeOf(file.Get());
   if (size > kOwnScriptMaxBytes) return {};
-  return ::OwnBatchScriptParts(
-      ReadAt(file.Get(), 0, static_cast<uint32_t>(size)), sourceName,
+  TEarlierOutput earlier;
+  earlier.parts = ::OwnBatchScriptParts(
+      ReadAt(file.Get(), 0, static_cast<uint32_t>(size)), ExtractFileName(sourcePath),
       [](const std::string& line, std::string& bytes) { return ToOemCodePage(line, bytes); });
+  if (earlier.parts.empty()) return earlier;
+  // A script records neither size nor time: its parts must add up to the file's size, and the
+  // script must not be older than the file's last write (an edit since makes another file).
+  int64_t total = 0;
+  for (const std::string& name : earlier.parts) {
+    const int64_t part = FileSizeOf(ExtractFilePath(path) + name);
+    if (part < 0 || total < 0) {
+      total = -1;
+      continue;
+    }
+    total += part;
+  }
+  FILETIME scriptWritten;
+  const bool scriptTime = GetFileTime(file.Get(), nullptr, nullptr, &scriptWritten) != 0;
+  earlier.originalSize = total;
+  earlier.dosDate = engine::ReadDosDateTime(path);
+  WIN32_FILE_ATTRIBUTE_DATA source;
+  earlier.ofThisFile =
+      scriptTime && total >= 0 && total == FileSizeOf(sourcePath) &&
+      GetFileAttributesExW(WinPath(sourcePath).c_str(), GetFileExInfoStandard, &source) &&
+      CompareFileTime(&scriptWritten, &source.ftLastWriteTime) >= 0;
+  return earlier;
+}
+
+int TSystemSplitProbe::MaxNameLength(const std::string& folder) {
+  // The volume's root: GetVolumePathNameW finds it for any path on it.
+  std::vector<wchar_t> root(Widen(folder).size() + MAX_PATH);
+  DWORD maxComponent = 0;
+  if (GetVolumePathNameW(WinPath(folder).c_str(), root.data(), static_cast<DWORD>(root.size())) &&
+      GetVolumeInformationW(root.data(), nullptr, 0, nullptr, &maxComponent, nullptr, nullptr, 0) &&
+      maxComponent > 0)
+    return static_cast<int>(maxComponent);
+  return 255;  // what NTFS, FAT32 (long names) and exFAT take
 }

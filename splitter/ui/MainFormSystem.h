@@ -19,8 +19,8 @@ class TSystemSplitProbe : public ISplitProbe {
   bool FileExists(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
   bool BatchLineFits(const std::string& fileName, int partCount, std::string& warning) override;
-  std::vector<std::string> OwnPackageParts(const std::string& path,
-                                           const std::string& sourceName) override;
-  std::vector<std::string> OwnBatchScriptParts(const std::string& path,
-                                               const std::string& sourceName) override;
+  TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) override;
+  TEarlierOutput EarlierBatchScript(const std::string& path,
+                                    const std::string& sourcePath) override;
+  int MaxNameLength(const std::string& folder) override;
 };

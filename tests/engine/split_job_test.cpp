@@ -24,8 +24,11 @@ struct Outcome {
   std::string errorText;
   std::string failedPath;
   DWORD errorCode = 0;
+  bool sourceChanged = false;
   int64_t bytesLeftAtEnd = -1;
   std::vector<int64_t> partSizes;  // the result's per-part list
+  std::vector<std::string> removed;
+  std::vector<std::string> notRemoved;
 };
 
 // Records every report; sets cancel once `cancelAfterParts` parts are done (-1: never).
@@ -59,6 +62,9 @@ Outcome RunSplit(const std::string& source, const std::string& folder, int64_t p
   o.errorText = r.errorText;
   o.failedPath = r.failedPath;
   o.errorCode = r.errorCode;
+  o.sourceChanged = r.sourceChanged;
+  o.removed = r.removed;
+  o.notRemoved = r.notRemoved;
   o.bytesLeftAtEnd = total;
   for (const TPartInfo& part : r.parts) {
     o.partSizes.push_back(part.size);
@@ -205,7 +211,8 @@ TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
   EXPECT_EQ(dir / "movie.001", o.failedPath);
   EXPECT_NE(std::string::npos, o.errorText.find("movie.001")) << o.errorText;
   EXPECT_NE(0u, o.errorCode);
-  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000")) << "an earlier part was lost";
+  EXPECT_FALSE(Exists(dir / "movie.000")) << "a part of an unfinished set was left";
+  EXPECT_EQ((std::vector<std::string>{dir / "movie.000"}), o.removed);
   EXPECT_TRUE(IsFolder(dir / "movie.001")) << "the folder in the part's place was touched";
   EXPECT_FALSE(Exists(dir / "movie.002")) << "the job went on after the failure";
   EXPECT_EQ((std::vector<int64_t>{1500}), o.progress);
@@ -220,8 +227,10 @@ TEST(SplitJob, FailureWhileTheReaderIsAheadStopsBothThreads) {
   Outcome o = RunSplit(src, dir.Path(), 1024 * 1024, (int64_t)data.size());
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "big.002", o.failedPath);
-  EXPECT_EQ(data.substr(1024 * 1024, 1024 * 1024), ReadBytes(dir / "big.001"));
+  EXPECT_FALSE(Exists(dir / "big.000"));
+  EXPECT_FALSE(Exists(dir / "big.001"));
   EXPECT_FALSE(Exists(dir / "big.003"));
+  EXPECT_EQ(2u, o.removed.size());
 }
 
 TEST(SplitJob, MissingSourceIsReportedWithItsPath) {
@@ -234,20 +243,112 @@ TEST(SplitJob, MissingSourceIsReportedWithItsPath) {
   EXPECT_TRUE(o.progress.empty());
 }
 
-TEST(SplitJob, SourceShorterThanTheTotalIsAReadFailureOfTheSource) {
-  TempDir dir;
-  const std::string data = RandomBytes(2500, 16);
-  std::string src = Source(dir, "movie.avi", data);
-  Outcome o = RunSplit(src, dir.Path(), 1000, 2600);
-  EXPECT_TRUE(o.failed);
-  EXPECT_EQ(src, o.failedPath);
-  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
-  // The last part could not be read whole: it is not left looking like a whole part.
-  EXPECT_FALSE(Exists(dir / "movie.002"));
-  EXPECT_EQ((std::vector<int64_t>{1600, 600}), o.progress);
+TEST(SplitJob, SourceOfAnotherSizeThanPlannedHasChangedAndNothingIsWritten) {
+  // The window planned the parts from the size it read at the click; a file that has grown or
+  // shrunk since is not the one planned.
+  for (int64_t planned : {2400, 2600}) {
+    TempDir dir;
+    const std::string data = RandomBytes(2500, 16);
+    std::string src = Source(dir, "movie.avi", data);
+    Outcome o = RunSplit(src, dir.Path(), 1000, planned);
+    EXPECT_TRUE(o.failed) << planned;
+    EXPECT_TRUE(o.sourceChanged) << planned;
+    EXPECT_EQ(src, o.failedPath);
+    EXPECT_NE(std::string::npos, o.errorText.find("changed while it was split")) << o.errorText;
+    EXPECT_FALSE(Exists(dir / "movie.000"));
+    EXPECT_TRUE(o.progress.empty());
+    EXPECT_EQ(data, ReadBytes(src));
+  }
 }
 
-TEST(SplitJob, FullDiskDuringAPartStopsThereKeepsEarlierPartsAndDeletesThatOne) {
+// Write seam that, at the job's `at`-th write, changes the source as another program would:
+// appends to it, or rewrites a byte in place (the same size, a new last-write time).
+enum class Change { kAppend, kRewriteInPlace };
+std::atomic<int> g_writesUntilChange{0};
+std::string g_changedSource;
+Change g_change = Change::kAppend;
+
+BOOL WINAPI ChangingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if (--g_writesUntilChange == 0) {
+    HANDLE other = CreateFileW(WinPath(g_changedSource).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    if (other != INVALID_HANDLE_VALUE) {
+      DWORD wrote = 0;
+      if (g_change == Change::kAppend) SetFilePointer(other, 0, nullptr, FILE_END);
+      WriteFile(other, "new bytes", 9, &wrote, nullptr);
+      if (g_change == Change::kRewriteInPlace) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        SetFileTime(other, nullptr, nullptr, &now);
+      }
+      CloseHandle(other);
+    }
+  }
+  return WriteFile(h, p, n, done, o);
+}
+
+TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
+  const struct {
+    const char* what;
+    Change change;
+    int atWrite;
+  } cases[] = {
+      {"appended to during part 0", Change::kAppend, 2},
+      {"appended to during the last part", Change::kAppend, 10},
+      {"rewritten in place (same size)", Change::kRewriteInPlace, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string data = RandomBytes(3 * 200000, 28);  // 10 writes of at most 61,440 bytes
+    std::string src = Source(dir, "download.bin", data);
+    // An old time stamp, so that any write gives it a new one on every file system.
+    FILETIME old = {0x2A3B4C5D, 0x01D00000};
+    {
+      HANDLE f = CreateFileW(WinPath(src).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, f);
+      SetFileTime(f, nullptr, nullptr, &old);
+      CloseHandle(f);
+    }
+    g_changedSource = src;
+    g_change = c.change;
+    g_writesUntilChange = c.atWrite;
+    engine::SetWriteFileSeam(ChangingWrite);
+    Outcome o = RunSplit(src, dir.Path(), 200000, (int64_t)data.size());
+    engine::SetWriteFileSeam(nullptr);
+    EXPECT_TRUE(o.failed);
+    EXPECT_TRUE(o.sourceChanged);
+    EXPECT_EQ(src, o.failedPath);
+    EXPECT_NE(std::string::npos, o.errorText.find("changed while it was split")) << o.errorText;
+    EXPECT_NE(std::string::npos, o.errorText.find("download.bin")) << o.errorText;
+    for (const char* part : {"download.000", "download.001", "download.002"})
+      EXPECT_FALSE(Exists(dir / part)) << part << " was left";
+    EXPECT_EQ(3u, o.removed.size()) << "every part written is removed";
+    EXPECT_TRUE(o.notRemoved.empty());
+  }
+}
+
+TEST(SplitJob, SourceReadButNotWrittenByOthersIsSplit) {
+  // Only a change of size or time counts: a reader beside the job changes nothing.
+  TempDir dir;
+  const std::string data = RandomBytes(2500, 29);
+  std::string src = Source(dir, "movie.avi", data);
+  HANDLE reader = CreateFileW(WinPath(src).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+  char buffer[100];
+  DWORD got = 0;
+  ReadFile(reader, buffer, sizeof buffer, &got, nullptr);
+  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
+  CloseHandle(reader);
+  EXPECT_FALSE(o.failed) << o.errorText;
+  EXPECT_FALSE(o.sourceChanged);
+  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
+}
+
+TEST(SplitJob, FullDiskDuringAPartStopsThereAndRemovesEveryPartWritten) {
   TempDir dir;
   const std::string data = RandomBytes(300000, 17);
   std::string src = Source(dir, "movie.avi", data);
@@ -259,9 +360,10 @@ TEST(SplitJob, FullDiskDuringAPartStopsThereKeepsEarlierPartsAndDeletesThatOne) 
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "movie.002", o.failedPath);
   EXPECT_EQ((DWORD)ERROR_DISK_FULL, o.errorCode);
-  EXPECT_EQ(data.substr(0, 100000), ReadBytes(dir / "movie.000"));
-  EXPECT_EQ(data.substr(100000, 100000), ReadBytes(dir / "movie.001"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.001"));
   EXPECT_FALSE(Exists(dir / "movie.002")) << "the incomplete part was left";
+  EXPECT_EQ((std::vector<std::string>{dir / "movie.000", dir / "movie.001"}), o.removed);
   EXPECT_EQ(2u, o.progress.size());
   EXPECT_EQ((std::vector<int64_t>{100000, 100000}), o.partSizes);
 }
@@ -308,7 +410,7 @@ TEST(SplitJob, AnOlderPartInUseIsNeitherReplacedNorDeleted) {
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "movie.001", o.failedPath);
   EXPECT_EQ(other, ReadBytes(dir / "movie.001"));
-  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
 }
 
 // ---- Cancellation ----
@@ -323,7 +425,7 @@ BOOL WINAPI CancellingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLA
   return WriteFile(h, p, n, done, o);
 }
 
-TEST(SplitJob, CancelledMidPartDeletesThatPartAndKeepsTheFinishedOnes) {
+TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
   TempDir dir;
   const std::string data = RandomBytes(1000000, 20);
   std::string src = Source(dir, "movie.avi", data);
@@ -335,9 +437,10 @@ TEST(SplitJob, CancelledMidPartDeletesThatPartAndKeepsTheFinishedOnes) {
   engine::SetWriteFileSeam(nullptr);
   EXPECT_TRUE(o.cancelled);
   EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_EQ(data.substr(0, 300000), ReadBytes(dir / "movie.000"));
-  EXPECT_EQ(data.substr(300000, 300000), ReadBytes(dir / "movie.001"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.001"));
   EXPECT_FALSE(Exists(dir / "movie.002")) << "the unfinished part was left";
+  EXPECT_EQ(2u, o.removed.size());
   EXPECT_FALSE(Exists(dir / "movie.003"));
   EXPECT_EQ((std::vector<int64_t>{300000, 300000}), o.partSizes);
   EXPECT_EQ((std::vector<int64_t>{700000, 400000}), o.progress);
@@ -352,7 +455,7 @@ TEST(SplitJob, CancelBetweenPartsStopsBeforeTheNextPartHasData) {
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500, &cancel, 1);  // set in the first report
   EXPECT_TRUE(o.cancelled);
   EXPECT_FALSE(o.failed);
-  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
   EXPECT_FALSE(Exists(dir / "movie.001"));
   EXPECT_EQ((std::vector<int64_t>{1000}), o.partSizes);
   EXPECT_EQ(1500, o.bytesLeftAtEnd);
@@ -382,7 +485,7 @@ TEST(SplitJob, CancelledWhileAnOlderPartOfTheSameNameExistsLeavesNoHalfPart) {
   Outcome o = RunSplit(src, dir.Path(), 300000, 600000, &cancel);
   engine::SetWriteFileSeam(nullptr);
   EXPECT_TRUE(o.cancelled);
-  EXPECT_EQ(data.substr(0, 300000), ReadBytes(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
   EXPECT_FALSE(Exists(dir / "movie.001"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "splitter/ui/Dpi.h"
 #include "splitter/ui/MainFormRules.h"
+#include "splitter/engine/Paths.h"
 
 namespace {
 
@@ -63,22 +64,51 @@ TEST(SaveFolderFromChoice, SourceFolderGivesSameFolderTextOthersGetDelimiter) {
   }
 }
 
-TEST(SplitFailedMessage, NamesTheFailureAndThePartsWritten) {
+TEST(SplitEndedMessage, SaysWhatHappenedAndNamesWhatWasRemoved) {
+  const std::string d = "C:\\d\\";
   const struct {
+    const char* name;
     std::string failure;
-    int written;
-    int64_t planned;
+    TSplitCleanup cleanup;
     std::string message;
   } cases[] = {
-      {"Cannot create file \"C:\\d\\a.001\". Access denied", 1, 3,
+      {"failure, one part of its own",
+       "Cannot create file \"C:\\d\\a.001\". Access denied",
+       {{d + "a.000"}, {}, {}},
        "The split failed: Cannot create file \"C:\\d\\a.001\". Access denied.\r"
-       "Parts written: 1 of 3, no re-assembler !!"},
-      {"Out of memory.", 0, 12,
-       "The split failed: Out of memory.\rParts written: 0 of 12, no "
-       "re-assembler !!"},
+       "Removed: the part it had written (a.000). No re-assembler was written !!"},
+      {"stopped, with the older set's remnants",
+       "",
+       {{d + "a.000", d + "a.001"}, {d + "a.002", d + "a.003"}, {}},
+       "The split was stopped.\rRemoved: 2 parts it had written (a.000, a.001) and 2 parts left "
+       "of the older set of this file (a.002, a.003). No re-assembler was written !!"},
+      {"nothing written yet", "Out of memory.", {},
+       "The split failed: Out of memory.\rNo part had been written. No re-assembler was "
+       "written !!"},
+      {"a part held by another program",
+       "The file changed",
+       {{d + "a.000"}, {}, {d + "a.001"}},
+       "The split failed: The file changed.\rRemoved: the part it had written (a.000).\r"
+       "Could not remove (another program may hold them): a.001. No re-assembler was "
+       "written !!"},
+      {"many parts: the first five named",
+       "",
+       {{d + "a.000", d + "a.001", d + "a.002", d + "a.003", d + "a.004", d + "a.005", d + "a.006"},
+        {d + "a.007"},
+        {}},
+       "The split was stopped.\rRemoved: 7 parts it had written (a.000, a.001, a.002, a.003, "
+       "a.004 and 2 more) and a part left of the older set of this file (a.007). No "
+       "re-assembler was written !!"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.message, SplitFailedMessage(c.failure, c.written, c.planned));
+  for (const auto& c : cases) EXPECT_EQ(SplitEndedMessage(c.failure, c.cleanup), c.message) << c.name;
+}
+
+TEST(DosDateText, DateAndTimeOfThePackedForm) {
+  // 2025-03-01 14:22:30: date (45 << 9 | 3 << 5 | 1), time (14 << 11 | 22 << 5 | 15).
+  const int32_t packed = static_cast<int32_t>(((45u << 9 | 3u << 5 | 1u) << 16) |
+                                              (14u << 11 | 22u << 5 | 15u));
+  EXPECT_EQ(DosDateText(packed), "2025-03-01 14:22");
+  EXPECT_EQ(DosDateText(-1), "");
 }
 
 TEST(ProgressPosition, WholePercentOfBytesWritten) {
@@ -174,13 +204,20 @@ class FakeProbe : public ISplitProbe {
     warning = lineFits ? "" : "too long";
     return lineFits;
   }
-  std::vector<std::string> OwnPackageParts(const std::string& path,
-                                           const std::string& sourceName) override {
-    return Own(path, sourceName);
+  // Path -> an earlier split of another file of the same name.
+  std::map<std::string, TEarlierOutput> otherFileOutputs;
+  int maxNameLength = 255;
+
+  TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) override {
+    return Earlier(path, ExtractFileName(sourcePath));
   }
-  std::vector<std::string> OwnBatchScriptParts(const std::string& path,
-                                               const std::string& sourceName) override {
-    return Own(path, sourceName);
+  TEarlierOutput EarlierBatchScript(const std::string& path,
+                                    const std::string& sourcePath) override {
+    return Earlier(path, ExtractFileName(sourcePath));
+  }
+  int MaxNameLength(const std::string& folder) override {
+    asked.push_back("name length " + folder);
+    return maxNameLength;
   }
 
  private:
@@ -188,10 +225,15 @@ class FakeProbe : public ISplitProbe {
     auto it = aliases.find(path);
     return it == aliases.end() ? path : it->second;
   }
-  std::vector<std::string> Own(const std::string& path, const std::string& sourceName) {
+  TEarlierOutput Earlier(const std::string& path, const std::string& sourceName) {
+    auto other = otherFileOutputs.find(path);
+    if (other != otherFileOutputs.end()) return other->second;
+    TEarlierOutput earlier;
     auto it = ownOutputs.find(path);
-    if (it == ownOutputs.end() || it->second.first != sourceName) return {};
-    return it->second.second;
+    if (it == ownOutputs.end() || it->second.first != sourceName) return earlier;
+    earlier.parts = it->second.second;
+    earlier.ofThisFile = true;
+    return earlier;
   }
 };
 
@@ -338,6 +380,7 @@ TEST(PlanSplit, WhatIsReplacedSilentlyAskedAboutLeftAloneOrRefused) {
     std::string refusal;
     Names removeFirst;
     Names usersFiles;
+    Names folders = {};  // in the folder
   };
   const std::vector<Case> cases = {
       {"empty folder", d + "movie.avi", 3, false, {}, {}, "", {}, {}},
@@ -472,22 +515,25 @@ TEST(PlanSplit, WhatIsReplacedSilentlyAskedAboutLeftAloneOrRefused) {
        "",
        {d + "run_.exe"},
        {}},
-      {"a folder named like a part is not asked about (the job reports it)",
+      {"a folder named like a part refuses the split before anything is asked",
        d + "movie.avi",
        2,
        false,
+       {d + "movie.000"},
+       {},
+       "A folder named \"movie.001\" is in the save folder, where the split must write a file "
+       "of that name: rename or move it, or save the parts to another folder !!",
        {},
        {},
-       "",
-       {},
-       {}},
+       {d + "movie.001"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeProbe probe;
     probe.files.insert(c.files.begin(), c.files.end());
     probe.files.insert(c.source);
-    probe.folders = {d, d + "movie.001"};
+    probe.folders = {d};
+    probe.folders.insert(c.folders.begin(), c.folders.end());
     probe.ownOutputs = c.own;
     const TSplitPlan plan = PlanSplit(c.source, d, c.parts, c.batch, probe);
     EXPECT_EQ(plan.refusal, c.refusal);
@@ -495,6 +541,123 @@ TEST(PlanSplit, WhatIsReplacedSilentlyAskedAboutLeftAloneOrRefused) {
     EXPECT_EQ(plan.usersFiles, c.usersFiles);
     EXPECT_EQ(plan.targets.parts.size(), static_cast<size_t>(c.parts));
   }
+}
+
+TEST(PlanSplit, EveryNameItWritesIsCheckedBeforeAnythingElse) {
+  const std::string d = "C:\\d\\";
+  const std::string name255(255, 'a');  // parts get 259 characters, the package 260
+  struct Case {
+    const char* name;
+    std::string source;
+    bool batch;
+    int maxNameLength;
+    std::string folder;  // a folder in the save folder
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a 255-character name: its parts' names are too long", d + name255, false, 255, "",
+       "The name \"" + ShortenPath(name255 + ".000") +
+           "\" is too long for the file system (259 characters, at most 255): rename the file to "
+           "split to a shorter name !!"},
+      {"a 255-character name whose parts fit but whose package does not",
+       d + std::string(251, 'b') + ".txt", false, 255, "",
+       "The name \"" + ShortenPath(std::string(251, 'b') + "_.exe") +
+           "\" is too long for the file system (256 characters, at most 255): rename the file to "
+           "split to a shorter name !!"},
+      {"a file system of short names", d + "averylongname.bin", true, 12, "",
+       "The name \"averylongname.000\" is too long for the file system (17 characters, at most "
+       "12): rename the file to split to a shorter name !!"},
+      {"a name Windows keeps for a device", d + "con.avi", false, 255, "",
+       "The name \"con.000\" is reserved by Windows for a device and cannot be a file: rename "
+       "the file to split !!"},
+      {"a printer port too, whatever the case", d + "Lpt1.txt", true, 255, "",
+       "The name \"Lpt1.000\" is reserved by Windows for a device and cannot be a file: rename "
+       "the file to split !!"},
+      {"a name that only starts like a device is a file", d + "console.avi", false, 255, "", ""},
+      {"a folder named like the package", d + "movie.avi", false, 255, d + "movie_.exe",
+       "A folder named \"movie_.exe\" is in the save folder, where the split must write a file "
+       "of that name: rename or move it, or save the parts to another folder !!"},
+      {"a folder named like the script", d + "movie.avi", true, 255, d + "movie.bat",
+       "A folder named \"movie.bat\" is in the save folder, where the split must write a file "
+       "of that name: rename or move it, or save the parts to another folder !!"},
+      {"a folder named like the other method's re-assembler is no matter", d + "movie.avi", true,
+       255, d + "movie_.exe", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProbe probe;
+    probe.files = {c.source, d + "movie.000", d + "averylongname.001"};  // users' files too
+    probe.folders = {d};
+    if (!c.folder.empty()) probe.folders.insert(c.folder);
+    probe.maxNameLength = c.maxNameLength;
+    const TSplitPlan plan = PlanSplit(c.source, d, 3, c.batch, probe);
+    EXPECT_EQ(plan.refusal, c.refusal);
+    if (!c.refusal.empty()) EXPECT_TRUE(plan.usersFiles.empty()) << "asked before refusing";
+  }
+}
+
+TEST(PlanSplit, APathBeyondWhatWindowsTakesIsRefused) {
+  std::string folder = "C:\\";
+  while (folder.size() < 32760) folder += std::string(200, 'f') + "\\";
+  FakeProbe probe;
+  probe.files = {folder + "movie.avi"};
+  const TSplitPlan plan = PlanSplit(folder + "movie.avi", folder, 2, false, probe);
+  EXPECT_NE(plan.refusal.find("\"movie.000\" is too long for Windows"), std::string::npos)
+      << plan.refusal;
+}
+
+TEST(PlanSplit, TheSetOfAnotherFileOfTheSameNameIsTheUsersAndTheQuestionSaysWhatItIs) {
+  // movie_.exe and movie.000-002 were written for another movie.avi (an earlier version): its
+  // record names another size and time.
+  const std::string d = "C:\\d\\";
+  FakeProbe probe;
+  probe.folders = {d};
+  probe.files = {d + "movie.avi", d + "movie.000", d + "movie.001", d + "movie.002",
+                 d + "movie_.exe"};
+  TEarlierOutput other;
+  other.parts = {"movie.000", "movie.001", "movie.002"};
+  other.originalSize = 1234567;
+  other.dosDate = static_cast<int32_t>(((45u << 9 | 3u << 5 | 1u) << 16) | (14u << 11 | 22u << 5));
+  probe.otherFileOutputs[d + "movie_.exe"] = other;
+  const TSplitPlan plan = PlanSplit(d + "movie.avi", d, 2, false, probe);
+  EXPECT_EQ(plan.refusal, "");
+  EXPECT_TRUE(plan.removeFirst.empty()) << "another file's package is not Velkan's to remove";
+  EXPECT_TRUE(plan.olderSetParts.empty());
+  EXPECT_EQ(plan.usersFiles,
+            (std::vector<std::string>{d + "movie.000", d + "movie.001", d + "movie_.exe"}));
+  ASSERT_EQ(plan.otherSets.size(), 1u);
+  EXPECT_EQ(ReplaceQuestion(plan.usersFiles, plan.otherSets, "movie.avi"),
+            "These files are already in the save folder and will be replaced: movie.000, "
+            "movie.001, movie_.exe. Among them is the split of another file named movie.avi "
+            "(1,234,567 bytes, dated 2025-03-01 14:22), not of this one. Replace them ?");
+
+  // Without a record the size is unknown; the date is still told.
+  probe.otherFileOutputs[d + "movie_.exe"].originalSize = -1;
+  const TSplitPlan noRecord = PlanSplit(d + "movie.avi", d, 2, false, probe);
+  EXPECT_EQ(ReplaceQuestion(noRecord.usersFiles, noRecord.otherSets, "movie.avi"),
+            "These files are already in the save folder and will be replaced: movie.000, "
+            "movie.001, movie_.exe. Among them is the split of another file named movie.avi "
+            "(dated 2025-03-01 14:22), not of this one. Replace them ?");
+}
+
+TEST(PlanSplit, TheOlderSetOfThisFileIsKnownPartByPartAndItsSurplusFound) {
+  const std::string d = "C:\\d\\";
+  FakeProbe probe;
+  probe.folders = {d};
+  probe.files = {d + "movie.avi", d + "movie.000", d + "movie.001", d + "movie.002",
+                 d + "movie.004", d + "movie_.exe"};  // movie.003 is missing
+  probe.ownOutputs[d + "movie_.exe"] = {
+      "movie.avi", {"movie.000", "movie.001", "movie.002", "movie.003", "movie.004"}};
+  const TSplitPlan plan = PlanSplit(d + "movie.avi", d, 2, false, probe);
+  EXPECT_TRUE(plan.usersFiles.empty());
+  EXPECT_EQ(plan.removeFirst, std::vector<std::string>{d + "movie_.exe"});
+  EXPECT_EQ(plan.olderSetParts, (std::vector<std::string>{d + "movie.000", d + "movie.001",
+                                                          d + "movie.002", d + "movie.004"}));
+  EXPECT_EQ(NotAmong(plan.olderSetParts, plan.targets.parts),
+            (std::vector<std::string>{d + "movie.002", d + "movie.004"}));
+  // Names compare as Windows compares them (ASCII case aside).
+  EXPECT_EQ(NotAmong({d + "MOVIE.001", d + "movie.007"}, plan.targets.parts),
+            std::vector<std::string>{d + "movie.007"});
 }
 
 TEST(PlanSplit, TheSourceIsFoundUnderAnotherSpellingOfItsPath) {
