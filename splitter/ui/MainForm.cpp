@@ -378,7 +378,7 @@ void TForm1::Button_SavePathClick(TObject*) {
   dialogForSavePath_ = true;
   const bool accepted = OpenDialog1.Execute();
   dialogForSavePath_ = false;
-  if (!accepted || !AcceptName(OpenDialog1.FileName)) return;
+  if (!accepted || !AcceptName(ExtractFilePath(OpenDialog1.FileName))) return;
   saveFolder_ = SaveFolderFromChoice(OpenDialog1.FileName, sourcePath_);
   Edit_SavePath.SetText(saveFolder_ == kSameFolderText ? saveFolder_ : ShortenPath(saveFolder_));
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "splitter/base/Text.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 
@@ -146,7 +147,8 @@ std::string SplitEndedMessage(const std::string& failure, const TSplitCleanup& c
 }
 
 std::string InexactNameMessage(const std::string& path) {
-  return "The name \"" + ExtractFileName(path) +
+  // Shown with U+FFFD where the character without a form is.
+  return "The path \"" + Narrow(Widen(path)) +
          "\" holds a character that is not valid Unicode (a lone half of a UTF-16 surrogate "
          "pair), so it cannot be taken exactly: rename the file or folder !!";
 }

@@ -40,8 +40,9 @@ std::string SplitEndedMessage(const std::string& failure, const TSplitCleanup& c
 // Bare names of paths: the first five, then "and N more".
 std::string NameList(const std::vector<std::string>& paths);
 
-// The message refusing a path whose name cannot be taken exactly (it is not UTF-8: it came from
-// a UTF-16 name holding an unpaired surrogate). Its characters that have no form show as U+FFFD.
+// The message refusing a path that cannot be taken exactly (it is not UTF-8: it came from a
+// UTF-16 name holding an unpaired surrogate, see NarrowName). The characters without a form
+// show as U+FFFD.
 std::string InexactNameMessage(const std::string& path);
 
 // A DOS date and time (date in the high 16 bits) as "2025-03-01 14:22"; empty for -1.

@@ -72,6 +72,17 @@ std::string ReadFile(const std::string& path) {
 // Names in a folder, sorted.
 std::vector<std::string> List(const std::string& dir) { return testcommon::NamesIn(dir); }
 
+// The package an earlier split of this file wrote: its record names the file's size (and the
+// trailer its time), as the window's own split writes it.
+void WriteEarlierPackage(const std::string& source, const std::string& folder, int parts) {
+  const uint64_t size = ReadFile(source).size();
+  std::vector<PartCheck> checks;
+  for (int i = 0; i < parts; ++i)
+    checks.push_back({size / parts + (i == parts - 1 ? size % parts : 0), 0});
+  WriteJoinerPackage(source, folder, parts, LoadJoinerStub(), &checks);
+}
+
+
 std::string IniValue(const std::string& ini, const char* section, const char* key) {
   wchar_t buf[2048];
   GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), L"<missing>", buf, 2048,
@@ -551,27 +562,43 @@ TEST_F(MainFormTest, FileThatGrewSinceChosenIsSplitWhole) {
   EXPECT_NE(package.find("log.txt|log.000|log.001|log.002|log.003|"), std::string::npos);
 }
 
+// Write seam: lets `budget` bytes through, then fails as a full disk does.
+std::atomic<int64_t> g_diskLeft{0};
+
+BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if (g_diskLeft < static_cast<int64_t>(n)) {
+    if (done) *done = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  g_diskLeft -= n;
+  return ::WriteFile(h, p, n, done, o);
+}
+
 TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   // A source named *.bat split with the executable method beside itself: the old package goes,
   // the source (which has the batch script's name) stays.
   const std::string data = RandomBytes(300 * KiB, 14);
   WriteFile(data_ + "run.bat", data);
   // The package of an earlier split of this file.
-  WriteJoinerPackage(data_ + "run.bat", data_, 3, LoadJoinerStub());
+  WriteEarlierPackage(data_ + "run.bat", data_, 3);
   Start();
   ChooseFile(data_ + "run.bat");
   StepUp();
-  // The job fails at once on a part that cannot be created, so nothing new is written.
-  CreateDirectoryA((data_ + "run.000").c_str(), nullptr);
-  ASSERT_TRUE(SplitAndWait());
-  EXPECT_FALSE(Exists(data_ + "run_.exe"));
+  // The job fails at once (a full disk), so nothing new is written.
+  g_diskLeft = 0;
+  engine::SetWriteFileSeam(FullDiskWrite);
+  const bool ended = SplitAndWait();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(List(data_), std::vector<std::string>{"run.bat"});
   EXPECT_EQ(ReadFile(data_ + "run.bat"), data);
 }
 
 TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart) {
   WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 26));
   // The package of an earlier split of this file.
-  WriteJoinerPackage(data_ + "movie.avi", data_, 3, LoadJoinerStub());
+  WriteEarlierPackage(data_ + "movie.avi", data_, 3);
   const std::string oldPackage = ReadFile(data_ + "movie_.exe");
   // Another program holds the old package open without letting it be deleted.
   HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -598,7 +625,7 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
 
-TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
+TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) {
   struct Case {
     const char* name;
     bool batch;
@@ -607,27 +634,31 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
     SCOPED_TRACE(c.name);
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
-    WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 15));
-    // Re-assemblers of an earlier split, and a folder where part 1 must go.
-    WriteJoinerPackage(data_ + "movie.avi", data_, 3, LoadJoinerStub());
-    WriteBatchScript(data_ + "movie.avi", data_, 3);
-    CreateDirectoryA((data_ + "movie.001").c_str(), nullptr);
+    const std::string data = RandomBytes(300 * KiB, 15);
+    WriteFile(data_ + "movie.avi", data);
     Start();
     ChooseFile(data_ + "movie.avi");
     form_->CheckBox_dosbatch.SetChecked(c.batch);
     StepUp();
+    ASSERT_TRUE(SplitAndWait());  // the earlier set: movie.000-002 and its re-assembler
+    // Split again; the disk fills during part 1.
     rec_.Clear();
-    ASSERT_TRUE(SplitAndWait());
+    g_diskLeft = 128 * KiB + 10 * KiB;
+    engine::SetWriteFileSeam(FullDiskWrite);
+    const bool ended = SplitAndWait();
+    engine::SetWriteFileSeam(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty()) << "its own set was asked about";
     const std::vector<std::string> messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     const std::string& m = messages[0];
-    EXPECT_NE(m, "Done !!");
-    EXPECT_NE(m.find(data_ + "movie.001"), std::string::npos) << m;
-    EXPECT_NE(m.find("Parts written: 1 of 3"), std::string::npos) << m;
-    EXPECT_EQ(m.substr(m.size() - 3), " !!") << m;
-    EXPECT_FALSE(Exists(data_ + "movie_.exe"));
-    EXPECT_FALSE(Exists(data_ + "movie.bat"));
-    EXPECT_EQ(ReadFile(data_ + "movie.000").size(), static_cast<size_t>(128 * KiB));
+    EXPECT_EQ(m.find("The split failed: Cannot write file \"" + data_ + "movie.001\""), 0u) << m;
+    EXPECT_NE(m.find("\rRemoved: the part it had written (movie.000) and a part left of the older "
+                     "set of this file (movie.002). No re-assembler was written !!"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
+    EXPECT_EQ(ReadFile(data_ + "movie.avi"), data);
     // The window is idle again.
     EXPECT_EQ(form_->ClientHeight(), 164);
     EXPECT_TRUE(form_->Button_Velkan.Enabled());
@@ -636,20 +667,7 @@ TEST_F(MainFormTest, FailedSplitIsReportedWithoutReassembler) {
   }
 }
 
-// Write seam: lets `budget` bytes through, then fails as a full disk does.
-std::atomic<int64_t> g_diskLeft{0};
-
-BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
-  if (g_diskLeft < static_cast<int64_t>(n)) {
-    if (done) *done = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
-  }
-  g_diskLeft -= n;
-  return ::WriteFile(h, p, n, done, o);
-}
-
-TEST_F(MainFormTest, DiskFullDuringASplitRemovesTheUnfinishedPartAndSaysWhatWasWritten) {
+TEST_F(MainFormTest, DiskFullDuringASplitRemovesEveryPartAndSaysWhatWasRemoved) {
   const std::string data = RandomBytes(300 * KiB, 32);
   WriteFile(data_ + "movie.avi", data);
   Start();
@@ -661,32 +679,37 @@ TEST_F(MainFormTest, DiskFullDuringASplitRemovesTheUnfinishedPartAndSaysWhatWasW
   const bool ended = SplitAndWait();
   engine::SetWriteFileSeam(nullptr);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ReadFile(data_ + "movie.000"), data.substr(0, 128 * KiB));
-  EXPECT_FALSE(Exists(data_ + "movie.001")) << "the incomplete part was left";
-  EXPECT_FALSE(Exists(data_ + "movie.002"));
-  EXPECT_FALSE(Exists(data_ + "movie_.exe"));
+  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"}) << "a part was left";
   const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Parts written: 1 of 3"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("Removed: the part it had written (movie.000)."), std::string::npos)
+      << messages[0];
   EXPECT_NE(messages[0].find(data_ + "movie.001"), std::string::npos) << messages[0];
   EXPECT_EQ(form_->ClientHeight(), 164);
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
 
-TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
+TEST_F(MainFormTest, ReassemblerWriteErrorRemovesThePartsAndTheWindowLeavesBusyState) {
   WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 16));
-  // The package's name is taken by a folder: the parts are written, the package cannot be.
-  CreateDirectoryA((data_ + "movie_.exe").c_str(), nullptr);
   Start();
   ChooseFile(data_ + "movie.avi");
   StepUp();
   rec_.Clear();
-  ASSERT_TRUE(SplitAndWait());
-  EXPECT_TRUE(Exists(data_ + "movie.002"));
-  const std::vector<std::string> errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("movie_.exe"), std::string::npos) << errors[0];
-  EXPECT_TRUE(Messages().empty()) << "no \"Done !!\"";
+  // The disk fills once the parts are written: the package cannot be.
+  g_diskLeft = 300 * KiB;
+  engine::SetWriteFileSeam(FullDiskWrite);
+  const bool ended = SplitAndWait();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(ended);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u) << "no \"Done !!\"";
+  EXPECT_EQ(messages[0].find("The split failed: Cannot write file \"" + data_ + "movie_.exe\""),
+            0u)
+      << messages[0];
+  EXPECT_NE(messages[0].find("Removed: 3 parts it had written (movie.000, movie.001, movie.002)."),
+            std::string::npos)
+      << messages[0];
+  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
   EXPECT_EQ(form_->ClientHeight(), 164);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
 }
@@ -697,7 +720,12 @@ TEST_F(MainFormTest, ReassemblerWriteErrorIsShownAndTheWindowLeavesBusyState) {
 // The files of a folder with their contents.
 std::map<std::string, std::string> Contents(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& name : List(dir)) files[name] = ReadFile(dir + name);
+  for (const std::string& name : List(dir)) {
+    const DWORD attributes = GetFileAttributesW(WinPath(dir + name).c_str());
+    files[name] = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                      ? "<folder>"
+                      : ReadFile(dir + name);
+  }
   return files;
 }
 
@@ -948,6 +976,7 @@ TEST_F(MainFormTest, UsersBuildBatIsLeftAloneByTheProgramMethodAndAskedAboutByTh
 }
 
 TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondSetRebuilds) {
+  // The second split makes fewer, larger parts: the first set's surplus goes too.
   struct Case {
     const char* name;
     bool firstBatch, secondBatch;
@@ -962,21 +991,21 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
     RemoveTree(data_);
     RemoveTree(root_ + "rebuilt\\");
     CreateDirectoryA(data_.c_str(), nullptr);
-    WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 44));
+    const std::string second = RandomBytes(500 * KiB, 44);
+    WriteFile(data_ + "movie.avi", second);
     Start();
     ChooseFile(data_ + "movie.avi");
     form_->CheckBox_dosbatch.SetChecked(c.firstBatch);
-    StepUp();
+    StepUp();  // 4 parts of 128 KiB
     ASSERT_TRUE(SplitAndWait());
-    // The file changes (it grows by a part) and is split again.
-    const std::string second = RandomBytes(500 * KiB, 45);
-    WriteFile(data_ + "movie.avi", second);
+    ASSERT_TRUE(Exists(data_ + "movie.003"));
+    StepUp(2);  // 2 parts of 384 KiB
     form_->CheckBox_dosbatch.SetChecked(c.secondBatch);
     rec_.Clear();
     ASSERT_TRUE(SplitAndWait());
     EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty()) << "no question";
     EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-    const std::vector<std::string> parts = {"movie.000", "movie.001", "movie.002", "movie.003"};
+    const std::vector<std::string> parts = {"movie.000", "movie.001"};
     std::vector<std::string> expected = parts;
     expected.push_back("movie.avi");
     expected.push_back(c.secondBatch ? "movie.bat" : "movie_.exe");
@@ -985,7 +1014,7 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
     if (c.secondBatch) {
       EXPECT_EQ(
           ReadFile(data_ + "movie.bat"),
-          "Copy /b \"movie.000\"+\"movie.001\"+\"movie.002\"+\"movie.003\" \"movie.avi\"\r\n");
+          "Copy /b \"movie.000\"+\"movie.001\" \"movie.avi\"\r\n");
     } else {
       const std::string rebuilt =
           RebuildWithPackage(data_, "movie_.exe", parts, "movie.avi", root_ + "rebuilt\\");
@@ -1098,41 +1127,14 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
 // through at full speed, then says so and slows every write down.
 std::atomic<int64_t> g_slowAfter{0};
 std::atomic<bool> g_slowed{false};
+std::atomic<int> g_slowMs{20};  // each slow write's delay
 
 BOOL WINAPI SlowWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
   if ((g_slowAfter -= n) <= 0) {
     g_slowed = true;
-    Sleep(20);
+    Sleep(g_slowMs);
   }
   return ::WriteFile(h, p, n, done, o);
-}
-
-TEST_F(MainFormTest, ClosingDuringASplitStopsItKeepsFinishedPartsAndDeletesTheUnfinished) {
-  const std::string data = RandomBytes(1024 * KiB, 30);
-  WriteFile(data_ + "big.bin", data);
-  Start();
-  ChooseFile(data_ + "big.bin");
-  StepUp();  // 8 parts of 128 KiB
-  rec_.Clear();
-  g_slowAfter = 2 * 128 * KiB + 40 * KiB;  // into part 2
-  g_slowed = false;
-  engine::SetWriteFileSeam(SlowWrite);
-  form_->Button_VelkanClick(&form_->Button_Velkan);
-  const bool slowed = PumpUntil([] { return g_slowed.load(); });
-  form_->Close();
-  engine::SetWriteFileSeam(nullptr);
-  ASSERT_TRUE(slowed);
-  EXPECT_FALSE(form_->JobRunning()) << "the window closed with the job still running";
-  EXPECT_EQ(ReadFile(data_ + "big.000"), data.substr(0, 128 * KiB));
-  EXPECT_EQ(ReadFile(data_ + "big.001"), data.substr(128 * KiB, 128 * KiB));
-  EXPECT_FALSE(Exists(data_ + "big.002")) << "the unfinished part was left";
-  EXPECT_FALSE(Exists(data_ + "big.003"));
-  EXPECT_FALSE(Exists(data_ + "big_.exe"));
-  EXPECT_FALSE(Exists(data_ + "big.bat"));
-  EXPECT_TRUE(Messages().empty()) << Messages().front();
-  EXPECT_TRUE(Errors().empty());
-  // The close sequence ran on: the version was written.
-  EXPECT_EQ(IniValue(ini_, "Preferences", "Version"), "(v1.0.2.8)");
 }
 
 TEST_F(MainFormTest, UnitArrowHeldDownKeepsTheSizesRight) {
@@ -2284,6 +2286,329 @@ TEST_F(MainFormTest, FoldersOfAnyNameAreRememberedAcrossARestart) {
   StepUp();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(List(saveTo), (std::vector<std::string>{"a.000", "a.001", "a.002", "a_.exe"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A split that does not finish leaves a clean folder; sets are Velkan's own by their content
+
+// Clicks the window's close glyph with the mouse, as a user does.
+void ClickCloseGlyph(TForm1& form) {
+  RECT r;
+  GetWindowRect(form.SpeedButton1.Handle(), &r);
+  MouseInput(MOUSEEVENTF_MOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Pump();
+  MouseInput(MOUSEEVENTF_LEFTDOWN);
+  Pump();
+  MouseInput(MOUSEEVENTF_LEFTUP);
+  Pump();
+}
+
+TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
+  struct Case {
+    const char* name;
+    bool altF4;  // else the close glyph
+    const char* press;
+  } cases[] = {
+      {"Alt+F4, stop", true, "&Yes"},
+      {"close glyph, stop", false, "&Yes"},
+      {"Alt+F4, go on", true, "&No"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    const std::string data = RandomBytes(1024 * KiB, 33);
+    WriteFile(data_ + "big.bin", data);
+    Start();
+    ChooseFile(data_ + "big.bin");
+    StepUp();  // 8 parts of 128 KiB
+    ASSERT_TRUE(SplitAndWait());
+    ASSERT_EQ(List(data_).size(), 10u);
+
+    // The same file split again, slowly, and closed half-way by real input.
+    RealQuestion dialogs;
+    g_slowAfter = 2 * 128 * KiB + 40 * KiB;  // into part 2
+    g_slowed = false;
+    g_slowMs = 150;  // the rest takes seconds: the question is answered long before
+    engine::SetWriteFileSeam(SlowWrite);
+    form_->Button_VelkanClick(&form_->Button_Velkan);
+    const bool slowed = PumpUntil([] { return g_slowed.load(); });
+    QuestionClicker clicker(c.press);
+    if (c.altF4) {
+      SetForegroundWindow(form_->Handle());
+      keyinput::PressWithAlt(form_->Handle(), VK_F4, Pump);
+    } else {
+      ClickCloseGlyph(*form_);
+    }
+    const bool answered = clicker.Finish();
+    PumpUntil([this] { return !form_->JobRunning(); }, 30000);
+    engine::SetWriteFileSeam(nullptr);
+    g_slowMs = 20;
+    ASSERT_TRUE(slowed);
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(clicker.found) << "no question";
+    EXPECT_TRUE(clicker.closedByClick);
+    EXPECT_EQ(clicker.text,
+              "A file is being split. Stop the split and close Velkan ? What the split has "
+              "written will be removed.");
+    EXPECT_EQ(clicker.defaultButton, "&No");
+    EXPECT_FALSE(form_->JobRunning());
+    const std::vector<std::string> messages = dialogs.Texts(TDialogRecorder::kMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    if (std::string(c.press) == "&Yes") {
+      EXPECT_FALSE(form_->Visible()) << "the window stayed open";
+      EXPECT_EQ(List(data_), std::vector<std::string>{"big.bin"})
+          << "parts of either set, or a re-assembler, were left";
+      EXPECT_EQ(messages[0].find("The split was stopped.\rRemoved: "), 0u) << messages[0];
+      EXPECT_NE(messages[0].find("parts it had written (big.000, big.001"), std::string::npos)
+          << messages[0];
+      EXPECT_NE(messages[0].find("left of the older set of this file ("), std::string::npos)
+          << messages[0];
+      EXPECT_NE(messages[0].find("big.007)"), std::string::npos) << messages[0];
+    } else {
+      EXPECT_TRUE(form_->Visible());
+      EXPECT_EQ(messages[0], "Done !!");
+      EXPECT_EQ(List(data_).size(), 10u);
+      EXPECT_EQ(ReadFile(data_ + "big.007"), data.substr(7 * 128 * KiB));
+    }
+    EXPECT_EQ(ReadFile(data_ + "big.bin"), data) << "the file itself was touched";
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, ReSplitIntoFewerPartsLeavesNoSurplusPart) {
+  struct Case {
+    const char* name;
+    bool batch;
+  } cases[] = {{"executable method", false}, {"batch method", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    RemoveTree(root_ + "rebuilt\\");
+    CreateDirectoryA(data_.c_str(), nullptr);
+    const std::string data = RandomBytes(1000 * KiB, 34);
+    WriteFile(data_ + "big.bin", data);
+    Start();
+    ChooseFile(data_ + "big.bin");
+    form_->CheckBox_dosbatch.SetChecked(c.batch);
+    StepUp();  // 8 parts
+    ASSERT_TRUE(SplitAndWait());
+    StepUp(2);  // 384 KiB: 3 parts
+    ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
+    rec_.Clear();
+    ASSERT_TRUE(SplitAndWait());
+    EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty()) << "asked about its own set";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+    std::vector<std::string> expected = {"big.000", "big.001", "big.002", "big.bin",
+                                         c.batch ? "big.bat" : "big_.exe"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(List(data_), expected);
+    if (!c.batch) {
+      EXPECT_TRUE(RebuildWithPackage(data_, "big_.exe", {"big.000", "big.001", "big.002"},
+                                     "big.bin", root_ + "rebuilt\\") == data);
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, ReSplitOfAnotherFileOfTheSameNameAsksNamingTheOlderSet) {
+  struct Case {
+    const char* name;
+    bool sameSize;  // the new file has the old one's size (an edit that kept it)
+  } cases[] = {{"another size", false}, {"the same size, written later", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    // An earlier version of the report, split; then the report is saved anew.
+    WriteFile(data_ + "report.doc", RandomBytes(300 * KiB, 35));
+    FILETIME older = {0x5A3B4C5D, 0x01D9A000};  // 2023
+    {
+      HANDLE f = CreateFileA((data_ + "report.doc").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(f, INVALID_HANDLE_VALUE);
+      SetFileTime(f, nullptr, nullptr, &older);
+      CloseHandle(f);
+    }
+    const int32_t olderDate = engine::ReadDosDateTime(data_ + "report.doc");
+    Start();
+    ChooseFile(data_ + "report.doc");
+    StepUp();  // 3 parts
+    ASSERT_TRUE(SplitAndWait());
+    WriteFile(data_ + "report.doc", RandomBytes(c.sameSize ? 300 * KiB : 250 * KiB, 36));
+    const auto before = Contents(data_);
+
+    RealQuestion dialogs;
+    QuestionClicker clicker("&No");
+    ASSERT_TRUE(SplitAndWait());
+    ASSERT_TRUE(clicker.Finish());
+    ASSERT_TRUE(clicker.found) << "another file's set replaced without a question";
+    EXPECT_TRUE(clicker.closedByClick);
+    EXPECT_EQ(clicker.text,
+              "These files are already in the save folder and will be replaced: report.000, "
+              "report.001" +
+                  std::string(c.sameSize ? ", report.002" : "") +
+                  ", report_.exe. Among them is the split of another file named report.doc "
+                  "(307,200 bytes, dated " +
+                  DosDateText(olderDate) + "), not of this one. Replace them ?");
+    EXPECT_EQ(clicker.defaultButton, "&No");
+    EXPECT_EQ(Contents(data_), before) << "No must leave every file as it was";
+    EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessage).empty());
+    form_.reset();
+  }
+}
+
+// Write seam that appends to a file at the job's `at`-th write, as a download still running does.
+std::atomic<int> g_writesUntilAppend{0};
+std::string g_growing;
+
+BOOL WINAPI AppendingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+  if (--g_writesUntilAppend == 0) {
+    HANDLE f = CreateFileW(WinPath(g_growing).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD wrote = 0;
+    ::WriteFile(f, "more", 4, &wrote, nullptr);
+    CloseHandle(f);
+  }
+  return ::WriteFile(h, p, n, done, o);
+}
+
+TEST_F(MainFormTest, SourceWrittenToDuringTheSplitFailsWithAClearMessageAndLeavesNothing) {
+  const std::string data = RandomBytes(1024 * KiB, 37);
+  WriteFile(data_ + "download.bin", data);
+  Start();
+  ChooseFile(data_ + "download.bin");
+  StepUp();  // 8 parts
+  ASSERT_TRUE(SplitAndWait());  // an earlier set of this file
+  rec_.Clear();
+  g_growing = data_ + "download.bin";
+  g_writesUntilAppend = 7;  // in part 2
+  engine::SetWriteFileSeam(AppendingWrite);
+  const bool ended = SplitAndWait();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty());
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].find("The split failed: The file \"" + data_ +
+                             "download.bin\" changed while it was split"),
+            0u)
+      << messages[0];
+  EXPECT_NE(messages[0].find("Removed: 8 parts it had written (download.000"), std::string::npos)
+      << messages[0];
+  EXPECT_EQ(messages[0].substr(messages[0].size() - 3), " !!");
+  EXPECT_EQ(List(data_), std::vector<std::string>{"download.bin"});
+  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_TRUE(form_->Button_Velkan.Enabled());
+}
+
+TEST_F(MainFormTest, NamesTheFileSystemCannotTakeAreRefusedBeforeAnythingIsWrittenOrAsked) {
+  const std::string longName = std::string(251, 'a') + ".txt";  // 255 characters
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> files;    // the user's, beside it
+    std::vector<std::string> folders;  // beside it
+    std::string messageStart;
+  } cases[] = {
+      {"a 255-character name: its package's would be 256", longName,
+       {std::string(251, 'a') + ".000"},
+       {},
+       "The name \"" + ShortenPath(std::string(251, 'a') + "_.exe") +
+           "\" is too long for the file system (256 characters, at most 255)"},
+      {"a folder named like a later part", "movie.avi", {"movie.000"}, {"movie.002"},
+       "A folder named \"movie.002\" is in the save folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+    WriteFile(data_ + c.source, RandomBytes(300 * KiB, 38));
+    for (const std::string& f : c.files) WriteFile(data_ + f, "the user's");
+    for (const std::string& f : c.folders) CreateDirectoryA((data_ + f).c_str(), nullptr);
+    const auto before = Contents(data_);
+    Start();
+    ChooseFile(data_ + c.source);
+    StepUp();  // 3 parts
+    rec_.Clear();
+    form_->Button_VelkanClick(&form_->Button_Velkan);
+    Pump();
+    EXPECT_FALSE(form_->JobRunning());
+    ASSERT_EQ(rec_.calls.size(), 1u) << "one message, no question first";
+    EXPECT_EQ(rec_.calls[0].kind, TDialogRecorder::kMessage);
+    EXPECT_EQ(rec_.calls[0].text.find(c.messageStart), 0u) << rec_.calls[0].text;
+    EXPECT_EQ(Contents(data_), before) << "something was written";
+    EXPECT_EQ(form_->ClientHeight(), 164);
+    form_.reset();
+  }
+}
+
+TEST_F(MainFormTest, LiteralPathOnTheCommandLineIsTakenAndSplit) {
+  const std::string data = RandomBytes(300 * KiB, 39);
+  WriteFile(data_ + "movie.avi", data);
+  const std::string literal = "\\\\?\\" + data_ + "movie.avi";
+  const std::vector<std::string> files =
+      CommandLineFiles((L"Velkan.exe \"" + Widen(literal) + L"\"").c_str());
+  ASSERT_EQ(files, std::vector<std::string>{literal});
+  Start();
+  rec_.Clear();
+  form_->OpenCommandLineFiles(files);
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_EQ(form_->SourcePath(), literal);
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "300");
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(ReadFile(data_ + "movie.002"), data.substr(256 * KiB));
+  EXPECT_TRUE(RebuildWithPackage(data_, "movie_.exe", {"movie.000", "movie.001", "movie.002"},
+                                 "movie.avi", root_ + "rebuilt\\") == data);
+  // Dropped, it is taken the same way.
+  form_->FormDropFiles(form_.get(), {literal});
+  EXPECT_EQ(form_->SourcePath(), literal);
+}
+
+TEST_F(MainFormTest, NameWithAnUnpairedSurrogateIsRefusedNotTakenForAnother) {
+  // "a\xD800b.bin" has no UTF-8 form; a file whose name has U+FFFD in its place exists and
+  // must not be taken for it.
+  const std::wstring lone = Widen(data_) + L"a" + std::wstring(1, wchar_t(0xD800)) + L"b.bin";
+  WriteFile(data_ + "a\xEF\xBF\xBD" "b.bin", RandomBytes(300 * KiB, 40));
+  const std::string expected = InexactNameMessage(NarrowName(lone));
+  EXPECT_NE(expected.find("not valid Unicode"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> give;
+  } cases[] = {
+      {"command line",
+       [&](TForm1& f) {
+         f.OpenCommandLineFiles(CommandLineFiles((L"Velkan.exe \"" + lone + L"\"").c_str()));
+       }},
+      {"drop", [&](TForm1& f) { f.FormDropFiles(&f, {NarrowName(lone)}); }},
+      {"open dialog",
+       [&](TForm1& f) {
+         rec_.openAnswers.push_back(NarrowName(lone));  // as the dialog returns it
+         f.Button_OpenFileClick(&f.Button_OpenFile);
+       }},
+      {"folder chooser",
+       [&](TForm1& f) {
+         rec_.openAnswers.push_back(NarrowName(lone + L"\\Select Directory"));
+         f.Button_SavePathClick(&f.Button_SavePath);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    const std::string folderBefore = form_->SaveFolder();
+    rec_.Clear();
+    c.give(*form_);
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              std::string(c.name) == "folder chooser"
+                                  ? InexactNameMessage(NarrowName(lone + L"\\"))
+                                  : expected});
+    EXPECT_EQ(form_->SourcePath(), "");
+    EXPECT_EQ(form_->Edit_SourceFile.Text(), "");
+    EXPECT_EQ(form_->SaveFolder(), folderBefore);
+    form_.reset();
+  }
 }
 
 }  // namespace

@@ -114,8 +114,11 @@ TEST(SplitThread, TerminateCancelsTheJobAndItStillEndsAndFreesItself) {
   EXPECT_TRUE(o.result.cancelled);
   EXPECT_FALSE(o.result.failed);
   EXPECT_EQ(2, o.result.PartCount());
-  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
+  // What it wrote is removed again: no set that looks whole but is not.
+  EXPECT_FALSE(Exists(dir / "movie.000"));
+  EXPECT_FALSE(Exists(dir / "movie.001"));
   EXPECT_FALSE(Exists(dir / "movie.002"));
+  EXPECT_EQ(2u, o.result.removed.size());
   EXPECT_EQ((std::vector<int>{1, 2}), o.partsAtReport);
 }
 
