@@ -74,6 +74,32 @@ TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
   for (const ValidCase& c : cases) EXPECT_EQ(c.utf8, Narrow(c.utf16)) << c.what;
 }
 
+TEST(Text, NamesKeepAnUnpairedSurrogateRecognisablyAndOnlyThen) {
+  // NarrowName writes a lone surrogate in its generalised form (ED A0..BF xx), which is not
+  // UTF-8: IsUtf8 refuses it, where Narrow's U+FFFD would pass as another, valid name.
+  struct Case {
+    const char* what;
+    std::wstring name;
+    std::string narrowed;
+    bool utf8;
+  } cases[] = {
+      {"lone high surrogate", U16({'a', 0xD800, 'b'}), "a\xED\xA0\x80" "b", false},
+      {"lone low surrogate at the end", U16({'a', 0xDFFF}), "a\xED\xBF\xBF", false},
+      {"low before high", U16({0xDE00, 0xD83D}), "\xED\xB8\x80\xED\xA0\xBD", false},
+      {"a pair stays a pair", U16({0xD83D, 0xDE00}), "\xF0\x9F\x98\x80", true},
+      {"a real U+FFFD is a valid name", U16({'a', 0xFFFD}), "a\xEF\xBF\xBD", true},
+      {"Greek", U16({0x395, 'x'}), "\xCE\x95x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NarrowName(c.name), c.narrowed) << c.what;
+    EXPECT_EQ(IsUtf8(NarrowName(c.name)), c.utf8) << c.what;
+    if (c.utf8) EXPECT_EQ(Widen(NarrowName(c.name)), c.name) << c.what;
+  }
+  EXPECT_FALSE(IsUtf8("\xC3")) << "a cut-off sequence";
+  EXPECT_FALSE(IsUtf8("\xC0\xAF")) << "an overlong form";
+  EXPECT_TRUE(IsUtf8(""));
+}
+
 TEST(Text, NarrowOfACharacterPointer) {
   EXPECT_EQ("", Narrow(static_cast<const wchar_t*>(nullptr)));
   EXPECT_EQ("\xCE\x95x", Narrow(U16({0x395, 'x'}).c_str()));

@@ -115,6 +115,33 @@ TEST(OwnPackageParts, AnIntegrityRecordMustBeWholeAndCountTheListedParts) {
     EXPECT_EQ(Recognise(Package(c.beforeList, list), "movie.avi"), c.expected) << c.name;
 }
 
+TEST(ReadPackageListing, TellsTheOriginalsSizeFromTheRecordAndItsDateFromTheTrailer) {
+  // What tells a package of this very file from one of another file of the same name.
+  const std::string stub = "MZ" + std::string(300, '\x90');
+  const std::string list = BuildPartList("movie.avi", 3);
+  const std::vector<PartCheck> three = {{131072, 0x11111111}, {131072, 0x22222222}, {5, 0x3}};
+  auto read = [](const std::string& bytes) {
+    return [bytes](uint64_t offset, uint32_t length) {
+      return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
+    };
+  };
+  const std::string withRecord = Package(stub + BuildIntegrityRecord(three, 0), list);
+  TPackageListing l = ReadPackageListing(withRecord.size(), read(withRecord), "movie.avi");
+  EXPECT_EQ(l.parts, (Names{"movie.000", "movie.001", "movie.002"}));
+  EXPECT_EQ(l.originalSize, 262149);
+  EXPECT_EQ(l.dosDate, 0x5A2B1C3D);
+
+  const std::string noRecord = Package(stub, list);
+  l = ReadPackageListing(noRecord.size(), read(noRecord), "movie.avi");
+  EXPECT_EQ(l.parts.size(), 3u);
+  EXPECT_EQ(l.originalSize, -1) << "no record: the size is unknown";
+  EXPECT_EQ(l.dosDate, 0x5A2B1C3D);
+
+  l = ReadPackageListing(withRecord.size(), read(withRecord), "other.avi");
+  EXPECT_TRUE(l.parts.empty());
+  EXPECT_EQ(l.originalSize, -1);
+}
+
 TEST(OwnPackageParts, ANameBeyondAsciiCountsOnlyInAListMarkedUtf8) {
   // The writer keeps every name in UTF-8 and marks the list so in the record; a list without
   // the mark is single-byte text, whose bytes name another file.
