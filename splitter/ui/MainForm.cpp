@@ -620,14 +620,17 @@ std::vector<std::string> RemoveFiles(const std::vector<std::string>& paths,
 
 void TForm1::EndUnfinishedSplit(const std::string& failure,
                                 const std::vector<std::string>& writtenByJob,
-                                const std::vector<std::string>& parts) {
+                                const std::vector<std::string>& parts,
+                                const std::vector<std::string>& olderRemoved) {
   TSplitCleanup cleanup;
   cleanup.written = writtenByJob;
   const std::vector<std::string> removed = RemoveFiles(parts, cleanup.notRemoved);
   cleanup.written.insert(cleanup.written.end(), removed.begin(), removed.end());
   // The older set's re-assembler is gone and the parts it listed no longer fit together (this
   // split replaced some): what is left of it goes too. The source is never among them.
-  cleanup.olderSet = RemoveFiles(jobInputs_.olderSetParts, cleanup.notRemoved);
+  cleanup.olderSet = olderRemoved;
+  const std::vector<std::string> older = RemoveFiles(jobInputs_.olderSetParts, cleanup.notRemoved);
+  cleanup.olderSet.insert(cleanup.olderSet.end(), older.begin(), older.end());
   LeaveBusyState();
   if (!quiet_) ShowMessage(SplitEndedMessage(failure, cleanup));
   SetClientHeight(S(kClientHeight));
@@ -650,9 +653,11 @@ void TForm1::JobDone(TThread* thread) {
       failure = "Unknown error";
     }
   }
-  // The job removed the parts it wrote when it did not finish.
+  // The job removed the parts it wrote when it did not finish (those it could not are tried
+  // once more).
   if (result.cancelled || !failure.empty()) {
-    EndUnfinishedSplit(result.cancelled ? std::string() : failure, result.removed, {});
+    EndUnfinishedSplit(result.cancelled ? std::string() : failure, result.removed,
+                       result.notRemoved);
     return;
   }
 
@@ -667,7 +672,8 @@ void TForm1::JobDone(TThread* thread) {
 
   // A split into fewer parts than the older set: its surplus parts go.
   std::vector<std::string> notRemoved;
-  RemoveFiles(NotAmong(jobInputs_.olderSetParts, targets.parts), notRemoved);
+  const std::vector<std::string> surplus =
+      RemoveFiles(NotAmong(jobInputs_.olderSetParts, targets.parts), notRemoved);
 
   // The re-assembler lists the parts the job wrote, with their sizes and CRC-32s.
   const int partCount = result.PartCount();
@@ -682,7 +688,7 @@ void TForm1::JobDone(TThread* thread) {
                          LoadJoinerStub(), &checks);
   } catch (const std::exception& e) {
     // Parts without a re-assembler: removed, as after any failure.
-    EndUnfinishedSplit(e.what(), {}, targets.parts);
+    EndUnfinishedSplit(e.what(), {}, targets.parts, surplus);
     return;
   }
   LeaveBusyState();

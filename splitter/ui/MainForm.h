@@ -220,9 +220,11 @@ class TForm1 : public TForm {
   void JobDone(TThread* job);
   // A split that did not finish (failure empty: stopped by the user): removes what is left of
   // it and of the older set it had begun to replace, leaves the busy state and says what was
-  // removed. writtenByJob: the parts the job removed itself; parts: those still to remove.
+  // removed. writtenByJob: the parts the job removed itself; parts: those still to remove;
+  // olderRemoved: parts of the older set already removed (its surplus after a fewer-part split).
   void EndUnfinishedSplit(const std::string& failure, const std::vector<std::string>& writtenByJob,
-                          const std::vector<std::string>& parts);
+                          const std::vector<std::string>& parts,
+                          const std::vector<std::string>& olderRemoved = {});
   // A name that cannot be carried exactly (not UTF-8: an unpaired surrogate) is refused with a
   // message; true when the path can be used.
   bool AcceptName(const std::string& path);
