@@ -690,6 +690,9 @@ void TForm1::JobDone(TThread* thread) {
     // Parts without a re-assembler: removed, as after any failure.
     EndUnfinishedSplit(e.what(), {}, targets.parts, surplus);
     return;
+  } catch (...) {
+    EndUnfinishedSplit("Unknown error", {}, targets.parts, surplus);
+    return;
   }
   LeaveBusyState();
   if (!notRemoved.empty())
