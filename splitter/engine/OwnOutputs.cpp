@@ -18,7 +18,8 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
 // as the list names. *flags receives the record's flags (0 without a record), *originalSize its
 // original size (-1 without a record).
 bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
-                            uint32_t* flags, int64_t* originalSize) {
+                            uint32_t* flags, int64_t* originalSize,
+                            std::vector<PartCheck>* entries = nullptr) {
   *flags = 0;
   *originalSize = -1;
   if (listOffset < 2 + pkg::kRecordFooterSize) return true;  // no room for one after "MZ"
@@ -44,7 +45,15 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
       pkg::DecodeRecordHeader(reinterpret_cast<const pkg::u8*>(covered.data()));
   *flags = header.flags;
   *originalSize = static_cast<int64_t>(header.originalSize);
-  return header.partCount == static_cast<pkg::u32>(partCount);
+  if (header.partCount != static_cast<pkg::u32>(partCount)) return false;
+  if (entries) {
+    const pkg::u8* at = reinterpret_cast<const pkg::u8*>(covered.data()) + pkg::kRecordHeaderSize;
+    for (int64_t i = 0; i < partCount; ++i, at += pkg::kRecordEntrySize) {
+      const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
+      entries->push_back({e.size, e.crc});
+    }
+  }
+  return true;
 }
 
 bool IsAscii(const std::string& text) {
@@ -62,38 +71,51 @@ std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
 
 TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
                                    const std::string& sourceName) {
-  if (fileSize < 2 + pkg::kTrailerSize || sourceName.empty()) return {};
-  if (read(0, 2) != "MZ") return {};
+  if (sourceName.empty()) return {};
+  TPackageContents contents;
+  if (!ReadOwnPackage(fileSize, read, contents) || !SameNameAscii(contents.originalName, sourceName))
+    return {};
+  TPackageListing listing;
+  listing.parts = contents.parts;
+  listing.originalSize = contents.originalSize;
+  listing.dosDate = contents.dosDate;
+  return listing;
+}
+
+bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents) {
+  contents = TPackageContents();
+  if (fileSize < 2 + pkg::kTrailerSize) return false;
+  if (read(0, 2) != "MZ") return false;
   const std::string tail = read(fileSize - pkg::kTrailerSize, pkg::kTrailerSize);
-  if (tail.size() != pkg::kTrailerSize) return {};
+  if (tail.size() != pkg::kTrailerSize) return false;
   const pkg::Trailer trailer = pkg::DecodeTrailer(reinterpret_cast<const pkg::u8*>(tail.data()));
   const uint64_t listEnd = fileSize - pkg::kTrailerSize;
-  if (trailer.listOffset < 2 || static_cast<uint64_t>(trailer.listOffset) >= listEnd) return {};
+  if (trailer.listOffset < 2 || static_cast<uint64_t>(trailer.listOffset) >= listEnd) return false;
   const uint64_t listSize = listEnd - static_cast<uint64_t>(trailer.listOffset);
-  if (listSize > kOwnPartListMaxBytes) return {};
+  if (listSize > kOwnPartListMaxBytes) return false;
   const std::string list =
       read(static_cast<uint64_t>(trailer.listOffset), static_cast<uint32_t>(listSize));
-  if (list.size() != listSize) return {};
+  if (list.size() != listSize) return false;
 
   // "name|part0|...|partN-1|": the listed name first, then exactly its part names in order.
   const std::string::size_type first = list.find(pkg::kListSeparator);
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) return false;
   const std::string listed = list.substr(0, first);
-  if (!SameNameAscii(listed, sourceName)) return {};
   int64_t count = 0;
   for (char c : list) count += c == pkg::kListSeparator;
   --count;  // the first separator ends the listed name
-  if (count < 1 || count > 0x7FFFFFFF) return {};
-  if (list != BuildPartList(listed, static_cast<int>(count))) return {};
+  if (count < 1 || count > 0x7FFFFFFF) return false;
+  if (list != BuildPartList(listed, static_cast<int>(count))) return false;
   uint32_t flags = 0;
-  TPackageListing listing;
   if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, &flags,
-                              &listing.originalSize))
-    return {};
-  if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return {};
-  listing.parts = PartNames(listed, count);
-  listing.dosDate = trailer.date;
-  return listing;
+                              &contents.originalSize, &contents.entries))
+    return false;
+  if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return false;
+  contents.originalName = listed;
+  contents.parts = PartNames(listed, count);
+  contents.dosDate = trailer.date;
+  contents.attributes = trailer.attributes;
+  return true;
 }
 
 std::vector<std::string> OwnBatchScriptParts(const std::string& content,

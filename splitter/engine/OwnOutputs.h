@@ -38,6 +38,20 @@ struct TPackageListing {
 TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
                                    const std::string& sourceName);
 
+// Everything a package that Velkan wrote says, whatever file it was written for (the rules of
+// OwnPackageParts but for the name): the original's name, the parts, the integrity record's
+// entries (empty without a record), the original size (-1 without a record), the trailer's date
+// and attributes. False when it is not such a package.
+struct TPackageContents {
+  std::string originalName;
+  std::vector<std::string> parts;
+  std::vector<PartCheck> entries;
+  int64_t originalSize = -1;
+  int32_t dosDate = -1;
+  uint32_t attributes = 0xFFFFFFFFu;
+};
+bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents);
+
 // The part names listed by a batch script with this content when it is exactly the one Velkan
 // writes for a file named sourceName (BuildBatchScript: the re-assembly line of two or more
 // parts, with the names written out or, for a name without an OEM form, through the script's

@@ -8,29 +8,12 @@
 #include "package_format.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
+#include "splitter/engine/CopyLoop.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 
 namespace {
-
-// The copy's buffer: the source is read, checked and written in pieces of this size (the last
-// piece of a part shorter), one after the other on the job's thread. One thread keeps the bytes
-// in one processor's cache; the system's read-ahead and write-behind already overlap the disk's
-// work with the loop.
-const DWORD kBufferSize = pkg::kCopyBufferSize;
-
-// Reads size bytes of the source into buffer. A failed read, or the source's end before size
-// bytes, is raised as a read failure of the source.
-void ReadFully(HANDLE source, char* buffer, DWORD size, const std::string& path) {
-  for (DWORD got = 0; got < size;) {
-    DWORD done = 0;
-    if (!ReadFile(source, buffer + got, size - got, &done, nullptr))
-      RaiseOSError(GetLastError(), "Cannot read file \"" + path + "\"");
-    if (done == 0) RaiseOSError(ERROR_HANDLE_EOF, "Cannot read file \"" + path + "\"");
-    got += done;
-  }
-}
 
 // Records the job's failure; the first failure is the one reported.
 void Fail(TSplitResult& result, const std::string& text, const std::string& path, DWORD code) {
@@ -98,7 +81,7 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
   }
 
   const std::string name = ExtractFileName(request.sourcePath);
-  std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+  std::unique_ptr<char[]> buffer(new char[engine::kCopyBuffer]);
 
   for (int n = 0; bytesLeft > 0; ++n) {
     if (cancel.load(std::memory_order_relaxed)) {
@@ -110,21 +93,15 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
     uint32_t crc = 0;
     try {
       PartFile part(partPath);
-      for (int64_t left = chunk; left > 0;) {
-        if (cancel.load(std::memory_order_relaxed)) {
+      try {
+        if (!engine::CopyRun(source.Get(), request.sourcePath, part.Get(), partPath, chunk,
+                             buffer.get(), &crc, cancel)) {
           result.cancelled = true;
           return;  // the unfinished part is deleted
         }
-        const DWORD size = left < kBufferSize ? static_cast<DWORD>(left) : kBufferSize;
-        try {
-          ReadFully(source.Get(), buffer.get(), size, request.sourcePath);
-        } catch (const EOSError& e) {
-          Fail(result, e.what(), request.sourcePath, e.Code());
-          return;  // the unfinished part is deleted
-        }
-        crc = Crc32Update(crc, buffer.get(), size);
-        engine::CheckedWrite(part.Get(), buffer.get(), size, partPath);
-        left -= size;
+      } catch (const engine::ECopyReadError& e) {
+        Fail(result, e.what(), request.sourcePath, e.Code());
+        return;  // the unfinished part is deleted
       }
       part.Finish();
     } catch (const EOSError& e) {

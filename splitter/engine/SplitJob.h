@@ -4,8 +4,8 @@
 //
 // The source is opened sharing reads and writes; part n is written to saveFolder + PartName
 // (file name of the source, n), created anew or replaced, without sharing. Every part but the
-// last holds partSize bytes. A reader thread reads the source strictly in sequence into a few
-// 61,440-byte buffers that the calling thread writes out.
+// last holds partSize bytes. The source is read strictly in sequence through the engine's one
+// copy loop (CopyLoop.h), which the re-assembly job shares.
 //
 // The source's size and last-write time are read when it is opened and again after the last
 // part: a file that another program wrote meanwhile (a download still running, a document being

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Errors.h"
@@ -79,11 +80,12 @@ TForm1::TForm1(const std::string& settingsPath)
       ScrollBar3(&Panel_size, sbVertical, 125, 29, 17, 18),
       Button_size_ok(&Panel_size, "ok", 154, 30, 53, 16),
       Button_size_cancel(&Panel_size, "cancel", 210, 30, 53, 16),
-      Panel_option(this, kClientWidth + 60, 78, 265, 75),
+      Panel_option(this, kClientWidth + 60, kPanelOptionTop, 265, 91),
       Label1_option_caption(&Panel_option),
       CheckBox_savepath(&Panel_option, "save last 'save path'", 16, 26, 129, 12),
       CheckBox_sizeused(&Panel_option, "save last 'size' used", 16, 42, 121, 12),
       CheckBox_dosbatch(&Panel_option, "re-assembly by older DOS batch file", 16, 58, 217, 12),
+      CheckBox_checksum(&Panel_option, "Write a checksum file (.sfv)", 16, 74, 217, 12),
       Button_option_ok(&Panel_option, "ok", 148, 34, 53, 16),
       Button_option_cancel(&Panel_option, "cancel", 204, 34, 53, 16),
       Panel_first(this, kClientWidth + 60, 10, 324, 146),
@@ -287,6 +289,7 @@ void TForm1::CreationSequence() {
 
   // 9. The re-assembly method.
   CheckBox_dosbatch.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kOldBatchFile, false));
+  CheckBox_checksum.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kChecksumFile, true));
 
   // 10. The title picture in the strip.
   DrawTitle();
@@ -360,7 +363,9 @@ void TForm1::Button_OpenFileClick(TObject*) {
       settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder()));
   OpenDialog1.Title = " Open file to split...";
   dialogForSavePath_ = false;
-  if (OpenDialog1.Execute() && AcceptName(OpenDialog1.FileName)) SetSourceFile(OpenDialog1.FileName);
+  if (OpenDialog1.Execute() && AcceptName(OpenDialog1.FileName) &&
+      !OfferReassembly(OpenDialog1.FileName))
+    SetSourceFile(OpenDialog1.FileName);
   if (!Edit_SourceFile.Text().empty())
     settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
 }
@@ -448,6 +453,7 @@ void TForm1::TakeFile(const std::vector<std::string>& files) {
     ShowMessage(kMsgNoFile);
     return;
   }
+  if (OfferReassembly(files[0])) return;
   SetSourceFile(files[0]);
   settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
 }
@@ -542,7 +548,8 @@ void TForm1::Button_VelkanClick(TObject*) {
   // What the split will touch: refused when the source is among it; the user's files replaced
   // only after a yes; re-assemblers of an earlier split of this file removed first (one left
   // beside new parts would rebuild a wrong file if this split fails).
-  const TSplitPlan plan = PlanSplit(sourcePath_, saveFolder_, count, in.batch, probe);
+  const bool checksum = CheckBox_checksum.Checked();
+  const TSplitPlan plan = PlanSplit(sourcePath_, saveFolder_, count, in.batch, probe, checksum);
   if (!plan.refusal.empty()) {
     ShowMessage(plan.refusal);
     return;
@@ -555,7 +562,8 @@ void TForm1::Button_VelkanClick(TObject*) {
 
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch, plan.olderSetParts};
+  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch, checksum,
+                plan.olderSetParts};
   SetJobGuard(true);
   EnterBusyState();
 
@@ -680,18 +688,33 @@ void TForm1::JobDone(TThread* thread) {
   std::vector<PartCheck> checks;
   for (const TPartInfo& part : result.parts)
     checks.push_back({static_cast<uint64_t>(part.size), part.crc});
+  // Then the checksum file, from the same CRC-32s; when it cannot be written the re-assembler
+  // goes again with the parts.
+  const std::string reassembler = jobInputs_.batch
+                                      ? BatchScriptPath(jobInputs_.sourcePath, jobInputs_.saveFolder)
+                                      : JoinerPackagePath(jobInputs_.sourcePath, jobInputs_.saveFolder);
+  bool reassemblerWritten = false;
   try {
     if (jobInputs_.batch)
       WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount);
     else
       WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
                          LoadJoinerStub(), &checks);
+    reassemblerWritten = true;
+    if (jobInputs_.checksum) {
+      std::vector<uint32_t> crcs;
+      for (const TPartInfo& part : result.parts) crcs.push_back(part.crc);
+      WriteChecksumFile(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.totalBytes, crcs);
+    }
   } catch (const std::exception& e) {
-    // Parts without a re-assembler: removed, as after any failure.
-    EndUnfinishedSplit(e.what(), {}, targets.parts, surplus);
-    return;
+    failure = e.what();
   } catch (...) {
-    EndUnfinishedSplit("Unknown error", {}, targets.parts, surplus);
+    failure = "Unknown error";
+  }
+  if (!failure.empty()) {
+    // Parts without all their files: removed, as after any failure.
+    if (reassemblerWritten) DeleteFileW(WinPath(reassembler).c_str());
+    EndUnfinishedSplit(failure, {}, targets.parts, surplus);
     return;
   }
   LeaveBusyState();
@@ -714,9 +737,11 @@ void TForm1::Button_AboutClick(TObject*) {
 
 void TForm1::FormCloseQuery(TObject*, bool& canClose) {
   if (!job_) return;
-  if (MessageDlg("A file is being split. Stop the split and close Velkan ? What the split has "
-                 "written will be removed.",
-                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+  const char* question =
+      joining_ ? "A file is being re-assembled. Stop and close Velkan ? Nothing will have changed."
+               : "A file is being split. Stop the split and close Velkan ? What the split has "
+                 "written will be removed.";
+  if (MessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
     canClose = false;
     return;
   }

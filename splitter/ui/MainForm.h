@@ -29,6 +29,7 @@
 
 class TFormAbout;
 class TSplitThread;
+struct TPartSet;
 
 class TForm1 : public TForm {
  public:
@@ -47,6 +48,9 @@ class TForm1 : public TForm {
   static constexpr int kPanelSizeLeft = 104;
   static constexpr int kPanelOptionLeft = 26;
   static constexpr int kPanelFirstLeft = 38;
+  // The preferences panel's top: one line higher than 78, so that its fourth check box stays
+  // inside the window.
+  static constexpr int kPanelOptionTop = 62;
 
   // ---- Controls (declared parents first) ----
   TPopupMenu PopupMenu1;
@@ -106,6 +110,7 @@ class TForm1 : public TForm {
   TCheckBox CheckBox_savepath;
   TCheckBox CheckBox_sizeused;
   TCheckBox CheckBox_dosbatch;
+  TCheckBox CheckBox_checksum;  // writes name.sfv beside the parts
   TSpeedButton Button_option_ok;
   TSpeedButton Button_option_cancel;
 
@@ -196,8 +201,16 @@ class TForm1 : public TForm {
   void DrawTitle();
 
   // A dropped or command-line file: one file that exists, not a folder, becomes the file to
-  // split; anything else is refused with a message.
+  // split (or, when it belongs to a set of parts, is offered for re-assembly); anything else is
+  // refused with a message.
   void TakeFile(const std::vector<std::string>& files);
+  // A chosen file that is a joiner package, a checksum file or the first part of a set: asks
+  // whether to re-assemble the original from the set (the default) or to split the file as
+  // usual. True when the file is dealt with (re-assembly started, or the question cancelled);
+  // false: it is to be split as usual. (MainFormJoin.cpp)
+  bool OfferReassembly(const std::string& path);
+  void StartJoin(const TPartSet& set);
+  void JoinDone(TThread* job);
   // The file to split chosen (dialog or drop): the size model takes its size.
   void SetSourceFile(const std::string& path);
   // Copies the size model's texts into the four boxes.
@@ -241,13 +254,15 @@ class TForm1 : public TForm {
   bool dialogForSavePath_ = false;
 
   // The running job and what it was started with (the completion step uses these).
-  TSplitThread* job_ = nullptr;
+  TThread* job_ = nullptr;  // a TSplitThread, or a TJoinThread while joining_
+  bool joining_ = false;
   struct JobInputs {
     std::string sourcePath;
     std::string saveFolder;
     int64_t totalBytes = 0;
     int64_t partBytes = 0;
     bool batch = false;
+    bool checksum = false;  // write name.sfv
     // Parts of the older set of this file whose re-assembler was removed (see TSplitPlan).
     std::vector<std::string> olderSetParts;
   } jobInputs_;

@@ -74,7 +74,8 @@ void TForm1::BuildPanels() {
   CheckBox_savepath.SetHint("Remembers the last 'save split parts to...' path folder used ");
   CheckBox_sizeused.SetHint("Remembers the last 'max.size part'  used ");
   CheckBox_dosbatch.SetHint("Use older DOS 'batch file' method to re-assemble parts... ");
-  for (TCheckBox* c : {&CheckBox_savepath, &CheckBox_sizeused, &CheckBox_dosbatch})
+  CheckBox_checksum.SetHint("Writes beside the parts a list of their CRC-32 values that any SFV tool checks ");
+  for (TCheckBox* c : {&CheckBox_savepath, &CheckBox_sizeused, &CheckBox_dosbatch, &CheckBox_checksum})
     c->SetShowHint(true);
   Button_option_ok.OnClick = [this](TObject* s) { Button_optionClick(s); };
   Button_option_cancel.OnClick = [this](TObject* s) { Button_optionClick(s); };
@@ -236,6 +237,7 @@ void TForm1::Button_optionClick(TObject* sender) {
   settings_->WriteBool(ini::kPreferences, ini::kSaveLastPath, CheckBox_savepath.Checked());
   settings_->WriteBool(ini::kPreferences, ini::kSaveLastSize, CheckBox_sizeused.Checked());
   settings_->WriteBool(ini::kPreferences, ini::kOldBatchFile, CheckBox_dosbatch.Checked());
+  settings_->WriteBool(ini::kPreferences, ini::kChecksumFile, CheckBox_checksum.Checked());
 }
 
 // ---- Welcome ----

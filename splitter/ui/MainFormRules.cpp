@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 
@@ -214,11 +215,12 @@ TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& sav
   const std::string script = BatchScriptPath(sourcePath, saveFolder);
   t.reassembler = batch ? script : package;
   t.otherReassembler = batch ? package : script;
+  t.checksumFile = ChecksumFilePath(sourcePath, saveFolder);
   return t;
 }
 
 TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                     bool batch, ISplitProbe& probe) {
+                     bool batch, ISplitProbe& probe, bool checksum) {
   TSplitPlan plan;
   plan.targets = SplitTargets(sourcePath, saveFolder, partCount, batch);
   const TSplitTargets& t = plan.targets;
@@ -239,12 +241,19 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
                    "): rename it, or save the parts to another folder !!";
     return plan;
   }
+  if (checksum && isSource(t.checksumFile)) {
+    plan.refusal = "The file to split has the name of its own checksum file (" +
+                   ExtractFileName(t.checksumFile) +
+                   "): rename it, or save the parts to another folder !!";
+    return plan;
+  }
 
   // Every name the split writes, before anything is written: one the file system cannot take
   // would otherwise be found after the parts before it (and the user's files) were replaced.
   std::vector<const std::string*> written;
   for (const std::string& part : t.parts) written.push_back(&part);
   written.push_back(&t.reassembler);
+  if (checksum) written.push_back(&t.checksumFile);
   const int maxName = probe.MaxNameLength(saveFolder);
   for (const std::string* path : written) {
     plan.refusal = NameRefusal(*path, maxName);
@@ -281,6 +290,23 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
         touched = SameNameAscii(name, ExtractFileName(t.parts[i])) && probe.FileExists(t.parts[i]);
     if (!earlier.parts.empty() && touched) plan.otherSets.push_back(earlier);
   }
+  // The checksum file: this file's own goes with its re-assembler (its parts are this file's
+  // too); another one is the user's when the split writes that name.
+  bool checksumIsUsers = false;
+  if (probe.FileExists(t.checksumFile) && !probe.SameFile(t.checksumFile, sourcePath)) {
+    const TEarlierOutput earlier = probe.EarlierChecksumFile(t.checksumFile, sourcePath);
+    if (!earlier.parts.empty() && earlier.ofThisFile) {
+      plan.removeFirst.push_back(t.checksumFile);
+      for (const std::string& name : earlier.parts) {
+        bool listed = false;
+        for (const std::string& own : ownParts) listed = listed || SameNameAscii(own, name);
+        if (!listed) ownParts.push_back(name);
+      }
+    } else if (checksum) {
+      checksumIsUsers = true;
+      if (!earlier.parts.empty() && plan.otherSets.empty()) plan.otherSets.push_back(earlier);
+    }
+  }
   for (const std::string& name : ownParts) {
     const std::string path = saveFolder + name;
     if (probe.FileExists(path) && !probe.SameFile(path, sourcePath))
@@ -296,6 +322,7 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
   for (const std::string& part : t.parts)
     if (probe.FileExists(part) && !listedByOwn(part)) plan.usersFiles.push_back(part);
   if (chosenIsUsers) plan.usersFiles.push_back(t.reassembler);
+  if (checksumIsUsers) plan.usersFiles.push_back(t.checksumFile);
   return plan;
 }
 

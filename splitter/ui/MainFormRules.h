@@ -96,6 +96,14 @@ class ISplitProbe {
   virtual TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) = 0;
   virtual TEarlierOutput EarlierBatchScript(const std::string& path,
                                             const std::string& sourcePath) = 0;
+  // The same for a checksum file (name.sfv): Velkan's own for a file of the source's name, and
+  // whether it names this very file's size and last-write time.
+  virtual TEarlierOutput EarlierChecksumFile(const std::string& path,
+                                             const std::string& sourcePath) {
+    (void)path;
+    (void)sourcePath;
+    return {};
+  }
   // The longest file name (in UTF-16 units) the file system of folder takes.
   virtual int MaxNameLength(const std::string& folder) = 0;
 };
@@ -134,6 +142,7 @@ struct TSplitTargets {
   std::vector<std::string> parts;  // part 0 .. N-1
   std::string reassembler;         // the chosen method's: name_.exe or name.bat
   std::string otherReassembler;    // the other method's, an earlier split's left-over
+  std::string checksumFile;        // name.sfv (written only when asked for)
 };
 TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& saveFolder,
                            int partCount, bool batch);
@@ -164,8 +173,13 @@ struct TSplitPlan {
 // the reason. Files listed by a recognised earlier re-assembler of this file are replaced
 // silently; another method's re-assembler that is not recognised is left alone; the source
 // itself is never touched.
+// With `checksum` the split also writes the checksum file name.sfv: an existing one is replaced
+// silently when it is Velkan's own for this very file (its comment names this file's size and
+// last-write time, and the rest is exactly what Velkan writes), and counts among the user's
+// files otherwise. Without `checksum` an own one of this file still goes (it would describe
+// parts that are no longer there) and any other is left alone.
 TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                     bool batch, ISplitProbe& probe);
+                     bool batch, ISplitProbe& probe, bool checksum = false);
 
 // The question before replacing the user's files, naming the first five (bare names) and how
 // many more, and what a set of another file of the same name among them is of:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
@@ -109,6 +110,25 @@ TEarlierOutput TSystemSplitProbe::EarlierBatchScript(const std::string& path,
       scriptTime && total >= 0 && total == FileSizeOf(sourcePath) &&
       GetFileAttributesExW(WinPath(sourcePath).c_str(), GetFileExInfoStandard, &source) &&
       CompareFileTime(&scriptWritten, &source.ftLastWriteTime) >= 0;
+  return earlier;
+}
+
+TEarlierOutput TSystemSplitProbe::EarlierChecksumFile(const std::string& path,
+                                                      const std::string& sourcePath) {
+  FileHandle file(OpenToRecognise(path));
+  if (!file.Valid()) return {};
+  const uint64_t size = SizeOf(file.Get());
+  if (size > kChecksumFileMaxBytes) return {};
+  TSfvOriginal original;
+  TEarlierOutput earlier;
+  earlier.parts = OwnChecksumFileParts(ReadAt(file.Get(), 0, static_cast<uint32_t>(size)),
+                                       ExtractFileName(sourcePath), &original);
+  if (earlier.parts.empty()) return earlier;
+  earlier.originalSize = original.size;
+  earlier.dosDate = original.dosDate;
+  // As for a package: this file's split names its size and last-write time.
+  earlier.ofThisFile = original.size == FileSizeOf(sourcePath) && original.dosDate != -1 &&
+                       original.dosDate == engine::ReadDosDateTime(sourcePath);
   return earlier;
 }
 

@@ -22,5 +22,7 @@ class TSystemSplitProbe : public ISplitProbe {
   TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) override;
   TEarlierOutput EarlierBatchScript(const std::string& path,
                                     const std::string& sourcePath) override;
+  TEarlierOutput EarlierChecksumFile(const std::string& path,
+                                     const std::string& sourcePath) override;
   int MaxNameLength(const std::string& folder) override;
 };

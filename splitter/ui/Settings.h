@@ -21,6 +21,7 @@ constexpr const char* kOldBatchFile = "OldBatchFile";
 constexpr const char* kDonated = "Donated";
 constexpr const char* kVersion = "Version";
 constexpr const char* kRecoveryParts = "RecoveryParts";  // in Preferences
+constexpr const char* kChecksumFile = "ChecksumFile";    // in Preferences; default true
 
 constexpr const char* kDefaultSavePath = "";
 constexpr const char* kDefaultSaveSize = "0";

@@ -135,7 +135,7 @@ TEST(WindowSplit, ProgramSplitsThroughItsWindowAndThePackageRebuildsTheFile) {
   EXPECT_EQ(run.exitCode, 0u);
   ASSERT_EQ(run.boxes, std::vector<std::string>{"Done !!"});
   EXPECT_EQ(NamesIn(data), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
-                                                     "movie.bin", "movie_.exe"}));
+                                                     "movie.bin", "movie.sfv", "movie_.exe"}));
 
   // The receiver has the parts and the package only.
   ASSERT_TRUE(DeleteFileW(Widen(data + "movie.bin").c_str()));

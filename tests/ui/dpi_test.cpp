@@ -124,7 +124,7 @@ void ExpectPanels(TForm1& f, int dpi) {
     TPanel* panel;
     int width, height, top;
   } panels[] = {{"Panel_size", &f.Panel_size, 273, 55, 70},
-                {"Panel_option", &f.Panel_option, 265, 75, 78},
+                {"Panel_option", &f.Panel_option, 265, 91, 62},
                 {"Panel_first", &f.Panel_first, 324, 146, 10}};
   for (const auto& p : panels) {
     SCOPED_TRACE(p.name);

@@ -215,6 +215,10 @@ class FakeProbe : public ISplitProbe {
                                     const std::string& sourcePath) override {
     return Earlier(path, ExtractFileName(sourcePath));
   }
+  TEarlierOutput EarlierChecksumFile(const std::string& path,
+                                     const std::string& sourcePath) override {
+    return Earlier(path, ExtractFileName(sourcePath));
+  }
   int MaxNameLength(const std::string& folder) override {
     asked.push_back("name length " + folder);
     return maxNameLength;
@@ -667,6 +671,76 @@ TEST(PlanSplit, TheSourceIsFoundUnderAnotherSpellingOfItsPath) {
   probe.aliases = {{"S:\\x.001", "C:\\d\\x.001"}, {"S:\\x.000", "C:\\d\\x.000"}};
   const TSplitPlan plan = PlanSplit("C:\\d\\x.001", "S:\\", 2, false, probe);
   EXPECT_NE(plan.refusal.find("(x.001)"), std::string::npos) << plan.refusal;
+}
+
+TEST(PlanSplit, TheChecksumFileIsReplacedWhenThisFilesAskedAboutOtherwiseAndNeverTheSource) {
+  using Names = std::vector<std::string>;
+  const std::string d = "C:\\d\\";
+  const Names parts = {"movie.000", "movie.001"};
+  TEarlierOutput other;  // Velkan's checksum file of another movie.avi
+  other.parts = parts;
+  other.originalSize = 99;
+  struct Case {
+    const char* name;
+    bool checksum;
+    Names files;
+    bool own;          // the .sfv is this file's own
+    bool othersFile;   // the .sfv is Velkan's, of another file of the name
+    Names removeFirst;
+    Names usersFiles;
+    Names olderSetParts;
+  };
+  const std::vector<Case> cases = {
+      {"none there", true, {}, false, false, {}, {}, {}},
+      {"this file's own: replaced silently, its parts this file's",
+       true, {d + "movie.sfv", d + "movie.000", d + "movie.001"}, true, false,
+       {d + "movie.sfv"}, {}, {d + "movie.000", d + "movie.001"}},
+      {"the user's own list: asked about", true, {d + "movie.sfv"}, false, false, {},
+       {d + "movie.sfv"}, {}},
+      {"another file's: asked about", true, {d + "movie.sfv"}, false, true, {},
+       {d + "movie.sfv"}, {}},
+      {"not written: this file's own goes still", false, {d + "movie.sfv"}, true, false,
+       {d + "movie.sfv"}, {}, {}},
+      {"not written: the user's stays untouched", false, {d + "movie.sfv"}, false, false, {}, {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProbe probe;
+    probe.folders = {d};
+    probe.files = {d + "movie.avi"};
+    probe.files.insert(c.files.begin(), c.files.end());
+    if (c.own) probe.ownOutputs[d + "movie.sfv"] = {"movie.avi", parts};
+    if (c.othersFile) probe.otherFileOutputs[d + "movie.sfv"] = other;
+    const TSplitPlan plan = PlanSplit(d + "movie.avi", d, 2, false, probe, c.checksum);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.removeFirst, c.removeFirst);
+    EXPECT_EQ(plan.usersFiles, c.usersFiles);
+    EXPECT_EQ(plan.olderSetParts, c.olderSetParts);
+    EXPECT_EQ(plan.otherSets.size(), c.othersFile ? 1u : 0u);
+  }
+  // A package and a checksum file of this file name the same parts: each counted once.
+  FakeProbe probe;
+  probe.folders = {d};
+  probe.files = {d + "movie.avi", d + "movie.sfv", d + "movie_.exe", d + "movie.000",
+                 d + "movie.001"};
+  probe.ownOutputs[d + "movie.sfv"] = {"movie.avi", parts};
+  probe.ownOutputs[d + "movie_.exe"] = {"movie.avi", parts};
+  const TSplitPlan both = PlanSplit(d + "movie.avi", d, 2, false, probe, true);
+  EXPECT_EQ(both.removeFirst, (Names{d + "movie_.exe", d + "movie.sfv"}));
+  EXPECT_EQ(both.olderSetParts, (Names{d + "movie.000", d + "movie.001"}));
+  // The source named as its own checksum file, and a checksum-file name the system refuses.
+  FakeProbe self;
+  self.folders = {d};
+  self.files = {d + "list.sfv"};
+  EXPECT_NE(PlanSplit(d + "list.sfv", d, 2, false, self, true).refusal.find("checksum file"),
+            std::string::npos);
+  EXPECT_EQ(PlanSplit(d + "list.sfv", d, 2, false, self, false).refusal, "");
+  FakeProbe folder;
+  folder.folders = {d, d + "movie.sfv"};
+  folder.files = {d + "movie.avi"};
+  EXPECT_NE(PlanSplit(d + "movie.avi", d, 2, false, folder, true).refusal.find("movie.sfv"),
+            std::string::npos);
 }
 
 TEST(ReplaceQuestion, NamesTheFirstFiveAndCountsTheRest) {

@@ -24,7 +24,9 @@
 
 #include "package_format.h"
 #include "splitter/base/Text.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/FileIO.h"
+#include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Forms.h"
@@ -109,6 +111,9 @@ class MainFormTest : public ::testing::Test {
     CreateDirectoryA(data_.c_str(), nullptr);
     // No welcome panel unless a test asks for it: it covers the window and refuses drops.
     WritePrivateProfileStringA("Preferences", "Donated", "1", ini_.c_str());
+    // No checksum file unless a test asks for it (ChecksumFileTest below): the other tests
+    // count the files a split leaves.
+    WritePrivateProfileStringA("Preferences", "ChecksumFile", "0", ini_.c_str());
   }
 
   void TearDown() override {
@@ -712,6 +717,95 @@ TEST_F(MainFormTest, ReassemblerWriteErrorRemovesThePartsAndTheWindowLeavesBusyS
   EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
   EXPECT_EQ(form_->ClientHeight(), 164);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The checksum file name.sfv
+
+// The checksum file Velkan writes for `source` split into `parts` (from their bytes on disk).
+std::string ExpectedSfv(const std::string& source, const std::string& folder, int parts) {
+  TSfvOriginal original;
+  original.name = ExtractFileName(source);
+  original.size = static_cast<int64_t>(ReadFile(source).size());
+  original.dosDate = engine::ReadDosDateTime(source);
+  std::vector<uint32_t> crcs;
+  for (int i = 0; i < parts; ++i) {
+    const std::string part = ReadFile(folder + PartName(original.name, i));
+    crcs.push_back(Crc32UpdateTable(0, part.data(), part.size()));
+  }
+  return BuildChecksumFile(original, crcs);
+}
+
+TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferenceRemembered) {
+  WritePrivateProfileStringA("Preferences", "ChecksumFile", nullptr, ini_.c_str());  // default
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 40));
+  Start();
+  EXPECT_TRUE(form_->CheckBox_checksum.Checked());
+  EXPECT_EQ(form_->CheckBox_checksum.Caption(), "Write a checksum file (.sfv)");
+  ChooseFile(data_ + "movie.avi");
+  StepUp();
+  rec_.Clear();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+                                                   "movie.avi", "movie.sfv", "movie_.exe"}));
+  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), ExpectedSfv(data_ + "movie.avi", data_, 3));
+
+  // Split again: this file's own checksum file is replaced without a question.
+  rec_.Clear();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty());
+
+  // A list the user edited is the user's: asked about, and kept after "No".
+  const std::string edited = ReadFile(data_ + "movie.sfv") + "; checked on Monday\r\n";
+  WriteFile(data_ + "movie.sfv", edited);
+  rec_.Clear();
+  rec_.dlgAnswers.push_back(mrNo);
+  form_->Button_VelkanClick(&form_->Button_Velkan);
+  Pump();
+  const std::vector<std::string> asked = rec_.Texts(TDialogRecorder::kMessageDlg);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "This file is already in the save folder and will be replaced: movie.sfv. "
+                      "Replace it ?");
+  EXPECT_FALSE(form_->JobRunning());
+  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), edited);
+
+  // Turned off in the preferences: remembered, and the next split writes none (the user's
+  // list stays as it is).
+  form_->Button_PrefsClick(&form_->Button_Prefs);
+  form_->CheckBox_checksum.SetChecked(false);
+  form_->Button_optionClick(&form_->Button_option_ok);
+  EXPECT_EQ(IniValue(ini_, "Preferences", "ChecksumFile"), "0");
+  rec_.Clear();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), edited);
+  Restart();
+  EXPECT_FALSE(form_->CheckBox_checksum.Checked());
+}
+
+TEST_F(MainFormTest, ChecksumFileThatCannotBeWrittenTakesTheSetWithIt) {
+  WritePrivateProfileStringA("Preferences", "ChecksumFile", "1", ini_.c_str());
+  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 41));
+  Start();
+  ChooseFile(data_ + "movie.avi");
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  const int64_t packageSize = static_cast<int64_t>(ReadFile(data_ + "movie_.exe").size());
+  ASSERT_GT(packageSize, 0);
+  // Again, with a disk that fills once the parts and the package are written.
+  rec_.Clear();
+  g_diskLeft = 300 * KiB + packageSize;
+  engine::SetWriteFileSeam(FullDiskWrite);
+  const bool ended = SplitAndWait();
+  engine::SetWriteFileSeam(nullptr);
+  ASSERT_TRUE(ended);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].find("The split failed: Cannot write file \"" + data_ + "movie.sfv\""), 0u)
+      << messages[0];
+  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1332,6 +1426,7 @@ std::string FocusedName(TForm1& f) {
       {"CheckBox_savepath", &f.CheckBox_savepath},
       {"CheckBox_sizeused", &f.CheckBox_sizeused},
       {"CheckBox_dosbatch", &f.CheckBox_dosbatch},
+      {"CheckBox_checksum", &f.CheckBox_checksum},
       {"Button_option_ok", &f.Button_option_ok},
       {"Button_option_cancel", &f.Button_option_cancel},
       {"Label10", &f.Label10},
@@ -1406,8 +1501,8 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
          t.form_->Button_PrefsClick(&t.form_->Button_Prefs);
          return t.form_->Panel_option;
        },
-       {"CheckBox_savepath", "CheckBox_sizeused", "CheckBox_dosbatch", "Button_option_ok",
-        "Button_option_cancel"},
+       {"CheckBox_savepath", "CheckBox_sizeused", "CheckBox_dosbatch", "CheckBox_checksum",
+        "Button_option_ok", "Button_option_cancel"},
        "Button_Prefs"},
       {"welcome, shown at start",
        [](MainFormTest& t) -> TPanel& {
@@ -1904,7 +1999,7 @@ TEST_F(MainFormTest, PanelDraggedByItsCaptionMovesAndKeepsItsTopWhenShownAgain) 
   SetForegroundWindow(form_->Handle());
   form_->Button_PrefsClick(nullptr);
   Pump();
-  ASSERT_EQ(form_->Panel_option.Top(), 78);
+  ASSERT_EQ(form_->Panel_option.Top(), 62);
   const POINT press = form_->Label1_option_caption.ClientToScreen({60, 8});
   // The drag starts at the first move with the button held, one pixel right of the press.
   DragScript drag{{press.x + 1, press.y}, 30, -40, form_->Handle(), form_->Panel_option.Handle()};
@@ -1932,13 +2027,13 @@ TEST_F(MainFormTest, PanelDraggedByItsCaptionMovesAndKeepsItsTopWhenShownAgain) 
   if (leftMoves == 0 || drag.interfered)
     GTEST_SKIP() << "another window took the mouse (programs sharing the display)";
   EXPECT_EQ(form_->Panel_option.Left(), 26 + 30);
-  EXPECT_EQ(form_->Panel_option.Top(), 78 - 40);
+  EXPECT_EQ(form_->Panel_option.Top(), 62 - 40);
 
   form_->Button_optionClick(&form_->Button_option_cancel);
   EXPECT_EQ(form_->Panel_option.Left(), 455);
   form_->Button_PrefsClick(nullptr);
   EXPECT_EQ(form_->Panel_option.Left(), 26);
-  EXPECT_EQ(form_->Panel_option.Top(), 78 - 40);
+  EXPECT_EQ(form_->Panel_option.Top(), 62 - 40);
 }
 
 TEST_F(MainFormTest, CaptionDragNeedsTheLeftButtonOverTheCaption) {
@@ -2612,3 +2707,224 @@ TEST_F(MainFormTest, NameWithAnUnpairedSurrogateIsRefusedNotTakenForAnother) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Re-assembly from the window: a package, a checksum file or a first part chosen, dropped or
+// named on the command line
+
+namespace {
+
+FILETIME LastWrite(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
+// Changes one byte in the middle of a file.
+void Damage(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  bytes[bytes.size() / 2] ^= 0x5A;
+  WriteFile(path, bytes);
+}
+
+}  // namespace
+
+class ReassemblyTest : public MainFormTest {
+ public:
+  // movie.avi (300 KiB + 5) split by the window into three parts with its package and
+  // checksum file; the original then removed, as on the receiver's machine.
+  void MakeSet() {
+    WritePrivateProfileStringA("Preferences", "ChecksumFile", "1", ini_.c_str());
+    original_ = RandomBytes(300 * KiB + 5, 50);
+    WriteFile(data_ + "movie.avi", original_);
+    // A time long past (on a 2-second step, which is what the package keeps), so that restoring
+    // it shows.
+    FILETIME t = {0xf65a0000, 0x1d4f54c};
+    {
+      HANDLE h = CreateFileW(Widen(data_ + "movie.avi").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      SetFileTime(h, nullptr, nullptr, &t);
+      CloseHandle(h);
+    }
+    originalTime_ = LastWrite(data_ + "movie.avi");
+    Start();
+    ChooseFile(data_ + "movie.avi");
+    StepUp();
+    ASSERT_TRUE(SplitAndWait());
+    ASSERT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+                                                     "movie.avi", "movie.sfv", "movie_.exe"}));
+    ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.avi").c_str()));
+    rec_.Clear();
+  }
+
+  // Drops the file on the window, answers the dialogs in order and waits for the job.
+  void DropAndWait(const std::string& path, std::vector<TModalResult> answers) {
+    rec_.Clear();
+    rec_.dlgAnswers.assign(answers.begin(), answers.end());
+    form_->FormDropFiles(form_.get(), {path});
+    ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  }
+
+  std::vector<std::string> Questions() const { return rec_.Texts(TDialogRecorder::kMessageDlg); }
+
+  std::string original_;
+  FILETIME originalTime_ = {};
+};
+
+TEST_F(ReassemblyTest, WithItsPackageThePartsAreCheckedAndTheOriginalRebuiltWithItsTime) {
+  MakeSet();
+  std::vector<int> positions;
+  form_->ProgressBar1.OnMessage = [&](UINT msg, WPARAM w, LPARAM, LRESULT&) {
+    if (msg == PBM_SETPOS) positions.push_back(static_cast<int>(w));
+    return false;
+  };
+  DropAndWait(data_ + "movie_.exe", {mrYes});
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0],
+            "\"movie_.exe\" belongs to a set of 3 parts (each part checked against the joiner "
+            "package \"movie_.exe\").\r\rRe-assemble \"movie.avi\" from its parts ?\r\rYes: "
+            "re-assemble it in the parts' folder.\rNo: split \"movie_.exe\" itself, as usual.");
+  EXPECT_EQ(rec_.calls[0].defaultButton, mbYes) << "re-assembly is the default";
+  EXPECT_EQ(rec_.calls[0].buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo | mbCancel));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
+                                                 "movie.avi !!"});
+  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+  const FILETIME rebuiltTime = LastWrite(data_ + "movie.avi");
+  EXPECT_EQ(CompareFileTime(&originalTime_, &rebuiltTime), 0);
+  EXPECT_EQ(positions.front(), 0);
+  EXPECT_EQ(positions.back(), 100);
+  EXPECT_EQ(form_->ClientHeight(), 164);
+
+  // A damaged part: named, and nothing changed (the file rebuilt before stays as it was).
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.avi").c_str()));
+  Damage(data_ + "movie.001");
+  const std::vector<std::string> before = List(data_);
+  DropAndWait(data_ + "movie_.exe", {mrYes});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The re-assembly failed: This part is damaged; "
+                                                 "copy it again: movie.001. Nothing was changed !!"});
+  EXPECT_EQ(List(data_), before);
+  for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
+}
+
+TEST_F(ReassemblyTest, WithOnlyItsChecksumFileThePartsAreCheckedByIt) {
+  MakeSet();
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie_.exe").c_str()));
+  // Chosen through the open-file dialog.
+  rec_.dlgAnswers.push_back(mrYes);
+  ChooseFile(data_ + "movie.sfv");
+  ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("checked against the checksum file \"movie.sfv\""),
+            std::string::npos)
+      << Questions()[0];
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
+                                                 "movie.avi !!"});
+  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+  EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi") << "the list is not taken for splitting";
+
+  // Damaged parts: all named; the existing movie.avi replaced only after a yes, and not at all
+  // when a part is damaged.
+  Damage(data_ + "movie.000");
+  Damage(data_ + "movie.002");
+  const auto before = Contents(data_);
+  DropAndWait(data_ + "movie.000", {mrYes, mrYes});
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(Questions()[1], "This file is already in the parts' folder and will be replaced by "
+                            "the re-assembled one: movie.avi. Replace it ?");
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "The re-assembly failed: These parts are damaged; copy them again: "
+                            "movie.000, movie.002. Nothing was changed !!"});
+  EXPECT_TRUE(Contents(data_) == before);
+}
+
+TEST_F(ReassemblyTest, WithNeitherOnlySizesAreCheckedAfterAWarningAndAQuestion) {
+  MakeSet();
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie_.exe").c_str()));
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.sfv").c_str()));
+  // "No" to the warning: nothing written.
+  DropAndWait(data_ + "movie.000", {mrYes, mrNo});
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(rec_.calls[1].type, mtWarning);
+  EXPECT_EQ(rec_.calls[1].defaultButton, mbNo);
+  EXPECT_NE(Questions()[1].find("only their sizes were checked"), std::string::npos);
+  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
+  // "Yes": rebuilt under the parts' name (the original's extension travelled only in the
+  // package and the checksum file).
+  DropAndWait(data_ + "movie.000", {mrYes, mrYes});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ + "movie !!"});
+  EXPECT_TRUE(ReadFile(data_ + "movie") == original_);
+
+  // A part cut short in the middle of the set does not fit: named as not one set, nothing
+  // written.
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie").c_str()));
+  WriteFile(data_ + "movie.001", ReadFile(data_ + "movie.001").substr(0, 1000));
+  DropAndWait(data_ + "movie.000", {mrYes});
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("not all from one split"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
+}
+
+TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
+  Start();
+  const std::string a = RandomBytes(100 * KiB, 51), b = RandomBytes(100 * KiB, 52),
+                    c = RandomBytes(7 * KiB, 53);
+  WriteFile(data_ + "backup.7z.001", a);
+  WriteFile(data_ + "backup.7z.002", b);
+  WriteFile(data_ + "backup.7z.003", c);
+  // Without a checksum file: sizes only, then rebuilt as backup.7z.
+  DropAndWait(data_ + "backup.7z.001", {mrYes, mrYes});
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_NE(Questions()[0].find("a set of 3 parts"), std::string::npos) << Questions()[0];
+  EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "backup.7z").c_str()));
+
+  // Another tool's list (lower case, LF line ends) beside them: each part checked against it.
+  auto crc = [](const std::string& s) {
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32UpdateTable(0, s.data(), s.size())));
+    return std::string(hex);
+  };
+  WriteFile(data_ + "backup.7z.sfv", "; made by another tool\nbackup.7z.001 " + crc(a) +
+                                         "\nbackup.7z.002 " + crc(b) + "\nbackup.7z.003 " +
+                                         crc(c) + "\n");
+  Damage(data_ + "backup.7z.002");
+  DropAndWait(data_ + "backup.7z.001", {mrYes});
+  EXPECT_NE(Questions()[0].find("checksum file \"backup.7z.sfv\""), std::string::npos);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The re-assembly failed: This part is damaged; "
+                                                 "copy it again: backup.7z.002. Nothing was "
+                                                 "changed !!"});
+  EXPECT_FALSE(Exists(data_ + "backup.7z"));
+  WriteFile(data_ + "backup.7z.002", b);
+  DropAndWait(data_ + "backup.7z.001", {mrYes});
+  EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
+
+  // The second part of a set numbered from .000 is no first part: split as usual, no question.
+  WriteFile(data_ + "x.000", a);
+  WriteFile(data_ + "x.001", b);
+  DropAndWait(data_ + "x.001", {});
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_EQ(form_->SourcePath(), data_ + "x.001");
+}
+
+TEST_F(ReassemblyTest, SplitInsteadTakesTheChosenFileAsUsualAndCancelDoesNothing) {
+  MakeSet();
+  DropAndWait(data_ + "movie.000", {mrCancel});
+  EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi") << "the file split before stays chosen";
+  EXPECT_TRUE(Messages().empty());
+  DropAndWait(data_ + "movie.000", {mrNo});
+  EXPECT_EQ(form_->SourcePath(), data_ + "movie.000");
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "128");
+  EXPECT_FALSE(Exists(data_ + "movie.avi"));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ReassemblyTest, PackageNamedOnTheCommandLineIsOfferedForReassembly) {
+  MakeSet();
+  rec_.dlgAnswers.push_back(mrYes);
+  form_->OpenCommandLineFiles({data_ + "movie_.exe"});
+  ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
+                                                 "movie.avi !!"});
+  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+}

@@ -1,0 +1,45 @@
+#include "splitter/engine/CopyLoop.h"
+
+#include "package_format.h"
+#include "splitter/engine/FileIO.h"
+#include "splitter/engine/Reassembler.h"
+
+namespace engine {
+
+// One thread keeps the bytes in one processor's cache; the system's read-ahead and write-behind
+// already overlap the disk's work with the loop.
+const DWORD kCopyBuffer = pkg::kCopyBufferSize;
+
+namespace {
+
+// Reads size bytes into buffer; a failed read or the end of the file raises ECopyReadError.
+void ReadFully(HANDLE from, char* buffer, DWORD size, const std::string& path) {
+  for (DWORD got = 0; got < size;) {
+    DWORD done = 0;
+    if (!ReadFile(from, buffer + got, size - got, &done, nullptr)) {
+      const DWORD code = GetLastError();
+      throw ECopyReadError(code, "Cannot read file \"" + path + "\". " + SysErrorMessage(code));
+    }
+    if (done == 0)
+      throw ECopyReadError(ERROR_HANDLE_EOF, "Cannot read file \"" + path + "\". " +
+                                                 SysErrorMessage(ERROR_HANDLE_EOF));
+    got += done;
+  }
+}
+
+}  // namespace
+
+bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
+             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel) {
+  for (int64_t left = count; left > 0;) {
+    if (cancel.load(std::memory_order_relaxed)) return false;
+    const DWORD size = left < kCopyBuffer ? static_cast<DWORD>(left) : kCopyBuffer;
+    ReadFully(from, buffer, size, fromPath);
+    *crc = Crc32Update(*crc, buffer, size);
+    if (to) CheckedWrite(to, buffer, size, toPath);
+    left -= size;
+  }
+  return true;
+}
+
+}  // namespace engine

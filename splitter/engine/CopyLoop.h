@@ -1,0 +1,34 @@
+// The one copy loop of the engine: reads a run of bytes from one file into a buffer, adds them
+// to a CRC-32 and writes them to another, buffer by buffer, on the calling thread. The split job
+// copies the source into each part through it, the re-assembly job each part into the rebuilt
+// file.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "splitter/base/Errors.h"
+
+namespace engine {
+
+// Bytes per buffer (the last piece of a run shorter): pkg::kCopyBufferSize.
+extern const DWORD kCopyBuffer;
+
+// A read of the copy's source side failed (the write side raises a plain EOSError).
+class ECopyReadError : public EOSError {
+ public:
+  using EOSError::EOSError;
+};
+
+// Copies `count` bytes from `from` (read strictly in sequence from its position) to `to`
+// through buffer (kCopyBuffer bytes), adding them to *crc (common/crc32.h). With `to` null the
+// bytes are only read and added. cancel is read before every buffer: false when it was set
+// (the rest not copied). A failed read, or the file's end before count bytes, raises
+// ECopyReadError "Cannot read file "<fromPath>". <reason>"; a failed write EOSError naming toPath.
+bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
+             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel);
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include "splitter/engine/PartSet.h"
+
+#include <cstdio>
+
+#include "splitter/base/FileSystem.h"
+#include "splitter/base/Handles.h"
+#include "splitter/base/Text.h"
+#include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/OwnOutputs.h"
+#include "splitter/engine/Paths.h"
+
+namespace {
+
+// Reads up to length bytes at offset of an open file.
+std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return std::string();
+  std::string bytes(length, '\0');
+  uint32_t done = 0;
+  while (done < length) {
+    DWORD got = 0;
+    if (!ReadFile(file, &bytes[done], length - done, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+HANDLE OpenShared(const std::string& path) {
+  return CreateFileW(WinPath(path).c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool ReadPackage(const std::string& path, TPackageContents& contents) {
+  FileHandle file(OpenShared(path));
+  LARGE_INTEGER size;
+  if (!file.Valid() || !GetFileSizeEx(file.Get(), &size)) return false;
+  const HANDLE h = file.Get();
+  return ReadOwnPackage(static_cast<uint64_t>(size.QuadPart),
+                        [h](uint64_t offset, uint32_t length) { return ReadAt(h, offset, length); },
+                        contents);
+}
+
+bool ReadSfv(const std::string& path, TSfvContent& content) {
+  FileHandle file(OpenShared(path));
+  LARGE_INTEGER size;
+  if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kChecksumFileMaxBytes)
+    return false;
+  return ParseChecksumFile(ReadAt(file.Get(), 0, static_cast<uint32_t>(size.QuadPart)), content);
+}
+
+bool EndsWithAscii(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && SameNameAscii(text.substr(text.size() - end.size()), end);
+}
+
+void FromPackage(const std::string& path, const TPackageContents& p, TPartSet& set) {
+  set.checkFile = path;
+  set.check = p.entries.empty() ? TSetCheck::kSizesOnly : TSetCheck::kPackage;
+  set.request.targetName = p.originalName;
+  set.request.originalSize = p.originalSize;
+  set.request.dosDate = p.dosDate;
+  set.request.attributes = p.attributes;
+  for (size_t i = 0; i < p.parts.size(); ++i) {
+    TJoinPart part;
+    part.name = p.parts[i];
+    if (!p.entries.empty()) {
+      part.size = static_cast<int64_t>(p.entries[i].size);
+      part.hasCrc = true;
+      part.crc = p.entries[i].crc;
+    }
+    set.request.parts.push_back(part);
+  }
+}
+
+// The original's name for parts named like name.000 or name.ext.001: the name without the
+// part's number.
+std::string TargetOfPart(const std::string& partName) { return ChangeFileExt(partName, ""); }
+
+void FromSfv(const std::string& path, const TSfvContent& sfv, TPartSet& set) {
+  set.checkFile = path;
+  set.check = TSetCheck::kChecksumFile;
+  set.request.targetName =
+      sfv.original.name.empty() ? TargetOfPart(sfv.entries[0].name) : sfv.original.name;
+  if (!sfv.original.name.empty()) set.request.originalSize = sfv.original.size;
+  for (const TSfvEntry& e : sfv.entries) {
+    TJoinPart part;
+    part.name = e.name;
+    part.hasCrc = true;
+    part.crc = e.crc;
+    set.request.parts.push_back(part);
+  }
+}
+
+// A package beside the parts (base_.exe) that lists `firstPart` first.
+bool PackageBeside(const std::string& folder, const std::string& base, const std::string& firstPart,
+                   TPackageContents& p) {
+  const std::string path = folder + base + "_.exe";
+  return FileExists(path) && ReadPackage(path, p) && !p.parts.empty() &&
+         SameNameAscii(p.parts[0], firstPart);
+}
+
+std::string Numbered(const std::string& base, int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, ".%03d", n);
+  return base + digits;
+}
+
+}  // namespace
+
+bool SizesFitASet(const std::vector<int64_t>& sizes) {
+  if (sizes.size() < 2 || sizes[0] <= 0) return false;
+  for (size_t i = 1; i + 1 < sizes.size(); ++i)
+    if (sizes[i] != sizes[0]) return false;
+  return sizes.back() > 0 && sizes.back() <= sizes[0];
+}
+
+bool FindPartSet(const std::string& path, TPartSet& set) {
+  set = TPartSet();
+  const std::string folder = ExtractFilePath(path);
+  const std::string name = ExtractFileName(path);
+  const std::string ext = ExtractFileExt(name);
+  set.request.folder = folder;
+
+  if (EndsWithAscii(name, "_.exe")) {
+    TPackageContents p;
+    if (!ReadPackage(path, p)) return false;
+    FromPackage(path, p, set);
+    return true;
+  }
+  if (SameNameAscii(ext, ".sfv")) {
+    TSfvContent sfv;
+    if (!ReadSfv(path, sfv)) return false;
+    // The package of the same set, when it is there, checks more (lengths, the whole size).
+    TPackageContents p;
+    if (PackageBeside(folder, ChangeFileExt(name, ""), sfv.entries[0].name, p) &&
+        p.parts.size() == sfv.entries.size() && !p.entries.empty()) {
+      FromPackage(folder + ChangeFileExt(name, "") + "_.exe", p, set);
+      return true;
+    }
+    FromSfv(path, sfv, set);
+    return true;
+  }
+  if (ext != ".000" && ext != ".001") return false;
+  const std::string base = ChangeFileExt(name, "");
+  // A .001 after a .000 is the second part of a set, not its first.
+  if (ext == ".001" && FileExists(folder + base + ".000")) return false;
+  TPackageContents p;
+  if (PackageBeside(folder, base, name, p)) {
+    FromPackage(folder + base + "_.exe", p, set);
+    return true;
+  }
+  TSfvContent sfv;
+  const std::string sfvPath = folder + base + ".sfv";
+  if (FileExists(sfvPath) && ReadSfv(sfvPath, sfv) && SameNameAscii(sfv.entries[0].name, name)) {
+    FromSfv(sfvPath, sfv, set);
+    return true;
+  }
+  // The numbered parts that follow one another from this one.
+  const int first = ext == ".000" ? 0 : 1;
+  for (int n = first;; ++n) {
+    const std::string part = n == first ? name : Numbered(base, n);
+    if (FileSizeOf(folder + part) < 0 || DirectoryExists(folder + part)) break;
+    TJoinPart joinPart;
+    joinPart.name = part;
+    set.request.parts.push_back(joinPart);
+  }
+  if (set.request.parts.size() < 2) return false;
+  set.check = TSetCheck::kSizesOnly;
+  set.request.targetName = base;
+  return true;
+}

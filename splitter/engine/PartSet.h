@@ -1,0 +1,33 @@
+// Which set of parts a chosen file belongs to, for re-assembly: a joiner package (name_.exe)
+// that Velkan wrote, a checksum file (name.sfv), or the first part of a numbered set (name.000,
+// or name.001 when there is no name.000, as other splitters and archivers number them). The set
+// is checked against its package's integrity record when there is a package beside it, else
+// against its checksum file, else by the parts' sizes only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "splitter/engine/JoinJob.h"
+
+enum class TSetCheck {
+  kPackage,       // the package's integrity record: every part's length and CRC-32
+  kChecksumFile,  // the checksum file: every part's CRC-32
+  kSizesOnly      // nothing to check the contents against
+};
+
+struct TPartSet {
+  TSetCheck check = TSetCheck::kSizesOnly;
+  std::string checkFile;  // the package or checksum file that describes the set (full path)
+  TJoinRequest request;   // the parts, the target and what is known of them
+};
+
+// The set the file at path belongs to; false when it is none of the three kinds (a package
+// Velkan did not write, a text that is no SFV list, a part with no part after it, a .001 that
+// follows a .000). Files that cannot be read count as not there.
+bool FindPartSet(const std::string& path, TPartSet& set);
+
+// The sizes of a numbered set without anything to check them against: every part as long as
+// the first, the last one not longer and not empty. Pure.
+bool SizesFitASet(const std::vector<int64_t>& sizes);

@@ -1,0 +1,129 @@
+// TForm1's re-assembly: a chosen, dropped or command-line file that belongs to a set of parts is
+// offered for re-assembly. The set is joined on the job thread with the window's progress bar,
+// through the engine's re-assembly job (splitter/engine/JoinJob.h), which checks every part
+// against the set's package or checksum file and replaces nothing until all is right.
+#include "splitter/base/FileSystem.h"
+#include "splitter/base/Text.h"
+#include "splitter/engine/PartSet.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/forms/Dialogs.h"
+#include "splitter/ui/JoinThread.h"
+#include "splitter/ui/MainForm.h"
+#include "splitter/ui/MainFormRules.h"
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// How the set will be checked, for the question.
+std::string CheckText(const TPartSet& set) {
+  switch (set.check) {
+    case TSetCheck::kPackage:
+      return "each part checked against the joiner package " +
+             Quoted(ExtractFileName(set.checkFile));
+    case TSetCheck::kChecksumFile:
+      return "each part checked against the checksum file " + Quoted(ExtractFileName(set.checkFile));
+    case TSetCheck::kSizesOnly:
+      break;
+  }
+  return "nothing beside the parts to check them against";
+}
+
+}  // namespace
+
+bool TForm1::OfferReassembly(const std::string& path) {
+  TPartSet set;
+  if (JobRunning() || !FindPartSet(path, set)) return false;
+  const TJoinRequest& r = set.request;
+  const std::string question =
+      Quoted(ExtractFileName(path)) + " belongs to a set of " + std::to_string(r.parts.size()) +
+      " parts (" + CheckText(set) + ").\r\rRe-assemble " + Quoted(r.targetName) +
+      " from its parts ?\r\rYes: re-assemble it in the parts' folder.\rNo: split " +
+      Quoted(ExtractFileName(path)) + " itself, as usual.";
+  const TModalResult answer = MessageDlg(question, mtConfirmation, mbYes | mbNo | mbCancel, mbYes);
+  if (answer == mrNo) return false;
+  if (answer == mrYes) StartJoin(set);
+  return true;
+}
+
+void TForm1::StartJoin(const TPartSet& set) {
+  const TJoinRequest& r = set.request;
+  std::vector<std::string> missing;
+  std::vector<int64_t> sizes;
+  for (const TJoinPart& part : r.parts) {
+    const std::string path = r.folder + part.name;
+    const int64_t size = DirectoryExists(path) ? -1 : FileSizeOf(path);
+    if (size < 0) missing.push_back(path);
+    sizes.push_back(size);
+  }
+  if (!missing.empty()) {
+    ShowMessage((missing.size() == 1 ? "This part is missing from the folder " : "These parts are missing from the folder ") +
+                Quoted(r.folder) + ": " + NameList(missing) +
+                ". All parts must be in one folder !!");
+    return;
+  }
+  if (set.check == TSetCheck::kSizesOnly) {
+    if (!SizesFitASet(sizes)) {
+      ShowMessage("The parts' sizes do not fit one set (every part as long as the first, the "
+                  "last one not longer): they are not all from one split !!");
+      return;
+    }
+    if (MessageDlg("Nothing beside these parts tells what they should hold (no joiner package, "
+                   "no checksum file): only their sizes were checked, and damaged parts would "
+                   "go unnoticed.\rRe-assemble " + Quoted(r.targetName) + " anyway ?",
+                   mtWarning, mbYes | mbNo, mbNo) != mrYes)
+      return;
+  }
+  const std::string target = r.folder + r.targetName;
+  if (DirectoryExists(target)) {
+    ShowMessage("A folder named " + Quoted(r.targetName) +
+                " is in the parts' folder, where the re-assembled file must go: rename or move "
+                "it !!");
+    return;
+  }
+  if (FileExists(target) &&
+      MessageDlg("This file is already in the parts' folder and will be replaced by the "
+                 "re-assembled one: " + r.targetName + ". Replace it ?",
+                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
+    return;
+
+  SetJobGuard(true);
+  EnterBusyState();
+  ProgressBar1.SetPosition(0);
+  TJoinThread* job = nullptr;
+  try {
+    job = new TJoinThread(r);
+  } catch (...) {
+    LeaveBusyState();
+    SetClientHeight(S(kClientHeight));
+    throw;
+  }
+  job->OnProgress = [this](TJoinThread* j) {
+    ProgressBar1.SetPosition(ProgressPosition(j->TotalBytes(), j->BytesLeft()));
+  };
+  job->OnTerminate = [this](TThread* j) { JoinDone(j); };
+  job_ = job;
+  joining_ = true;
+  job->Resume();
+}
+
+void TForm1::JoinDone(TThread* thread) {
+  auto* job = static_cast<TJoinThread*>(thread);
+  job_ = nullptr;
+  joining_ = false;
+  const TJoinResult& result = job->Result();
+  std::string failure = result.errorText;
+  if (failure.empty() && job->FatalException()) failure = "Unknown error";
+  LeaveBusyState();
+  if (result.cancelled) {
+    if (!quiet_) ShowMessage("The re-assembly was stopped. Nothing was changed !!");
+  } else if (result.failed || !failure.empty()) {
+    if (!quiet_)
+      ShowMessage("The re-assembly failed: " + failure + ". Nothing was changed !!");
+  } else {
+    ShowMessage("File fully re-assembled: " + job->Request().folder + job->Request().targetName +
+                " !!");
+  }
+  SetClientHeight(S(kClientHeight));
+  Repaint();
+}
