@@ -75,6 +75,13 @@ void RunJoin(const TJoinRequest& request, TSplitProgress* progress,
       if (FileSizeOf(request.folder + part.name) < 0)
         throw EVelkanError("The part \"" + request.folder + part.name + "\" is missing");
   }
+  // Parts of unknown lengths that cannot add up to the original: found before anything is
+  // copied. (Parts of known lengths are named one by one as they are copied.)
+  bool lengthsKnown = false;
+  for (const TJoinPart& part : request.parts) lengthsKnown = lengthsKnown || part.size >= 0;
+  if (!lengthsKnown && request.originalSize >= 0 && total != request.originalSize)
+    throw EVelkanError("The parts hold " + std::to_string(total) + " bytes instead of the " +
+                       std::to_string(request.originalSize) + " of the original");
   const std::string target = request.folder + request.targetName;
   Temporary temp(request.folder);
   std::unique_ptr<char[]> buffer(new char[engine::kCopyBuffer]);
