@@ -81,6 +81,15 @@ void TForm1::StartJoin(const TPartSet& set) {
                 "it !!");
     return;
   }
+  // As the joiner: a read-only, hidden or system file is not replaced.
+  const DWORD attributes = GetFileAttributesW(WinPath(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+    ShowMessage("The file " + Quoted(r.targetName) +
+                " in the parts' folder is read-only, hidden or system and is not replaced: move "
+                "or rename it first !!");
+    return;
+  }
   if (FileExists(target) &&
       MessageDlg("This file is already in the parts' folder and will be replaced by the "
                  "re-assembled one: " + r.targetName + ". Replace it ?",

@@ -2927,4 +2927,13 @@ TEST_F(ReassemblyTest, PackageNamedOnTheCommandLineIsOfferedForReassembly) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
                                                  "movie.avi !!"});
   EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+
+  // As the joiner does, a hidden file of the target's name is not replaced.
+  WriteFile(data_ + "movie.avi", "the user's own");
+  ASSERT_TRUE(SetFileAttributesW(Widen(data_ + "movie.avi").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  DropAndWait(data_ + "movie_.exe", {mrYes});
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("read-only, hidden or system"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(ReadFile(data_ + "movie.avi"), "the user's own");
+  SetFileAttributesW(Widen(data_ + "movie.avi").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
