@@ -107,6 +107,31 @@ std::string Numbered(const std::string& base, int n) {
   return base + digits;
 }
 
+// A name that can only mean a file in the parts' folder: not empty, no folder or drive
+// delimiter, not "." or "..", no control character, and not a device's name (CON, NUL.txt,
+// COM1, ...). A package or list naming anything else is not taken (the joiner refuses it too).
+bool IsBareFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$")
+    return false;
+  return !(stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '0' && stem[3] <= '9');
+}
+
+bool NamesAreBare(const TJoinRequest& r) {
+  if (!IsBareFileName(r.targetName)) return false;
+  for (const TJoinPart& part : r.parts)
+    if (!IsBareFileName(part.name)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool SizesFitASet(const std::vector<int64_t>& sizes) {
@@ -116,7 +141,9 @@ bool SizesFitASet(const std::vector<int64_t>& sizes) {
   return sizes.back() > 0 && sizes.back() <= sizes[0];
 }
 
-bool FindPartSet(const std::string& path, TPartSet& set) {
+namespace {
+
+bool FindSet(const std::string& path, TPartSet& set) {
   set = TPartSet();
   const std::string folder = ExtractFilePath(path);
   const std::string name = ExtractFileName(path);
@@ -170,4 +197,12 @@ bool FindPartSet(const std::string& path, TPartSet& set) {
   set.check = TSetCheck::kSizesOnly;
   set.request.targetName = base;
   return true;
+}
+
+}  // namespace
+
+bool FindPartSet(const std::string& path, TPartSet& set) {
+  if (FindSet(path, set) && NamesAreBare(set.request)) return true;
+  set = TPartSet();
+  return false;
 }

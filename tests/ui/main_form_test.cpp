@@ -2898,6 +2898,18 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   DropAndWait(data_ + "backup.7z.001", {mrYes});
   EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
 
+  // A list naming a target outside the folder, or a device, is no set: split as usual.
+  for (const char* target : {"..\\backup.7z", "CON.7z"}) {
+    SCOPED_TRACE(target);
+    WriteFile(data_ + "backup.7z.sfv", std::string("; Parts of \"") + target +
+                                           "\" split by Velkan: 3 parts, 211968 bytes\r\n"
+                                           "backup.7z.001 " + crc(a) + "\r\nbackup.7z.002 " +
+                                           crc(b) + "\r\nbackup.7z.003 " + crc(c) + "\r\n");
+    DropAndWait(data_ + "backup.7z.sfv", {});
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(form_->SourcePath(), data_ + "backup.7z.sfv");
+  }
+
   // The second part of a set numbered from .000 is no first part: split as usual, no question.
   WriteFile(data_ + "x.000", a);
   WriteFile(data_ + "x.001", b);
