@@ -44,10 +44,6 @@ EXE="$BUILD/bin/split_bench.exe"
 bench_wine_start "$BUILD"
 mkdir -p "$WORK/parts"
 
-median_of() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Runs a split_bench.exe once: sets RUN_NS, RUN_CPU, RUN_MS (inside the program), RUN_PEAK
 # (its peak working set, bytes).
@@ -133,7 +129,7 @@ for MIB in 100 1024; do
     # shellcheck disable=SC2086
     MEDIAN[$i]=$(bench_median ${NS[$i]})
     # shellcheck disable=SC2086
-    echo "  CPU seconds (median) $(median_of ${CPU[$i]})"
+    echo "  CPU seconds (median) $(bench_median_real ${CPU[$i]})"
     if [ -n "${INNER[$i]:-}" ]; then
       # shellcheck disable=SC2086
       echo "  inside the program: median $(bench_mbps "$BYTES" "$(bench_median ${INNER[$i]})") MB/s," \
