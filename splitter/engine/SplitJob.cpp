@@ -11,6 +11,7 @@
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 
 namespace {
 

@@ -300,7 +300,14 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
       EXPECT_EQ(call.kind, TDialogRecorder::kMessageDlg);
       EXPECT_EQ(call.type, mtWarning);
       EXPECT_EQ(call.buttons, static_cast<TMsgDlgButtons>(mbCancel));
-      EXPECT_EQ(call.text.substr(0, 54), "Batch file's command line will be larger than Windows\r");
+      EXPECT_EQ(call.text,
+                "Batch file's command line will be larger than Windows\r"
+                "itself allows it to be..  You have three options:\r"
+                "\r"
+                " - Rename the file you want to split to a much shorter name\r"
+                " - Split file to a smaller quantity of files\r"
+                " - Use the newer 'executable' system instead of the\r"
+                "   'DOS batch file' mode to re-assemble the file");
     }
     EXPECT_FALSE(form_->JobRunning());
     EXPECT_TRUE(Snap(data_) == before) << "files, height or buttons changed";
