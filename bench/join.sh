@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Join benchmark: a joiner package written by the engine's writer (with its integrity record, so
 # every part's size and CRC are checked) under Wine, against `cat` (native, a kernel copy without
-# any check) and 7-Zip (native, `7zz x` extracting the same file from store-mode volumes of the
-# same size: a CRC-checked join), rebuilding a 1 GiB file on tmpfs, in interleaved rounds (each
-# round starts with the next program), for two part sizes: 100 MiB (11 parts) and 1 MiB (1,024
-# parts, where Wine's cost per opened file shows). Prints every round, then for each program
-# the fastest, median and slowest round and the median CPU seconds (user + system), and the
-# median ratios. The joiner's time is the wall time of the whole Wine run, start-up included;
-# its CPU time is that of its own process (not of the shared wineserver). Reports figures;
-# never fails for being slow.
+# any check), 7-Zip (native, `7zz x` extracting the same file from store-mode volumes of the same
+# size: a CRC-checked join) and "plain", the simplest single-thread CRC-checked join under Wine
+# (bench/plain_join.cpp: no window, no checks, no temporary file), rebuilding a 1 GiB file on
+# tmpfs, in interleaved rounds (each round starts with the next program), for two part sizes:
+# 100 MiB (11 parts) and 1 MiB (1,024 parts, where Wine's cost per opened file shows). Prints
+# every round, then for each program the fastest, median and slowest round and the median CPU
+# seconds (user + system), and the median ratios. The joiner's time is the wall time of the whole
+# Wine run, start-up included; its CPU time is that of its own process (not of the shared
+# wineserver). Ends with Wine's own start-up cost of a console program. Reports figures; never
+# fails for being slow.
 #   bench/join.sh [ROUNDS [STUB...]]      (default 5 rounds)
 # STUB: other joiner programs (Orvik.exe of another commit or variant, say), each packaged the
 # same way and timed in the same rounds under its file name.
@@ -40,7 +42,7 @@ trap cleanup EXIT
 
 echo "building Orvik and the package writer (MinSizeRel, 64-bit) in build/bench-join ..."
 mkdir -p "$BUILD"
-bench_build "$BUILD" Orvik package_bench
+bench_build "$BUILD" Orvik package_bench plain_join
 STUB="$BUILD/bin/Orvik.exe"
 
 bench_wine_start "$BUILD"
@@ -50,11 +52,6 @@ mkdir -p "$WORK/src"
 BYTES=$((FILE_MIB * 1024 * 1024))
 bench_random_file "$SRC" "$FILE_MIB"
 
-# The median of real numbers.
-median_of() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Each run leaves its result at $OUTPUT; it is removed after the check or the round.
 # Without DISPLAY the joiner shows no window and its message box returns at once.
@@ -68,13 +65,20 @@ run_cat() {
   rm -f "$OUTPUT"
   (cd "$WORK/parts" && bench_timed sh -c 'cat "$@" >"$0"' "$OUTPUT" "${PART_NAMES[@]}")
 }
+# The simplest single-thread CRC-checked join under Wine (bench/plain_join.cpp), for what the
+# joiner's window, checks and safety cost beside it.
+run_plain() {
+  OUTPUT="$WORK/out/big.dat"
+  rm -f "$OUTPUT"
+  (cd "$WORK/parts" && bench_timed "$BENCH_WINE" "$BUILD/bin/plain_join.exe" "$(bench_winpath "$OUTPUT")" big. "$n")
+}
 run_7zip() {
   OUTPUT="$WORK/out/big.dat"
   rm -f "$OUTPUT"
   bench_timed 7zz x -y -o"$WORK/out" "$WORK/7z/big.7z.001"
 }
 
-NAMES=(joiner cat 7-Zip)
+NAMES=(joiner cat 7-Zip plain)
 for stub in "${REFERENCES[@]}"; do NAMES+=("$(basename "$stub")"); done
 # Runs contestant $1 (an index into NAMES); sets RUN_NS and RUN_CPU and OUTPUT, its result.
 run_one() {
@@ -83,10 +87,11 @@ run_one() {
     0) figures=$(run_joiner "$PACKAGE") ;;
     1) figures=$(run_cat) ;;
     2) figures=$(run_7zip) ;;
+    3) figures=$(run_plain) ;;
     *) figures=$(run_joiner "$(bench_winpath "$WORK/parts/ref$1_.exe")") ;;
   esac
   read -r RUN_NS RUN_CPU <<<"$figures"
-  case "$1" in 1 | 2) OUTPUT="$WORK/out/big.dat" ;; *) OUTPUT="$WORK/parts/big.dat" ;; esac
+  case "$1" in 1 | 2 | 3) OUTPUT="$WORK/out/big.dat" ;; *) OUTPUT="$WORK/parts/big.dat" ;; esac
 }
 
 for PART_MIB in 100 1; do
@@ -111,7 +116,7 @@ for PART_MIB in 100 1; do
     esac
     [ "$2" = big_.exe ] || mv "$WORK/parts/big_.exe" "$WORK/parts/$2"
   }
-  for r in "${!REFERENCES[@]}"; do write_package "${REFERENCES[$r]}" "ref$((r + 3))_.exe"; done
+  for r in "${!REFERENCES[@]}"; do write_package "${REFERENCES[$r]}" "ref$((r + 4))_.exe"; done
   write_package "$STUB" big_.exe
   PACKAGE=$(bench_winpath "$WORK/parts/big_.exe")
   # 7-Zip's volumes of the same size, the file stored (no compression).
@@ -154,7 +159,7 @@ for PART_MIB in 100 1; do
     # shellcheck disable=SC2086
     MEDIAN[$i]=$(bench_median ${NS[$i]})
     # shellcheck disable=SC2086
-    MEDIAN_CPU[$i]=$(median_of ${CPU[$i]})
+    MEDIAN_CPU[$i]=$(bench_median_real ${CPU[$i]})
   done
   # shellcheck disable=SC2086
   joiner_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
@@ -169,12 +174,22 @@ for PART_MIB in 100 1; do
     echo "median ratio joiner/7-Zip: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")  (target <= 1.30)"
   fi
   echo "joiner's slowest round / its median: $(bench_ratio "$joiner_slowest" "${MEDIAN[0]}")  (target <= 1.50)"
-  for ((i = 3; i < ${#NAMES[@]}; ++i)); do
+  echo "median ratio plain/cat: $(bench_ratio "${MEDIAN[3]}" "${MEDIAN[1]}"); joiner/plain: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[3]}")"
+  for ((i = 4; i < ${#NAMES[@]}; ++i)); do
     echo "median ratio joiner/${NAMES[$i]}: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[$i]}")"
   done
   unset NS CPU MEDIAN MEDIAN_CPU
 done
 rm -f "$WORK/parts/big.dat"
+# Wine's own cost of starting and ending a console program (plain_join with no parts): part of
+# every Wine figure above, and of nothing native.
+startups=()
+for i in 1 2 3 4 5; do
+  read -r ns _ <<<"$(bench_timed "$BENCH_WINE" "$BUILD/bin/plain_join.exe" x x 0)"
+  startups+=("$ns")
+done
+# shellcheck disable=SC2068
+echo "Wine start-up and exit of a console program: $(for ns in ${startups[@]}; do awk -v n="$ns" 'BEGIN { printf "%.3f s ", n / 1e9 }'; done)(median $(awk -v n="$(bench_median ${startups[@]})" 'BEGIN { printf "%.3f", n / 1e9 }') s)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY "$BENCH_WINE" "$PACKAGE") KiB"
 rm -f "$WORK/parts/big.dat"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Split benchmark: the engine's split job (under Wine), which computes every part's CRC-32 for
-# the joiner package's integrity record as it splits, against `split -b` (native), on tmpfs, in
+# the joiner package's integrity record as it splits, against `split -b` (native) and "plain",
+# the simplest single-thread split computing each part's CRC-32 under Wine
+# (bench/plain_split.cpp: no checks, record or re-assembler), on tmpfs, in
 # interleaved rounds (each round starts with the next program), for a 100 MiB and a 1 GiB file
 # in 100 MiB parts. Prints every round, then for each program the fastest, median and slowest
 # round and the median CPU seconds (user + system), the median ratio, and peak memory. The
@@ -38,16 +40,12 @@ trap cleanup EXIT
 
 echo "building split_bench (MinSizeRel, 64-bit) in build/bench ..."
 mkdir -p "$BUILD"
-bench_build "$BUILD" split_bench
+bench_build "$BUILD" split_bench plain_split
 EXE="$BUILD/bin/split_bench.exe"
 
 bench_wine_start "$BUILD"
 mkdir -p "$WORK/parts"
 
-median_of() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Runs a split_bench.exe once: sets RUN_NS, RUN_CPU, RUN_MS (inside the program), RUN_PEAK
 # (its peak working set, bytes).
@@ -77,13 +75,25 @@ run_split() {
   RUN_MS=
 }
 
-NAMES=(engine "split -b")
+# The simplest single-thread split computing each part's CRC-32 under Wine (bench/plain_split.cpp),
+# for what the engine's checks and safety cost beside it.
+run_plain() {
+  local figures
+  rm -f "$WORK"/parts/*
+  figures=$(bench_timed "$BENCH_WINE" "$BUILD/bin/plain_split.exe" "$(bench_winpath "$SRC")" \
+    "$(bench_winpath "$WORK/parts")\\part." $((PART_MIB * 1024 * 1024)))
+  read -r RUN_NS RUN_CPU <<<"$figures"
+  RUN_MS=
+}
+
+NAMES=(engine "split -b" plain)
 [ -n "$REFERENCE" ] && NAMES+=(reference)
 run_one() {
   case "$1" in
     0) run_engine "$EXE" ;;
     1) run_split ;;
-    2) run_engine "$REFERENCE" ;;
+    2) run_plain ;;
+    3) run_engine "$REFERENCE" ;;
   esac
 }
 
@@ -133,7 +143,7 @@ for MIB in 100 1024; do
     # shellcheck disable=SC2086
     MEDIAN[$i]=$(bench_median ${NS[$i]})
     # shellcheck disable=SC2086
-    echo "  CPU seconds (median) $(median_of ${CPU[$i]})"
+    echo "  CPU seconds (median) $(bench_median_real ${CPU[$i]})"
     if [ -n "${INNER[$i]:-}" ]; then
       # shellcheck disable=SC2086
       echo "  inside the program: median $(bench_mbps "$BYTES" "$(bench_median ${INNER[$i]})") MB/s," \
@@ -145,9 +155,10 @@ for MIB in 100 1024; do
   # shellcheck disable=SC2086
   echo "median ratio engine/split -b: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[1]}") wall, Wine start-up" \
     "included; $(bench_ratio "$(bench_median ${INNER[0]})" "${MEDIAN[1]}") inside the program  (target <= 0.90)"
+  echo "median ratio plain/split -b: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[1]}"); engine/plain: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")"
   echo "engine's slowest round / its median: $(bench_ratio "$engine_slowest" "${MEDIAN[0]}")  (target <= 1.50)"
   if [ -n "$REFERENCE" ]; then
-    echo "median ratio engine/reference: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")"
+    echo "median ratio engine/reference: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[3]}")"
   fi
   # Peak resident set of the whole Wine run and of split -b, from /usr/bin/time.
   rm -f "$WORK"/parts/*

@@ -2,7 +2,7 @@
 
 #include "package_format.h"
 #include "splitter/engine/FileIO.h"
-#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 
 namespace engine {
 

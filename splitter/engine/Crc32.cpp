@@ -1,10 +1,7 @@
-// CRC-32 of the split: the values of common/crc32.h (which the joiner checks), with its tables
-// built once, on first use, in zero-initialised storage.
-#include <cstddef>
-#include <cstdint>
+// CRC-32 of the split, with its tables built once, on first use, in zero-initialised storage.
+#include "splitter/engine/Crc32.h"
 
 #include "crc32.h"
-#include "splitter/engine/Reassembler.h"
 
 namespace {
 
@@ -21,8 +18,4 @@ const crc32::Crc32& Tables() {
 
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
   return Tables().Update(crc, data, size);
-}
-
-uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size) {
-  return Tables().UpdateTable(crc, data, size);
 }

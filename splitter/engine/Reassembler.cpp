@@ -1,5 +1,6 @@
 // The pure side of the re-assemblers: output names, the part list, the batch line and its length.
 #include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 
 #include "package_format.h"
 #include "splitter/engine/Paths.h"

@@ -39,12 +39,6 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
                         const std::vector<char>& stub,
                         const std::vector<PartCheck>* checks = nullptr);
 
-// The CRC-32 (common/crc32.h) of the bytes given so far (crc, 0 for none) followed by data:
-// four folding lanes where the processor has carry-less multiplication, else the tables.
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);
-// The same value by the table method alone (for tests and comparison).
-uint32_t Crc32UpdateTable(uint32_t crc, const void* data, size_t size);
-
 // The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List.
 std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags);
 

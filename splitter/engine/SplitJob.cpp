@@ -12,6 +12,7 @@
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 
 namespace {
 
@@ -151,12 +152,16 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
 }
 
 bool ReadFileStamp(HANDLE file, TFileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  stamp.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
-                                    info.nFileSizeLow);
-  stamp.lastWrite = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                    info.ftLastWriteTime.dwLowDateTime;
+  // Size and time only: GetFileInformationByHandle would also ask the volume for its serial
+  // number, a round trip to the volume manager that the stamp does not need (and that 32-bit
+  // Wine emulated by qemu-user can hang in when the process has a second thread).
+  LARGE_INTEGER size;
+  FILETIME lastWrite;
+  if (!GetFileSizeEx(file, &size) || !GetFileTime(file, nullptr, nullptr, &lastWrite))
+    return false;
+  stamp.size = size.QuadPart;
+  stamp.lastWrite =
+      (static_cast<uint64_t>(lastWrite.dwHighDateTime) << 32) | lastWrite.dwLowDateTime;
   return true;
 }
 

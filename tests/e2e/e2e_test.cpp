@@ -14,6 +14,7 @@
 
 #include "splitter/base/Text.h"
 #include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/joiner/joiner_harness.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "splitter/engine/Crc32.h"
 #include "splitter/engine/JoinJob.h"
-#include "splitter/engine/Reassembler.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
@@ -29,7 +29,7 @@ TJoinRequest ThreeParts(const std::string& dir, std::string& whole) {
     part.name = name;
     part.size = static_cast<int64_t>(bytes.size());
     part.hasCrc = true;
-    part.crc = Crc32UpdateTable(0, bytes.data(), bytes.size());
+    part.crc = Crc32Update(0, bytes.data(), bytes.size());
     r.parts.push_back(part);
     whole += bytes;
   }

@@ -183,16 +183,4 @@ TEST(BatchForm, TheSelfNamedLineRunsAsTheLineWithTheNamesWrittenOut) {
     }
 }
 
-TEST(BatchLine, WarningTextIsSevenLinesJoinedByCarriageReturns) {
-  EXPECT_STREQ(
-      "Batch file's command line will be larger than Windows\r"
-      "itself allows it to be..  You have three options:\r"
-      "\r"
-      " - Rename the file you want to split to a much shorter name\r"
-      " - Split file to a smaller quantity of files\r"
-      " - Use the newer 'executable' system instead of the\r"
-      "   'DOS batch file' mode to re-assemble the file",
-      kBatchLineWarning);
-}
-
 }  // namespace

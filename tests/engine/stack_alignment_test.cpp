@@ -12,6 +12,7 @@
 
 #include "crc32.h"
 #include "splitter/engine/Reassembler.h"
+#include "splitter/engine/Crc32.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "package_format.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/Crc32.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/Reassembler.h"
@@ -305,7 +306,14 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
       EXPECT_EQ(call.kind, TDialogRecorder::kMessageDlg);
       EXPECT_EQ(call.type, mtWarning);
       EXPECT_EQ(call.buttons, static_cast<TMsgDlgButtons>(mbCancel));
-      EXPECT_EQ(call.text.substr(0, 54), "Batch file's command line will be larger than Windows\r");
+      EXPECT_EQ(call.text,
+                "Batch file's command line will be larger than Windows\r"
+                "itself allows it to be..  You have three options:\r"
+                "\r"
+                " - Rename the file you want to split to a much shorter name\r"
+                " - Split file to a smaller quantity of files\r"
+                " - Use the newer 'executable' system instead of the\r"
+                "   'DOS batch file' mode to re-assemble the file");
     }
     EXPECT_FALSE(form_->JobRunning());
     EXPECT_TRUE(Snap(data_) == before) << "files, height or buttons changed";
@@ -731,7 +739,7 @@ std::string ExpectedSfv(const std::string& source, const std::string& folder, in
   std::vector<uint32_t> crcs;
   for (int i = 0; i < parts; ++i) {
     const std::string part = ReadFile(folder + PartName(original.name, i));
-    crcs.push_back(Crc32UpdateTable(0, part.data(), part.size()));
+    crcs.push_back(Crc32Update(0, part.data(), part.size()));
   }
   return BuildChecksumFile(original, crcs);
 }
@@ -2881,7 +2889,7 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   // Another tool's list (lower case, LF line ends) beside them: each part checked against it.
   auto crc = [](const std::string& s) {
     char hex[9];
-    snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32UpdateTable(0, s.data(), s.size())));
+    snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32Update(0, s.data(), s.size())));
     return std::string(hex);
   };
   WriteFile(data_ + "backup.7z.sfv", "; made by another tool\nbackup.7z.001 " + crc(a) +
