@@ -25,12 +25,12 @@ __attribute__((noinline)) int Scaled(int value) { return (value * g_dpi + 48) / 
 
 // Left, top, width and height at 96 DPI of the progress bar and the text.
 const short kPlaces[2][4] = {{10, 10, 280, 15}, {10, 30, 290, 40}};
-// The text's outline face away from 96 DPI: bold Tahoma (on every system from Windows 7 on)
-// comes closest to the bold system font of 96 DPI; the text is about 3 % wider in it (286
-// against 277 pixels at 96 DPI), so its box takes 6 pixels (96 DPI) more of the window's width
-// to keep it on one line.
-const char kOutlineFace[] = "Tahoma";
-const int kOutlineExtraWidth = 6;
+// The text's outline face away from 96 DPI: bold Arial (on every system) comes closest to the
+// bold system font of 96 DPI. The text is about 5 % wider in it (291 against 277 pixels at
+// 96 DPI), so its box takes 8 pixels (96 DPI) more of the window's width, up to the client
+// area's right edge, to keep it on one line.
+const char kOutlineFace[] = "Arial";
+const int kOutlineExtraWidth = 8;
 
 // Places the progress bar and the text at the window's resolution. Away from 96 DPI the text
 // gets an outline font, bold like the system font and at its height (given for the system's

@@ -493,7 +493,7 @@ using testcommon::LogPixelsSetting;
 int Scaled(int value, int dpi) { return (value * dpi + 48) / 96; }
 
 // At 144 and 192 DPI every figure of the window is 1.5 and 2 times the one at 96 (the test
-// above), to a pixel, but for the text's box, 6 pixels (96 DPI) wider for its outline font.
+// above), to a pixel, but for the text's box, 8 pixels (96 DPI) wider for its outline font.
 TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
   REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   LogPixelsSetting setting;
@@ -517,8 +517,8 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     EXPECT_NEAR(w.progressRect.bottom - w.progressRect.top, Scaled(15, dpi), 1);
     EXPECT_NEAR(w.textRect.left, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.textRect.top, Scaled(30, dpi), 1);
-    EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(296, dpi), 1);
-    EXPECT_LE(w.textRect.right, w.rect.right - w.rect.left) << "within the window";
+    EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(298, dpi), 1);
+    EXPECT_LE(w.textRect.right, w.rect.right - w.rect.left - 2) << "within the client area";
     EXPECT_NEAR(w.textRect.bottom - w.textRect.top, Scaled(40, dpi), 1);
     EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
   }
