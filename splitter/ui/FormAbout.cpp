@@ -228,7 +228,11 @@ void TFormAbout::TrackCloseGlyph() {
   PaintCloseGlyph(true);
   SetCapture(wnd);
   MSG m;
-  while (GetCapture() == wnd && GetMessageW(&m, nullptr, 0, 0)) {
+  while (GetCapture() == wnd) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that ends the program
+      break;
+    }
     if (m.message == WM_LBUTTONUP) break;
     if (m.message == WM_MOUSEMOVE) {
       if (inside() != pressed) PaintCloseGlyph(pressed = !pressed);
