@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -282,6 +283,17 @@ TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
       const LPARAM middle = MAKELPARAM(window.left + (glyph.left + glyph.right) / 2,
                                        window.top + (glyph.top + glyph.bottom) / 2);
       EXPECT_EQ(SendMessageA(about.Handle(), WM_NCHITTEST, 0, middle), HTCLOSE);
+      // Pressed there, it closes the box when released there, not when released elsewhere.
+      for (const bool releasedOnIt : {false, true}) {
+        SCOPED_TRACE(releasedOnIt ? "released on it" : "released beside it");
+        about.Show();
+        testcommon::PumpMessages();
+        SetCursorPos(releasedOnIt ? GET_X_LPARAM(middle) : window.left - 20, GET_Y_LPARAM(middle));
+        PostMessageA(about.Handle(), WM_LBUTTONUP, 0, 0);
+        SendMessageA(about.Handle(), WM_NCLBUTTONDOWN, HTCLOSE, middle);
+        testcommon::PumpMessages();
+        EXPECT_EQ(about.Visible(), !releasedOnIt);
+      }
     }
   }
   // The design layout, exactly at 96 DPI; elsewhere the texts scaled and the links (Label8,
