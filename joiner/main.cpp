@@ -119,6 +119,30 @@ void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
   }
 }
 
+// Where this program's own file ends: at the end of its furthest section's raw data, as its
+// headers (mapped with it) say. The package's record, list and trailer follow.
+LONGLONG ProgramEnd() {
+  // Through a pointer the compiler cannot follow: the headers lie past the DOS header it was
+  // declared as.
+  const char* image = (const char*)&__ImageBase;
+  __asm__("" : "+r"(image));
+  const IMAGE_NT_HEADERS* headers =
+      (const IMAGE_NT_HEADERS*)(image + ((const IMAGE_DOS_HEADER*)image)->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+  DWORD end = headers->OptionalHeader.SizeOfHeaders;
+  for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+    DWORD sectionEnd = section->PointerToRawData + section->SizeOfRawData;
+    if (section->SizeOfRawData != 0 && sectionEnd > end) end = sectionEnd;
+  }
+  return end;
+}
+
+// The part list names name, which it must not (why says so).
+[[noreturn]] void FailListName(const wchar_t* name, const char* why) {
+  FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names \"%s\", %a.",
+           g_ownPath.text, name, why);
+}
+
 [[noreturn]] void FailPackage(const char* detail) {
   FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: %a.", g_ownPath.text, detail);
 }
@@ -157,31 +181,40 @@ void ReadPackage() {
     default:
       FailPackage("it carries no part list");
   }
-  char* bytes = (char*)Allocate(listLength);
-  ReadPackageAt(trailer.listOffset, bytes, listLength);
+  // The list and the trailer after it, over which the record's CRC runs too.
+  pkg::u32 tailLength = listLength + pkg::kTrailerSize;
+  char* bytes = (char*)Allocate(tailLength);
+  ReadPackageAt(trailer.listOffset, bytes, tailLength);
   pkg::u32 separators = 0;
   for (pkg::u32 i = 0; i < listLength; ++i) separators += bytes[i] == pkg::kListSeparator;
   g_date = trailer.date;
   g_attributes = trailer.attributes;
 
-  // The integrity record, when the bytes before the list end in its footer. It says how the
-  // names are stored.
+  // Between the end of this program and the list lies nothing (a package without a record) or
+  // exactly one record, which says how the names are stored. Anything else (a damaged
+  // signature, a list offset moved, bytes added) is damage, not a package without a record.
   pkg::RecordHeader header = {};
-  if (separators >= 2 && trailer.listOffset > (pkg::i32)pkg::kRecordFooterSize) {
-    pkg::u8 footerBytes[pkg::kRecordFooterSize];
-    ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
+  LONGLONG recordLength = (LONGLONG)trailer.listOffset - ProgramEnd();
+  if (recordLength != 0) {
     pkg::RecordFooter footer;
-    orvik::RecordCheck check =
-        orvik::CheckRecordFooter(footerBytes, trailer.listOffset, separators - 1, &footer);
-    if (check == orvik::kRecordOk) {
-      DWORD length = footer.bodyLength + pkg::kRecordFooterSize;
-      pkg::u8* record = (pkg::u8*)Allocate(length);
-      ReadPackageAt(trailer.listOffset - length, record, length);
-      check = orvik::CheckRecordBody(g_crc, record, footer, separators - 1, &header);
-      g_entries = record + pkg::kRecordHeaderSize;
-      g_originalSize = header.originalSize;
+    orvik::RecordCheck check = orvik::kNoRecord;
+    if (recordLength >= (LONGLONG)pkg::kRecordFooterSize && separators >= 2) {
+      pkg::u8 footerBytes[pkg::kRecordFooterSize];
+      ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
+      check = orvik::CheckRecordFooter(footerBytes, recordLength, separators - 1, &footer);
     }
-    if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
+    if (check == orvik::kRecordOtherVersion) {
+      FailPackage("its integrity record is of another version, from an older or newer build");
+    }
+    if (check != orvik::kRecordOk) FailPackage("its integrity record is damaged");
+    pkg::u8* record = (pkg::u8*)Allocate((pkg::u32)recordLength);
+    ReadPackageAt(trailer.listOffset - recordLength, record, (DWORD)recordLength);
+    if (orvik::CheckRecordBody(g_crc, record, footer, (const pkg::u8*)bytes, tailLength,
+                               separators - 1, &header) != orvik::kRecordOk) {
+      FailPackage("its integrity record is damaged");
+    }
+    g_entries = record + pkg::kRecordHeaderSize;
+    g_originalSize = header.originalSize;
   }
 
   // The names in UTF-16: never longer than in bytes.
@@ -203,11 +236,9 @@ void ReadPackage() {
     default:
       // The name ends at its "|" (or, when it holds a NUL, earlier).
       g_list[badStart + badLength] = '\0';
-      FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names "
-               "\"%s\", %a.",
-               g_ownPath.text, g_list + badStart,
-               check == orvik::kDeviceName ? "which is a device, not a file"
-                                           : "which is not a file name of this folder");
+      FailListName(g_list + badStart, check == orvik::kDeviceName
+                                          ? "which is a device, not a file"
+                                          : "which is not a file name of this folder");
   }
   // A record counts the parts as the list does.
   if (g_entries != NULL && names - 1 != header.partCount) {

@@ -39,7 +39,8 @@ uint32_t Crc(const std::string& bytes) {
 // the engine's writer with every part's size and CRC, and an older movie.avi beside them.
 class Scene {
  public:
-  explicit Scene(const std::vector<size_t>& sizes, const char* stub = ORVIK_EXE) {
+  explicit Scene(const std::vector<size_t>& sizes, const char* stub = ORVIK_EXE,
+                 bool withRecord = true) {
     std::string source = sourceFolder_ / "movie.avi";
     std::vector<PartCheck> checks;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -50,7 +51,8 @@ class Scene {
       checks.push_back({part.size(), Crc(part)});
     }
     WriteBytes(source, original_);
-    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub), &checks);
+    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub),
+                       withRecord ? &checks : nullptr);
     package_ = JoinerPackagePath(source, folder_.Path());
     WriteBytes(folder_ / "movie.avi", kOlder);
     names_ = folder_.Names();
@@ -191,16 +193,18 @@ size_t RecordStart(const std::string& package, uint32_t* bodyLength) {
 }
 
 TEST(VerifiedJoin, DamagedRecordIsADamagedPackage) {
+  const char kMismatch[] = "is damaged or incomplete: its integrity record is damaged.";
   const struct {
     const char* what;
     bool resealed;  // the record's own CRC made right again after the change
     size_t at;      // byte of the record changed
+    const char* fragment;
   } cases[] = {
-      {"a part's recorded size changed", false, pkg::kRecordHeaderSize + 1},
-      {"a part's recorded CRC changed", false, pkg::kRecordHeaderSize + 8},
-      {"the record's own CRC changed", false, (size_t)-12},
+      {"a part's recorded size changed", false, pkg::kRecordHeaderSize + 1, kMismatch},
+      {"a part's recorded CRC changed", false, pkg::kRecordHeaderSize + 8, kMismatch},
+      {"the record's own CRC changed", false, (size_t)-12, kMismatch},
       // A record that is whole but whose sizes do not add up to the original size.
-      {"original size not the sum of the parts, CRC right", true, 4},
+      {"original size not the sum of the parts, CRC right", true, 4, kMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,13 +217,102 @@ TEST(VerifiedJoin, DamagedRecordIsADamagedPackage) {
     if (c.resealed) {
       static crc32::Crc32 crc;
       crc.Init();
-      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[start + body + 8]),
-                   crc.Update(0, package.data() + start, body + 8));
+      const pkg::u8* bytes = reinterpret_cast<const pkg::u8*>(package.data());
+      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[start + pkg::RecordCrcOffset(body)]),
+                   pkg::RecordCrc(crc, bytes + start, body, bytes + end,
+                                  (pkg::u32)(package.size() - end)));
     }
     WriteBytes(s.package_, package);
 
-    s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path()),
-                    {"is damaged or incomplete: its integrity record is damaged"});
+    s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path()), {c.fragment});
+  }
+}
+
+// Damage after the stub that the record's CRC or its place reveals: a changed name, date or
+// attributes, a damaged signature (which must not pass for a package without a record, here
+// with a damaged part that a join without checks would take), a list offset moved a few bytes
+// either way, bytes added before the record, a record of another version. Refused before
+// anything is written.
+TEST(VerifiedJoin, DamageAnywhereAfterTheStubIsADamagedPackage) {
+  const char kDamaged[] = "is damaged or incomplete: its integrity record is damaged.";
+  const char kOtherVersion[] =
+      "is damaged or incomplete: its integrity record is of another version, from an older or "
+      "newer build.";
+  enum Where { kInList, kFromEnd, kInSignature, kOffsetBy, kStrayBytes, kVersion };
+  const struct {
+    const char* what;
+    bool withRecord;
+    Where where;
+    long long by;  // the byte's place (list, from the end) or the shift of the list offset
+    unsigned char mask;
+    const char* fragment;
+  } cases[] = {
+      {"a byte of the original's name", true, kInList, 1, 0x20, kDamaged},
+      {"a byte of a part's name", true, kInList, 17, 0x01, kDamaged},
+      {"a separator turned into a letter", true, kInList, 9, 0x40, kDamaged},
+      {"the date", true, kFromEnd, 12, 0x02, kDamaged},
+      {"the attributes made hidden and system", true, kFromEnd, 8, 0x06, kDamaged},
+      {"a bit of the signature, and a part damaged", true, kInSignature, 3, 0x01, kDamaged},
+      {"the whole signature, and a part damaged", true, kInSignature, -1, 0xFF, kDamaged},
+      {"list offset + 1", true, kOffsetBy, 1, 0, kDamaged},
+      {"list offset + 4", true, kOffsetBy, 4, 0, kDamaged},
+      {"list offset + 18", true, kOffsetBy, 18, 0, kDamaged},
+      {"list offset - 1", true, kOffsetBy, -1, 0, kDamaged},
+      {"list offset - 3", true, kOffsetBy, -3, 0, kDamaged},
+      {"list offset - 20", true, kOffsetBy, -20, 0, kDamaged},
+      {"7 stray bytes before the record", true, kStrayBytes, 7, 0, kDamaged},
+      {"version 1", true, kVersion, 1, 0, kOtherVersion},
+      {"version 3", true, kVersion, 3, 0, kOtherVersion},
+      {"no record: list offset + 2", false, kOffsetBy, 2, 0, kDamaged},
+      {"no record: list offset - 2", false, kOffsetBy, -2, 0, kDamaged},
+      {"no record: 20 stray bytes before the list", false, kStrayBytes, 20, 0, kDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({30000, 30000, 20000}, ORVIK_EXE, c.withRecord);
+    std::string package = ReadBytes(s.package_);
+    const size_t trailer = package.size() - pkg::kTrailerSize;
+    const pkg::i32 listOffset = pkg::DecodeTrailer(
+        reinterpret_cast<const pkg::u8*>(package.data() + trailer)).listOffset;
+    auto setOffset = [&](pkg::i32 offset) {
+      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[trailer + 8]), (pkg::u32)offset);
+    };
+    switch (c.where) {
+      case kInList:
+        package[listOffset + c.by] ^= c.mask;
+        break;
+      case kFromEnd:
+        package[package.size() - c.by] ^= c.mask;
+        break;
+      case kInSignature:
+        for (size_t i = 1; i <= 8; ++i) {
+          if (c.by < 0 || (long long)i == c.by) package[listOffset - i] ^= c.mask;
+        }
+        WriteBytes(s.folder_ / "movie.001",
+                   std::string(30000, 'x'));  // as long as recorded, other bytes
+        break;
+      case kOffsetBy:
+        setOffset(listOffset + (pkg::i32)c.by);
+        break;
+      case kStrayBytes: {
+        const size_t stub = ReadBytes(HostPath(ORVIK_EXE)).size();
+        setOffset(listOffset + (pkg::i32)c.by);  // the list is found where it now is
+        package.insert(stub, std::string((size_t)c.by, '\0'));
+        break;
+      }
+      case kVersion:
+        package[listOffset - pkg::kRecordFooterSize + 4] = (char)c.by;
+        break;
+    }
+    WriteBytes(s.package_, package);
+    s.names_ = s.folder_.Names();
+    const std::string part1 = ReadBytes(s.folder_ / "movie.001");
+
+    JoinRun run = RunJoiner(s.package_, s.folder_.Path());
+
+    s.ExpectRefused(run, {"The joiner package\r\n" + s.package_ + "\r\n", c.fragment});
+    EXPECT_TRUE(ReadBytes(s.folder_ / "movie.001") == part1) << "a part was changed";
+    EXPECT_TRUE(run.questions.empty()) << "refused before any question";
   }
 }
 
