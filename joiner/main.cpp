@@ -260,6 +260,41 @@ const wchar_t* NextName(const wchar_t* name) {
 const wchar_t* TargetName() { return g_list; }
 const wchar_t* FirstPart() { return NextName(g_list); }
 
+// The number of characters of a file name that count: the system drops trailing dots and
+// spaces.
+int SignificantLength(const wchar_t* name) {
+  int length = 0;
+  for (int i = 0; name[i] != '\0'; ++i) {
+    if (name[i] != '.' && name[i] != ' ') length = i + 1;
+  }
+  return length;
+}
+
+// True when two names of files in one folder name the same file: the file system ignores case,
+// and trailing dots and spaces.
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  return CompareStringOrdinal(a, SignificantLength(a), b, SignificantLength(b), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The file to rebuild is never one of the package's own files: replacing a part or the package
+// would destroy what the join reads (only a damaged or hostile list names one).
+void CheckOwnFiles() {
+  const wchar_t* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    if (SameName(TargetName(), name)) {
+      FailListName(TargetName(), "one of its parts, as the file to re-assemble");
+    }
+  }
+  const wchar_t* own = g_ownPath.text;
+  for (const wchar_t* p = own; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == ':') own = p + 1;
+  }
+  if (SameName(TargetName(), own)) {
+    FailListName(TargetName(), "the package itself, as the file to re-assemble");
+  }
+}
+
 }  // namespace
 
 #include "Window.h"
@@ -273,10 +308,8 @@ namespace {
 // cannot block it. Their results are not checked: the file itself is complete by now.
 
 void RestoreTimeAndAttributes() {
-  FILETIME local, utc;
-  if (g_date != pkg::kUnknownDate &&
-      DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
-      LocalFileTimeToFileTime(&local, &utc)) {
+  FILETIME utc;
+  if (RecordedTime(&utc)) {
     HANDLE file = Open(System(&g_targetPath), FILE_WRITE_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (file != INVALID_HANDLE_VALUE) {
@@ -297,6 +330,7 @@ DWORD WINAPI JoinMain(LPVOID) {
   ULONGLONG total = CheckParts();
   CheckTarget();
   CheckFreeSpace(total);
+  AskBeforeReplacingAnother();
 
   CreateTempFile();
   CopyParts();
@@ -333,6 +367,7 @@ UINT Run() {
   g_flushesLeft = SeamCount(L"ORVIK_FAIL_FLUSH");
 #endif
   ReadPackage();
+  CheckOwnFiles();
   CreateMainWindow();
 
   HANDLE worker = CreateThread(NULL, 0, JoinMain, NULL, 0, NULL);

@@ -67,6 +67,21 @@ class Scene {
     joiner_test::ExpectRefused(run, fragments);
   }
 
+  // The older movie.avi gets other bytes of the original's size and the original's time: the
+  // joiner takes it for the original and replaces it without a question.
+  void MakeOlderLikeTheOriginal() {
+    WriteBytes(folder_ / "movie.avi", RandomBytes(original_.size(), 78));
+    SetWriteTime(folder_ / "movie.avi", LastWriteTime(sourceFolder_ / "movie.avi"));
+  }
+
+  static void SetWriteTime(const std::string& path, const FILETIME& time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+  }
+
   void ExpectJoined(const JoinRun& run) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
@@ -384,6 +399,122 @@ TEST(VerifiedJoin, FailedFlushOfTheFinishedFileFailsTheJoin) {
                   {"Cannot write the temporary file \""});
 }
 
+// A list naming one of the package's own files as the file to rebuild is refused before
+// anything is written, that file unchanged: with the writer's record (a source named like its
+// own first part, split into another folder), and in hand-made lists without a record, the
+// names in another case or with trailing dots and spaces too (the file system ignores them).
+TEST(VerifiedJoin, TargetThatIsOneOfThePackagesOwnFilesIsRefused) {
+  {
+    SCOPED_TRACE("the writer's package of x.000");
+    TempFolder source, folder;
+    const std::string parts[2] = {RandomBytes(5000, 60), RandomBytes(3000, 61)};
+    std::vector<PartCheck> checks;
+    for (int i = 0; i < 2; ++i) {
+      WriteBytes(folder / PartName("x.000", i), parts[i]);
+      checks.push_back({parts[i].size(), Crc(parts[i])});
+    }
+    WriteBytes(source / "x.000", parts[0] + parts[1]);
+    WriteJoinerPackage(source / "x.000", folder.Path(), 2, StubOf(ORVIK_EXE), &checks);
+    const std::vector<std::string> names = folder.Names();
+
+    JoinRun run = RunJoiner(JoinerPackagePath(source / "x.000", folder.Path()), folder.Path());
+
+    ExpectRefused(run, {"names \"x.000\", one of its parts, as the file to re-assemble."});
+    EXPECT_EQ(folder.Names(), names);
+    EXPECT_TRUE(ReadBytes(folder / "x.000") == parts[0]) << "the part was changed";
+  }
+  const struct {
+    const char* list;
+    const char* which;
+  } cases[] = {
+      {"movie.001|movie.000|movie.001|", "one of its parts"},
+      {"MOVIE.000|movie.000|movie.001|", "one of its parts"},
+      {"movie.000. .|movie.000|movie.001|", "one of its parts"},
+      {"p_.exe|movie.000|movie.001|", "the package itself"},
+      {"P_.EXE|movie.000|movie.001|", "the package itself"},
+      {"p_.exe.|movie.000|movie.001|", "the package itself"},
+  };
+  const std::string stub = ReadBytes(HostPath(ORVIK_EXE));
+  for (const auto& c : cases) {
+    for (bool withRecord : {false, true}) {
+      SCOPED_TRACE(std::string(c.list) + (withRecord ? ", with a record" : ", without a record"));
+      TempFolder folder;
+      WriteBytes(folder / "movie.000", "first");
+      WriteBytes(folder / "movie.001", "second");
+      const std::string package =
+          BuildPackage(stub, c.list, -1, 0,
+                       withRecord ? IntegrityRecord({"first", "second"}, pkg::kFlagUtf8List) : "");
+      WriteBytes(folder / "p_.exe", package);
+      const std::vector<std::string> names = folder.Names();
+
+      JoinRun run = RunJoiner(folder / "p_.exe", folder.Path());
+
+      ExpectRefused(run, {std::string(", ") + c.which + ", as the file to re-assemble."});
+      EXPECT_EQ(folder.Names(), names);
+      EXPECT_EQ(ReadBytes(folder / "movie.000"), "first");
+      EXPECT_EQ(ReadBytes(folder / "movie.001"), "second");
+      EXPECT_TRUE(ReadBytes(folder / "p_.exe") == package) << "the package was changed";
+    }
+  }
+}
+
+// An existing file of the original's name that is not the original as recorded (its size or
+// its last-write time differs) is replaced only when the user says Yes; No ends the run with
+// exit code 1 and nothing changed. A file with the recorded size and time is replaced without
+// a question.
+TEST(VerifiedJoin, ExistingDifferentTargetIsReplacedOnlyAfterAYes) {
+  REQUIRE_DISPLAY("the question is a message box, which needs a display");
+  const FILETIME kOtherTime = LocalToFileTime(2011, 1, 2, 3, 4, 6);
+  const struct {
+    const char* what;
+    bool sameSize, sameTime;
+    int answer;
+  } cases[] = {
+      {"other size and time, No", false, false, IDNO},
+      {"other size and time, Yes", false, false, IDYES},
+      {"same size, other time, No", true, false, IDNO},
+      {"other size, same time, Yes", false, true, IDYES},
+      {"same size and time: no question", true, true, IDNO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({100000, 50001});
+    const std::string target = s.folder_ / "movie.avi";
+    const std::string older =
+        c.sameSize ? RandomBytes(s.original_.size(), 77) : std::string(kOlder);
+    WriteBytes(target, older);
+    Scene::SetWriteTime(target, c.sameTime ? LastWriteTime(s.sourceFolder_ / "movie.avi")
+                                           : kOtherTime);
+    const FILETIME olderTime = LastWriteTime(target);
+
+    JoinRun run = RunJoiner(s.package_, s.folder_.Path(), {}, c.answer);
+
+    ASSERT_FALSE(run.timedOut);
+    if (c.sameSize && c.sameTime) {
+      EXPECT_TRUE(run.questions.empty());
+      s.ExpectJoined(run);
+      continue;
+    }
+    ASSERT_EQ(run.questions.size(), 1u);
+    EXPECT_EQ(run.questions[0].caption, " Replace file?");
+    EXPECT_EQ(run.questions[0].text,
+              "The file\r\n" + target + "\r\nalready exists and is not the one this package "
+              "re-assembles: it has " + std::to_string(older.size()) + " bytes (the original " +
+              std::to_string(s.original_.size()) + ") and was last written " +
+              (c.sameTime ? "at the same time as" : "at another time than") +
+              " the original.\r\n\r\nReplace it?");
+    if (c.answer == IDYES) {
+      s.ExpectJoined(run);
+    } else {
+      EXPECT_EQ(run.exitCode, 1u);
+      EXPECT_TRUE(run.boxes.empty()) << "No needs no further box";
+      EXPECT_EQ(s.folder_.Names(), s.names_);
+      EXPECT_TRUE(ReadBytes(target) == older) << "the existing file was changed";
+      EXPECT_EQ(FileTimeDistance(LastWriteTime(target), olderTime), 0);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
@@ -423,6 +554,8 @@ bool HasTemporaryFile(const TempFolder& folder) {
 TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   Scene s({1000000, 1000000, 1000000}, ORVIK_TEST_SEAM_EXE);
+  s.MakeOlderLikeTheOriginal();  // replaced without a question
+  const std::string older = ReadBytes(s.folder_ / "movie.avi");
 
   std::string environment;
   char* current = GetEnvironmentStringsA();
@@ -485,7 +618,7 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   EXPECT_EQ(exitCode, 1u);
   EXPECT_FALSE(boxSeen) << "a cancel the user asked for shows no box";
   EXPECT_EQ(s.folder_.Names(), s.names_) << "the temporary file must be deleted";
-  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+  EXPECT_TRUE(ReadBytes(s.folder_ / "movie.avi") == older) << "the older file was changed";
 }
 
 }  // namespace
