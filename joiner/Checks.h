@@ -1,5 +1,5 @@
 // The checks before anything is written: the folder of the parts, the parts, the target, the
-// free space, the temporary file. Part of main.cpp's translation unit (included once, after the
+// free space, the question before replacing a file that is not the original, the temporary file. Part of main.cpp's translation unit (included once, after the
 // package is read).
 #pragma once
 

@@ -5,7 +5,8 @@
 // temporary file while checking each part's CRC, checks the result's length, moves it over the
 // original name, restores time and attributes and reports. Every failure shows one error box and
 // exits with code 1 before any file of the user is changed; closing the window cancels the join
-// the same way, without a box.
+// the same way, without a box, and so does a No to the question asked before an existing file
+// that the record does not describe is replaced.
 //
 // Threads: the main thread runs the window's messages; a worker thread checks, then copies
 // (Copy.h), and looks between two buffers whether the window was closed.
