@@ -1,7 +1,8 @@
 // Joiner package format, shared by the writer (splitter) and the reader (joiner).
 //
 // A package is:  stub | [integrity record] | part list | date | attributes | list offset
-//   stub         the joiner program, byte for byte
+//   stub         the joiner program, byte for byte; it ends where its furthest section's raw
+//                data ends (its PE headers say where)
 //   record       optional: the original size and every part's size and CRC-32 (below)
 //   part list    "orig|part0|part1|...|partN-1|", no terminator (L bytes); single-byte
 //                characters, or UTF-8 when the record says so
@@ -10,15 +11,27 @@
 //   list offset  int32  where the part list starts (after the record, when there is one)
 // All integers little-endian. The trailer is always the last 12 bytes.
 //
-// The integrity record ends where the part list starts; a reader finds it from the list offset
+// Between the end of the stub and the list offset lies either nothing (a package without a
+// record, joined without checks) or exactly one integrity record, which ends where the list
+// starts; anything else there is damage. A reader finds the record from the list offset
 // backwards by its footer:
 //   flags          uint32  kFlagUtf8List, others 0
 //   original size  uint64  bytes of the original file
 //   part count     uint32  N, as many as the part list names
 //   N entries      uint64 size, uint32 CRC-32 (common/crc32.h) of each part, in list order
-//   footer         uint32 body length (the bytes above: 16 + 12 N), uint32 format version,
-//                  uint32 CRC-32 of the body and these two fields, 8-byte signature
-// A package without the record (the stub ends in something else) is joined without checks.
+//   footer         uint32 body length (the bytes above: 16 + 12 N), uint32 format version (2),
+//                  uint32 CRC-32, 8-byte signature
+// The CRC-32 (RecordCrc) runs over the body, the footer's length and version, the part list and
+// the trailer: everything after the stub but the CRC field itself and the signature, so damage
+// to a name, the date, the attributes or the list offset is found as well as damage to the
+// record. (Version 1, which no release wrote, covered the record alone.)
+//
+// Extending the record: a later version keeps every field above where it is and adds its own
+// after the N entries (for recovery parts, say: their scheme, count, and each one's size and
+// CRC-32), counted in the body length; the footer stays last, so its signature still ends at
+// the list offset and the body still starts at list offset - 20 - body length. The version
+// tells a reader which fields follow the entries; a reader refuses a version it does not know
+// (a record from a newer build) rather than guess.
 //
 // Freestanding: no C runtime, no Windows headers, so the joiner can use it without a runtime.
 #pragma once
@@ -99,7 +112,7 @@ inline Trailer DecodeTrailer(const u8 in[kTrailerSize]) {
 // Integrity record
 
 const u8 kRecordSignature[8] = {'O', 'r', 'v', 'i', 'k', 'C', 'R', 'C'};
-const u32 kRecordVersion = 1;
+const u32 kRecordVersion = 2;
 const u32 kRecordHeaderSize = 16;  // flags, original size, part count
 const u32 kRecordEntrySize = 12;   // size, CRC-32
 const u32 kRecordFooterSize = 20;  // body length, version, CRC-32, signature
@@ -165,7 +178,7 @@ inline void EncodeRecordFooterHead(u32 bodyLength, u8 out[8]) {
   PutLE32(out + 4, kRecordVersion);
 }
 
-// The whole footer; crc covers the body and the footer's first 8 bytes.
+// The whole footer; crc as RecordCrc gives it.
 inline void EncodeRecordFooter(u32 bodyLength, u32 crc, u8 out[kRecordFooterSize]) {
   EncodeRecordFooterHead(bodyLength, out);
   PutLE32(out + 8, crc);
@@ -181,6 +194,19 @@ inline bool DecodeRecordFooter(const u8 in[kRecordFooterSize], RecordFooter* f) 
   f->version = GetLE32(in + 4);
   f->crc = GetLE32(in + 8);
   return true;
+}
+
+// Where the CRC field lies in a record of the given body length (from the record's start).
+inline u32 RecordCrcOffset(u32 bodyLength) { return bodyLength + 8; }
+
+// The record's CRC-32: over the body and the footer's length and version (record, the
+// RecordCrcOffset(bodyLength) bytes at its start), then over the part list and the trailer
+// (listAndTrailer, the package's last length bytes). crc is anything with the CRC-32 update of
+// common/crc32.h: u32 Update(u32 crc, const void* data, size).
+template <typename Crc>
+inline u32 RecordCrc(const Crc& crc, const u8* record, u32 bodyLength, const u8* listAndTrailer,
+                     u32 length) {
+  return crc.Update(crc.Update(0, record, RecordCrcOffset(bodyLength)), listAndTrailer, length);
 }
 
 }  // namespace pkg

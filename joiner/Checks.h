@@ -1,5 +1,5 @@
 // The checks before anything is written: the folder of the parts, the parts, the target, the
-// free space, the temporary file. Part of main.cpp's translation unit (included once, after the
+// free space, the question before replacing a file that is not the original, the temporary file. Part of main.cpp's translation unit (included once, after the
 // package is read).
 #pragma once
 
@@ -143,6 +143,40 @@ void CheckTargetNotInUse() {
              g_targetPath.text, GetLastError());
   }
   CloseHandle(target);
+}
+
+// The recorded last-write time in the file system's form (UTC); false when it is unknown.
+bool RecordedTime(FILETIME* utc) {
+  FILETIME local;
+  return g_date != pkg::kUnknownDate &&
+         DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
+         LocalFileTimeToFileTime(&local, utc);
+}
+
+ULONGLONG Ticks(const FILETIME& time) {
+  return (ULONGLONG)time.dwHighDateTime << 32 | time.dwLowDateTime;
+}
+
+// With a record, an existing file of the original's name is replaced without a question only
+// when it has the original's size and last-write time (which the record keeps to 2 seconds, cut
+// down): anything else (a file edited since an earlier join, another file altogether) is the
+// user's to give up.
+void AskBeforeReplacingAnother() {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (g_entries == NULL ||
+      !GetFileAttributesExW(System(&g_targetPath), GetFileExInfoStandard, &data)) {
+    return;
+  }
+  ULONGLONG size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  FILETIME recorded;
+  bool sameTime = RecordedTime(&recorded) &&
+                  Ticks(data.ftLastWriteTime) - Ticks(recorded) < 20000000;  // 100 ns units
+  if (size == g_originalSize && sameTime) return;
+  AskOrStop("The file\r\n%s\r\nalready exists and is not the one this package re-assembles: it "
+            "has %u bytes (the original %u) and was last written %a the original.\r\n\r\n"
+            "Replace it?",
+            g_targetPath.text, size, g_originalSize,
+            sameTime ? "at the same time as" : "at another time than");
 }
 
 // A new temporary file beside the target: created only if no file has its name, so that no

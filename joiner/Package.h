@@ -122,35 +122,39 @@ inline ListCheck CheckList(const Char* list, pkg::u32 length, pkg::u32* nameCoun
 }
 
 // ---------------------------------------------------------------------------------------------
-// The integrity record before the part list (common/package_format.h)
+// The integrity record between the stub and the part list (common/package_format.h)
 
 enum RecordCheck {
-  kNoRecord,       // the bytes before the list carry no record footer: joined without checks
+  kNoRecord,            // no record footer (no signature) where the record must end
   kRecordOk,
-  kRecordDamaged,  // a footer, but the record does not fit it, its CRC or the part list
+  kRecordDamaged,       // a footer, but the record does not fit it, its CRC or the part list
+  kRecordOtherVersion,  // a record of another version (footer->version), from another build
 };
 
-// Checks the footer read from the kRecordFooterSize bytes before the list offset, for a list
-// naming partCount parts. On kRecordOk, *footer tells how long the body before it is; the
-// record lies wholly after the first byte of the file (a stub comes first).
+// Checks the footer read from the last kRecordFooterSize bytes of the recordLength bytes that
+// lie between the stub and the part list, for a list naming partCount parts: on kRecordOk, the
+// record fills those bytes exactly.
 inline RecordCheck CheckRecordFooter(const pkg::u8 bytes[pkg::kRecordFooterSize],
-                                     pkg::i32 listOffset, pkg::u32 partCount,
+                                     pkg::u64 recordLength, pkg::u32 partCount,
                                      pkg::RecordFooter* footer) {
   if (!pkg::DecodeRecordFooter(bytes, footer)) return kNoRecord;
-  if (footer->version != pkg::kRecordVersion) return kRecordDamaged;
+  if (footer->version != pkg::kRecordVersion) return kRecordOtherVersion;
   if ((pkg::u64)footer->bodyLength != pkg::RecordBodyLength(partCount)) return kRecordDamaged;
-  if ((i64)listOffset <= (i64)pkg::kRecordFooterSize + footer->bodyLength) return kRecordDamaged;
+  if (recordLength != (pkg::u64)footer->bodyLength + pkg::kRecordFooterSize) return kRecordDamaged;
   return kRecordOk;
 }
 
-// Checks the record body, followed in memory by its footer, against the footer's CRC (which
-// covers the body and the footer's length and version) and the part list: as many entries as
-// parts. On kRecordOk, *header is the decoded header. That the sizes add up to the original size
-// is checked with the parts' own sizes.
+// Checks the record (body and footer, as CheckRecordFooter accepted it) against its CRC, which
+// covers it and the part list and trailer after it (listAndTrailer, length bytes), and against
+// the part list: as many entries as parts. On kRecordOk, *header is the decoded header. That
+// the sizes add up to the original size is checked with the parts' own sizes.
 inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* record,
-                                   const pkg::RecordFooter& footer, pkg::u32 partCount,
+                                   const pkg::RecordFooter& footer, const pkg::u8* listAndTrailer,
+                                   pkg::u32 length, pkg::u32 partCount,
                                    pkg::RecordHeader* header) {
-  if (crc.Update(0, record, footer.bodyLength + 8) != footer.crc) return kRecordDamaged;
+  if (pkg::RecordCrc(crc, record, footer.bodyLength, listAndTrailer, length) != footer.crc) {
+    return kRecordDamaged;
+  }
   *header = pkg::DecodeRecordHeader(record);
   return header->partCount == partCount ? kRecordOk : kRecordDamaged;
 }

@@ -15,7 +15,8 @@ namespace {
   X(none, "")                                                     \
   X(errorCaption, "Application Error")                            \
   X(done, "File fully re-assembled.")                             \
-  X(doneCaption, " Finished ok")
+  X(doneCaption, " Finished ok")                                 \
+  X(questionCaption, " Replace file?")
 
 template <typename Char>
 struct FixedTexts {
@@ -68,12 +69,10 @@ void StopIfCancelled() {
   ExitProcess(1);
 }
 
-// Fails with the message pattern (ASCII), each "%s" replaced by the next text (UTF-16), "%a" by
-// the next ASCII text, "%u" by the next number (64-bit) and "%e" by the system's text for the
-// next error code, followed by the note that nothing changed.
-[[noreturn]] void FailWith(const char* pattern, ...) {
-  __builtin_va_list args;
-  __builtin_va_start(args, pattern);
+// g_message := the message pattern (ASCII), each "%s" replaced by the next text (UTF-16), "%a"
+// by the next ASCII text, "%u" by the next number (64-bit) and "%e" by the system's text for
+// the next error code.
+Text Compose(const char* pattern, __builtin_va_list args) {
   Text text(g_message, sizeof g_message / sizeof *g_message);
   for (const char* p = pattern; *p != '\0'; ++p) {
     if (*p != '%') {
@@ -99,9 +98,31 @@ void StopIfCancelled() {
       }
     }
   }
-  __builtin_va_end(args);
-  text.AddAscii(kNothingChanged);
+  return text;
+}
+
+// Fails with the message Compose makes of the pattern, followed by the note that nothing
+// changed.
+[[noreturn]] void FailWith(const char* pattern, ...) {
+  __builtin_va_list args;
+  __builtin_va_start(args, pattern);
+  Compose(pattern, args).AddAscii(kNothingChanged);
   Fail();
+}
+
+// Asks the question Compose makes of the pattern, No the default; on any answer but Yes (or no
+// answer) ends with exit code 1, nothing changed. The box is modal to the window, as Fail's.
+void AskOrStop(const char* pattern, ...) {
+  __builtin_va_list args;
+  __builtin_va_start(args, pattern);
+  Compose(pattern, args);
+  __builtin_va_end(args);
+  if (MessageBoxW(g_window, g_message, g_texts.questionCaption,
+                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES) {
+    return;
+  }
+  Undo();
+  ExitProcess(1);
 }
 
 // "<what> "<path>".<CR LF><the system's reason for error>".

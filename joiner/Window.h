@@ -25,27 +25,36 @@ __attribute__((noinline)) int Scaled(int value) { return (value * g_dpi + 48) / 
 
 // Left, top, width and height at 96 DPI of the progress bar and the text.
 const short kPlaces[2][4] = {{10, 10, 280, 15}, {10, 30, 290, 40}};
+// The text's outline face away from 96 DPI: bold Arial (on every system) comes closest to the
+// bold system font of 96 DPI. The text is about 5 % wider in it (291 against 277 pixels at
+// 96 DPI), so its box takes 8 pixels (96 DPI) more of the window's width, up to the client
+// area's right edge, to keep it on one line.
+const char kOutlineFace[] = "Arial";
+const int kOutlineExtraWidth = 8;
 
 // Places the progress bar and the text at the window's resolution. Away from 96 DPI the text
-// gets an outline font of the system font's kind, at the system font's height (given for the
-// system's resolution) scaled to the window's: the system font itself is a bitmap font, drawn
-// at its 96-DPI size whatever its height says.
+// gets an outline font, bold like the system font and at its height (given for the system's
+// resolution) scaled to the window's, at the face's own proportions: the system font itself is a
+// bitmap font, drawn at its 96-DPI size whatever its height says, and an average width taken
+// from it squeezes the outline font's letters.
 void LayOut() {
-  const short* p = kPlaces[0];
-  for (HWND child : g_children) {
-    MoveWindow(child, Scaled(p[0]), Scaled(p[1]), Scaled(p[2]), Scaled(p[3]), TRUE);
-    p += 4;
-  }
   HFONT font = NULL;
+  int extra = 0;
   if (g_dpi != 96) {
     LOGFONTW face;
     GetObjectW(GetStockObject(SYSTEM_FONT), sizeof face, &face);
-    // Height and average width, so that the text keeps the system font's proportions.
     face.lfHeight = (face.lfHeight * g_dpi + g_systemDpi / 2) / g_systemDpi;
-    face.lfWidth = (face.lfWidth * g_dpi + g_systemDpi / 2) / g_systemDpi;
+    face.lfWidth = 0;
     face.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-    face.lfFaceName[0] = 0;
+    for (unsigned i = 0; i < sizeof kOutlineFace; ++i) face.lfFaceName[i] = kOutlineFace[i];
     font = CreateFontIndirectW(&face);
+    extra = kOutlineExtraWidth;
+  }
+  const short* p = kPlaces[0];
+  for (HWND child : g_children) {
+    MoveWindow(child, Scaled(p[0]), Scaled(p[1]), Scaled(p[2] + (child == g_text ? extra : 0)),
+               Scaled(p[3]), TRUE);
+    p += 4;
   }
   SendMessageW(g_text, WM_SETFONT, (WPARAM)font, TRUE);
   if (g_font != NULL) DeleteObject(g_font);

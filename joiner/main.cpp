@@ -5,7 +5,8 @@
 // temporary file while checking each part's CRC, checks the result's length, moves it over the
 // original name, restores time and attributes and reports. Every failure shows one error box and
 // exits with code 1 before any file of the user is changed; closing the window cancels the join
-// the same way, without a box.
+// the same way, without a box, and so does a No to the question asked before an existing file
+// that the record does not describe is replaced.
 //
 // Threads: the main thread runs the window's messages; a worker thread checks, then copies
 // (Copy.h), and looks between two buffers whether the window was closed.
@@ -119,6 +120,30 @@ void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
   }
 }
 
+// Where this program's own file ends: at the end of its furthest section's raw data, as its
+// headers (mapped with it) say. The package's record, list and trailer follow.
+LONGLONG ProgramEnd() {
+  // Through a pointer the compiler cannot follow: the headers lie past the DOS header it was
+  // declared as.
+  const char* image = (const char*)&__ImageBase;
+  __asm__("" : "+r"(image));
+  const IMAGE_NT_HEADERS* headers =
+      (const IMAGE_NT_HEADERS*)(image + ((const IMAGE_DOS_HEADER*)image)->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+  DWORD end = headers->OptionalHeader.SizeOfHeaders;
+  for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+    DWORD sectionEnd = section->PointerToRawData + section->SizeOfRawData;
+    if (section->SizeOfRawData != 0 && sectionEnd > end) end = sectionEnd;
+  }
+  return end;
+}
+
+// The part list names name, which it must not (why says so).
+[[noreturn]] void FailListName(const wchar_t* name, const char* why) {
+  FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names \"%s\", %a.",
+           g_ownPath.text, name, why);
+}
+
 [[noreturn]] void FailPackage(const char* detail) {
   FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: %a.", g_ownPath.text, detail);
 }
@@ -157,31 +182,40 @@ void ReadPackage() {
     default:
       FailPackage("it carries no part list");
   }
-  char* bytes = (char*)Allocate(listLength);
-  ReadPackageAt(trailer.listOffset, bytes, listLength);
+  // The list and the trailer after it, over which the record's CRC runs too.
+  pkg::u32 tailLength = listLength + pkg::kTrailerSize;
+  char* bytes = (char*)Allocate(tailLength);
+  ReadPackageAt(trailer.listOffset, bytes, tailLength);
   pkg::u32 separators = 0;
   for (pkg::u32 i = 0; i < listLength; ++i) separators += bytes[i] == pkg::kListSeparator;
   g_date = trailer.date;
   g_attributes = trailer.attributes;
 
-  // The integrity record, when the bytes before the list end in its footer. It says how the
-  // names are stored.
+  // Between the end of this program and the list lies nothing (a package without a record) or
+  // exactly one record, which says how the names are stored. Anything else (a damaged
+  // signature, a list offset moved, bytes added) is damage, not a package without a record.
   pkg::RecordHeader header = {};
-  if (separators >= 2 && trailer.listOffset > (pkg::i32)pkg::kRecordFooterSize) {
-    pkg::u8 footerBytes[pkg::kRecordFooterSize];
-    ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
+  LONGLONG recordLength = (LONGLONG)trailer.listOffset - ProgramEnd();
+  if (recordLength != 0) {
     pkg::RecordFooter footer;
-    orvik::RecordCheck check =
-        orvik::CheckRecordFooter(footerBytes, trailer.listOffset, separators - 1, &footer);
-    if (check == orvik::kRecordOk) {
-      DWORD length = footer.bodyLength + pkg::kRecordFooterSize;
-      pkg::u8* record = (pkg::u8*)Allocate(length);
-      ReadPackageAt(trailer.listOffset - length, record, length);
-      check = orvik::CheckRecordBody(g_crc, record, footer, separators - 1, &header);
-      g_entries = record + pkg::kRecordHeaderSize;
-      g_originalSize = header.originalSize;
+    orvik::RecordCheck check = orvik::kNoRecord;
+    if (recordLength >= (LONGLONG)pkg::kRecordFooterSize && separators >= 2) {
+      pkg::u8 footerBytes[pkg::kRecordFooterSize];
+      ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
+      check = orvik::CheckRecordFooter(footerBytes, recordLength, separators - 1, &footer);
     }
-    if (check == orvik::kRecordDamaged) FailPackage("its integrity record is damaged");
+    if (check == orvik::kRecordOtherVersion) {
+      FailPackage("its integrity record is of another version, from an older or newer build");
+    }
+    if (check != orvik::kRecordOk) FailPackage("its integrity record is damaged");
+    pkg::u8* record = (pkg::u8*)Allocate((pkg::u32)recordLength);
+    ReadPackageAt(trailer.listOffset - recordLength, record, (DWORD)recordLength);
+    if (orvik::CheckRecordBody(g_crc, record, footer, (const pkg::u8*)bytes, tailLength,
+                               separators - 1, &header) != orvik::kRecordOk) {
+      FailPackage("its integrity record is damaged");
+    }
+    g_entries = record + pkg::kRecordHeaderSize;
+    g_originalSize = header.originalSize;
   }
 
   // The names in UTF-16: never longer than in bytes.
@@ -203,11 +237,9 @@ void ReadPackage() {
     default:
       // The name ends at its "|" (or, when it holds a NUL, earlier).
       g_list[badStart + badLength] = '\0';
-      FailWith("The joiner package\r\n%s\r\nis damaged or incomplete: its part list names "
-               "\"%s\", %a.",
-               g_ownPath.text, g_list + badStart,
-               check == orvik::kDeviceName ? "which is a device, not a file"
-                                           : "which is not a file name of this folder");
+      FailListName(g_list + badStart, check == orvik::kDeviceName
+                                          ? "which is a device, not a file"
+                                          : "which is not a file name of this folder");
   }
   // A record counts the parts as the list does.
   if (g_entries != NULL && names - 1 != header.partCount) {
@@ -229,6 +261,41 @@ const wchar_t* NextName(const wchar_t* name) {
 const wchar_t* TargetName() { return g_list; }
 const wchar_t* FirstPart() { return NextName(g_list); }
 
+// The number of characters of a file name that count: the system drops trailing dots and
+// spaces.
+int SignificantLength(const wchar_t* name) {
+  int length = 0;
+  for (int i = 0; name[i] != '\0'; ++i) {
+    if (name[i] != '.' && name[i] != ' ') length = i + 1;
+  }
+  return length;
+}
+
+// True when two names of files in one folder name the same file: the file system ignores case,
+// and trailing dots and spaces.
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  return CompareStringOrdinal(a, SignificantLength(a), b, SignificantLength(b), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The file to rebuild is never one of the package's own files: replacing a part or the package
+// would destroy what the join reads (only a damaged or hostile list names one).
+void CheckOwnFiles() {
+  const wchar_t* name = FirstPart();
+  for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    if (SameName(TargetName(), name)) {
+      FailListName(TargetName(), "one of its parts, as the file to re-assemble");
+    }
+  }
+  const wchar_t* own = g_ownPath.text;
+  for (const wchar_t* p = own; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == ':') own = p + 1;
+  }
+  if (SameName(TargetName(), own)) {
+    FailListName(TargetName(), "the package itself, as the file to re-assemble");
+  }
+}
+
 }  // namespace
 
 #include "Window.h"
@@ -242,10 +309,8 @@ namespace {
 // cannot block it. Their results are not checked: the file itself is complete by now.
 
 void RestoreTimeAndAttributes() {
-  FILETIME local, utc;
-  if (g_date != pkg::kUnknownDate &&
-      DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
-      LocalFileTimeToFileTime(&local, &utc)) {
+  FILETIME utc;
+  if (RecordedTime(&utc)) {
     HANDLE file = Open(System(&g_targetPath), FILE_WRITE_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (file != INVALID_HANDLE_VALUE) {
@@ -266,6 +331,7 @@ DWORD WINAPI JoinMain(LPVOID) {
   ULONGLONG total = CheckParts();
   CheckTarget();
   CheckFreeSpace(total);
+  AskBeforeReplacingAnother();
 
   CreateTempFile();
   CopyParts();
@@ -302,6 +368,7 @@ UINT Run() {
   g_flushesLeft = SeamCount(L"ORVIK_FAIL_FLUSH");
 #endif
   ReadPackage();
+  CheckOwnFiles();
   CreateMainWindow();
 
   HANDLE worker = CreateThread(NULL, 0, JoinMain, NULL, 0, NULL);

@@ -69,10 +69,10 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
                        "cannot carry");
   if (list.size() > pkg::kMaxListLength)
     throw EVelkanError("Too many parts for a joiner package: choose a larger part size");
-  std::string tail = checks ? BuildIntegrityRecord(*checks, pkg::kFlagUtf8List) : std::string();
-  const size_t listOffset = stub.size() + tail.size();
+  std::string record = checks ? BuildIntegrityRecord(*checks, pkg::kFlagUtf8List) : std::string();
+  const size_t listOffset = stub.size() + record.size();
   if (listOffset > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
-  tail += list;
+  std::string tail = list;
   pkg::Trailer trailer;
   trailer.date = engine::ReadDosDateTime(sourcePath);
   // INVALID_FILE_ATTRIBUTES (all bits set) when they cannot be read: unknown.
@@ -81,6 +81,9 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
   pkg::u8 encoded[pkg::kTrailerSize];
   pkg::EncodeTrailer(trailer, encoded);
   tail.append(reinterpret_cast<const char*>(encoded), pkg::kTrailerSize);
+  // The record's CRC covers the list and the trailer too.
+  SealIntegrityRecord(record, tail);
+  tail.insert(0, record);
 
   // Created anew, so nothing of an older, longer package survives; deleted on a failed write.
   engine::WriteNewFile(JoinerPackagePath(sourcePath, saveFolder),

@@ -14,11 +14,13 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
 }
 
 // An integrity record before the part list, when there is one (its footer's signature ends
-// where the list starts), must be whole: its version, its length and CRC-32, and as many parts
-// as the list names. *flags receives the record's flags (0 without a record), *originalSize its
-// original size (-1 without a record).
+// where the list starts), must be whole: its version, its length and CRC-32 (over the record,
+// the list and the trailer, listAndTrailer), and as many parts as the list names. *flags
+// receives the record's flags (0 without a record), *originalSize its original size (-1
+// without a record).
 bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
-                            uint32_t* flags, int64_t* originalSize,
+                            const std::string& listAndTrailer, uint32_t* flags,
+                            int64_t* originalSize,
                             std::vector<PartCheck>* entries = nullptr) {
   *flags = 0;
   *originalSize = -1;
@@ -31,7 +33,7 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
   if (footer.bodyLength != pkg::RecordBodyLength(static_cast<pkg::u32>(partCount))) return false;
   if (listOffset < 2 + pkg::kRecordFooterSize + static_cast<uint64_t>(footer.bodyLength))
     return false;
-  // The body and the footer's length and version, over which the footer's CRC runs.
+  // The body and the footer's length and version, over which the footer's CRC runs first.
   const std::string covered =
       read(listOffset - pkg::kRecordFooterSize - footer.bodyLength, footer.bodyLength + 8);
   if (covered.size() != footer.bodyLength + 8u) return false;
@@ -40,7 +42,10 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
     tables.Init();
     return tables;
   }();
-  if (crc.Update(0, covered.data(), covered.size()) != footer.crc) return false;
+  if (pkg::RecordCrc(crc, reinterpret_cast<const pkg::u8*>(covered.data()), footer.bodyLength,
+                     reinterpret_cast<const pkg::u8*>(listAndTrailer.data()),
+                     static_cast<pkg::u32>(listAndTrailer.size())) != footer.crc)
+    return false;
   const pkg::RecordHeader header =
       pkg::DecodeRecordHeader(reinterpret_cast<const pkg::u8*>(covered.data()));
   *flags = header.flags;
@@ -107,8 +112,8 @@ bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& co
   if (count < 1 || count > 0x7FFFFFFF) return false;
   if (list != BuildPartList(listed, static_cast<int>(count))) return false;
   uint32_t flags = 0;
-  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, &flags,
-                              &contents.originalSize, &contents.entries))
+  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, list + tail,
+                              &flags, &contents.originalSize, &contents.entries))
     return false;
   if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return false;
   contents.originalName = listed;

@@ -77,13 +77,26 @@ std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t 
     at += pkg::kRecordEntrySize;
   }
   const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
-  pkg::u8 head[8];
-  pkg::EncodeRecordFooterHead(bodyLength, head);
-  const pkg::u32 sum = Crc32Update(Crc32Update(0, record.data(), record.size()), head, sizeof head);
   pkg::u8 footer[pkg::kRecordFooterSize];
-  pkg::EncodeRecordFooter(bodyLength, sum, footer);
+  pkg::EncodeRecordFooter(bodyLength, 0, footer);  // its CRC comes with the list and trailer
   record.append(reinterpret_cast<const char*>(footer), sizeof footer);
   return record;
+}
+
+void SealIntegrityRecord(std::string& record, const std::string& listAndTrailer) {
+  struct {
+    uint32_t Update(uint32_t crc, const void* data, size_t size) const {
+      return Crc32Update(crc, data, size);
+    }
+  } crc;
+  if (record.size() < pkg::kRecordFooterSize) return;
+  auto* at = reinterpret_cast<pkg::u8*>(&record[0]);
+  const pkg::u32 bodyLength = pkg::GetLE32(at + record.size() - pkg::kRecordFooterSize);
+  if (bodyLength != record.size() - pkg::kRecordFooterSize) return;
+  pkg::PutLE32(at + pkg::RecordCrcOffset(bodyLength),
+               pkg::RecordCrc(crc, at, bodyLength,
+                              reinterpret_cast<const pkg::u8*>(listAndTrailer.data()),
+                              static_cast<pkg::u32>(listAndTrailer.size())));
 }
 
 std::string BuildSelfNamedBatchLine(const std::string& fileName, int partCount) {

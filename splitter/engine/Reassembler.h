@@ -39,8 +39,13 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
                         const std::vector<char>& stub,
                         const std::vector<PartCheck>* checks = nullptr);
 
-// The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List.
+// The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List. Its
+// CRC-32 also covers the part list and trailer that follow it in the package, so it is left 0
+// here: SealIntegrityRecord fills it in once those are known.
 std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags);
+// Writes the CRC-32 of a record from BuildIntegrityRecord followed in the package by
+// listAndTrailer (the part list and the 12 trailer bytes) into the record's footer.
+void SealIntegrityRecord(std::string& record, const std::string& listAndTrailer);
 
 // save folder + the source's file name with its extension replaced by ".bat".
 std::string BatchScriptPath(const std::string& sourcePath, const std::string& saveFolder);

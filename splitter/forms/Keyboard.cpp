@@ -70,6 +70,12 @@ bool TControl::NavigationKey(UINT msg, WPARAM key, LPARAM lParam) {
         return true;
       }
       if (msg == WM_KEYDOWN && pressable && (key == VK_RETURN || key == VK_SPACE)) {
+        // The key's character, already queued, goes first: a menu the click opens would take
+        // it as the choice of its unselected item and close at once.
+        MSG typed;
+        if (PeekMessageW(&typed, handle_, WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+            (typed.wParam == '\r' || typed.wParam == ' '))
+          PeekMessageW(&typed, handle_, WM_CHAR, WM_CHAR, PM_REMOVE);
         if (!repeat) Click();
         return true;
       }

@@ -187,6 +187,14 @@ void TScrollBar::ApplyInfo() {
   si.nPage = 0;
   si.nPos = position_;
   SetScrollInfo(handle_, SB_CTL, &si, TRUE);
+  RestoreFocusMark();
+}
+
+void TScrollBar::RestoreFocusMark() {
+  // The system's bar redraws its arrows and track itself, outside WM_PAINT, when its position
+  // changes or an arrow is pressed or released, over part of the focus mark: a full repaint
+  // brings the whole mark back.
+  if (handle_ && GetFocus() == handle_) InvalidateRect(handle_, nullptr, FALSE);
 }
 
 void TScrollBar::SetParams(int position, int min, int max) {
@@ -249,6 +257,17 @@ LRESULT TScrollBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       keyboardChange_ = true;
       const LRESULT r = TControl::WndProc(msg, wParam, lParam);
       keyboardChange_ = was;
+      RestoreFocusMark();
+      return r;
+    }
+    case WM_KEYUP:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_TIMER:  // the arrow held down repeats on a timer
+    case WM_ENABLE: {
+      const LRESULT r = TControl::WndProc(msg, wParam, lParam);
+      RestoreFocusMark();
       return r;
     }
     case WM_SETFOCUS:
@@ -257,7 +276,8 @@ LRESULT TScrollBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_PAINT: {
       // The system's bar shows its focus only by a blinking thumb, which a bar without a thumb
-      // (page 0, all arrows) never shows: the dotted focus mark is drawn over it instead.
+      // (page 0, all arrows) never shows: a dotted focus rectangle is drawn over it instead, as
+      // on the system's buttons.
       const LRESULT r = TControl::WndProc(msg, wParam, lParam);
       if (GetFocus() == handle_) {
         HDC dc = GetDC(handle_);

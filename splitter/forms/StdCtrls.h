@@ -97,6 +97,7 @@ class TScrollBar : public TControl {
 
  private:
   void ApplyInfo();
+  void RestoreFocusMark();  // repaints the bar while it has the focus
   TScrollBarKind kind_;
   int min_ = 0;
   int max_ = 100;

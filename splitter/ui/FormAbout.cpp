@@ -1,6 +1,8 @@
 // The About box.
 #include "splitter/ui/FormAbout.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -185,6 +187,94 @@ void TFormAbout::PlaceLinks() {
   };
   Label10.SetLeft(Label9.Left() + Label9.Width() + gap(after9));
   Label11.SetLeft(Label10.Left() + Label10.Width() + gap(after10));
+}
+
+RECT TFormAbout::CloseGlyphRect() const {
+  // The title bar lies between the window's top border (as wide as its left one) and the client
+  // area.
+  RECT window;
+  GetWindowRect(Handle(), &window);
+  POINT client = {0, 0};
+  ::ClientToScreen(Handle(), &client);
+  const int border = client.x - window.left;
+  const int barTop = border, barBottom = client.y - window.top;
+  const int side = Scale(11, dpi_);
+  const int right = window.right - window.left - border - Scale(2, dpi_);
+  const int top = barTop + std::max(0, (barBottom - barTop - side) / 2);
+  return {right - side, top, right, top + side};
+}
+
+void TFormAbout::PaintCloseGlyph(bool pressed) {
+  RECT r = CloseGlyphRect();
+  HDC dc = GetWindowDC(Handle());
+  DrawFrameControl(dc, &r, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pressed ? DFCS_PUSHED : 0));
+  ReleaseDC(Handle(), dc);
+}
+
+void TFormAbout::TrackCloseGlyph() {
+  // Pressed while the pointer stays on it; the box closes when the button is released there.
+  HWND wnd = Handle();
+  RECT window;
+  GetWindowRect(wnd, &window);
+  const RECT glyph = CloseGlyphRect();
+  const auto inside = [&] {
+    POINT at;
+    GetCursorPos(&at);
+    at.x -= window.left;
+    at.y -= window.top;
+    return PtInRect(&glyph, at) != FALSE;
+  };
+  bool pressed = true;
+  PaintCloseGlyph(true);
+  SetCapture(wnd);
+  MSG m;
+  while (GetCapture() == wnd) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that ends the program
+      break;
+    }
+    if (m.message == WM_LBUTTONUP) break;
+    if (m.message == WM_MOUSEMOVE) {
+      if (inside() != pressed) PaintCloseGlyph(pressed = !pressed);
+      continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  if (GetCapture() == wnd) ReleaseCapture();
+  PaintCloseGlyph(false);
+  if (inside()) Close();
+}
+
+LRESULT TFormAbout::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OwnCloseGlyph()) {
+    switch (msg) {
+      case WM_NCPAINT:
+      case WM_NCACTIVATE:
+      case WM_SETTEXT: {
+        // The system's title bar first, then the glyph over its own.
+        const LRESULT r = TForm::WndProc(msg, wParam, lParam);
+        if (IsWindowVisible(Handle())) PaintCloseGlyph(false);
+        return r;
+      }
+      case WM_NCHITTEST: {
+        RECT window;
+        GetWindowRect(Handle(), &window);
+        const RECT glyph = CloseGlyphRect();
+        const POINT at = {GET_X_LPARAM(lParam) - window.left, GET_Y_LPARAM(lParam) - window.top};
+        if (PtInRect(&glyph, at)) return HTCLOSE;
+        break;
+      }
+      case WM_NCLBUTTONDOWN:
+      case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCLOSE) {
+          TrackCloseGlyph();
+          return 0;
+        }
+        break;
+    }
+  }
+  return TForm::WndProc(msg, wParam, lParam);
 }
 
 void TFormAbout::ShowAt(int mainLeft, int mainTop) {

@@ -28,6 +28,11 @@ class TFormAbout : public TForm {
   TLabel Label10;  // "freeware" (link)
   TLabel Label11;  // "> "
 
+  // The close glyph's rectangle in window coordinates (from the window's top left corner): at
+  // the right end of the title bar, 11 pixels square at 96 DPI, scaled. Away from 96 DPI the box
+  // draws and answers it itself, since not every system scales its small title bar's glyph.
+  RECT CloseGlyphRect() const;
+
   // A click on the surface, the picture or the plain texts closes the box.
   void FormClick(TObject* sender);
   void Label7Click(TObject* sender);   // mail to the author
@@ -41,6 +46,15 @@ class TFormAbout : public TForm {
   void ApplyDpi(int dpi);
   // Places the links beside the texts around them, as measured at the box's resolution.
   void PlaceLinks();
+  // The title bar's close glyph away from 96 DPI: drawn (pressed or not) and tracked.
+  bool OwnCloseGlyph() const { return dpi_ != kDesignDpi; }
+  void PaintCloseGlyph(bool pressed);
+  void TrackCloseGlyph();
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
 
   bool surfacePressed_ = false;
   int dpi_ = kDesignDpi;

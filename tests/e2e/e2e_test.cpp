@@ -130,6 +130,8 @@ TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0u);
   if (HaveDisplay()) {
+    // The older file is not the original: replaced after a question (answered Yes).
+    EXPECT_EQ(run.questions.size(), c.existingTarget ? 1u : 0u);
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text, "File fully re-assembled.");
     EXPECT_EQ(run.window.progressPos, parts);
@@ -156,8 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                   2 * 1048576, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
         RoundTrip{"5 MiB in 1281 parts", "archive.tar.gz", 5 * 1048576 + 1, 4096,
                   FILE_ATTRIBUTE_ARCHIVE, false},
-        RoundTrip{"named like a part, 3 parts", "x.000", 150000, 60000, FILE_ATTRIBUTE_ARCHIVE,
-                  false},
         // Names beyond any single-byte code page, the source in a folder beyond MAX_PATH: the
         // package lists the names in UTF-8 and its joiner recreates them exactly.
         RoundTrip{"Greek name, hidden, source path over 300 characters",

@@ -233,13 +233,14 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
   const auto* bytes = reinterpret_cast<const pkg::u8*>(package.data());
   pkg::RecordFooter footer;
   ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, t.listOffset,
-                                     3, &footer));
+            orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
+                                     &footer));
   static crc32::Crc32 crc;
   crc.Init();
   pkg::RecordHeader header;
   ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordBody(crc, bytes + stub.size(), footer, 3, &header));
+            orvik::CheckRecordBody(crc, bytes + stub.size(), footer, bytes + t.listOffset,
+                                   (pkg::u32)(package.size() - t.listOffset), 3, &header));
   EXPECT_EQ(pkg::kFlagUtf8List, header.flags) << "the list is UTF-8";
   EXPECT_EQ(200007u, header.originalSize);
   for (unsigned i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,15 +14,29 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A package as the writer lays it out: stub, part list, date, attributes, list offset.
-std::string Package(const std::string& stub, const std::string& list) {
+// A package as the writer lays it out: stub (and record), part list, date, attributes, list
+// offset. A record from BuildIntegrityRecord at the end of beforeList is sealed as the writer
+// seals it (its CRC over the list and trailer too).
+std::string Package(const std::string& beforeList, const std::string& list) {
   pkg::Trailer t;
   t.date = 0x5A2B1C3D;
   t.attributes = 0x20;
-  t.listOffset = static_cast<pkg::i32>(stub.size());
+  t.listOffset = static_cast<pkg::i32>(beforeList.size());
   pkg::u8 trailer[pkg::kTrailerSize];
   pkg::EncodeTrailer(t, trailer);
-  return stub + list + std::string(reinterpret_cast<const char*>(trailer), pkg::kTrailerSize);
+  const std::string listAndTrailer =
+      list + std::string(reinterpret_cast<const char*>(trailer), pkg::kTrailerSize);
+  std::string head = beforeList;
+  const size_t footer = head.size() - std::min(head.size(), size_t{pkg::kRecordFooterSize});
+  pkg::RecordFooter f;
+  if (head.size() >= pkg::kRecordFooterSize &&
+      pkg::DecodeRecordFooter(reinterpret_cast<const pkg::u8*>(head.data() + footer), &f) &&
+      f.bodyLength <= footer) {
+    std::string record = head.substr(footer - f.bodyLength);
+    SealIntegrityRecord(record, listAndTrailer);
+    head.replace(footer - f.bodyLength, record.size(), record);
+  }
+  return head + listAndTrailer;
 }
 
 std::string WithListOffset(std::string package, pkg::i32 offset) {
@@ -90,29 +105,33 @@ TEST(OwnPackageParts, AnIntegrityRecordMustBeWholeAndCountTheListedParts) {
   const std::string list = BuildPartList("movie.avi", 3);
   const std::vector<PartCheck> three = {{131072, 0x11111111}, {131072, 0x22222222}, {5, 0x3}};
   const std::string record = BuildIntegrityRecord(three, 0);
-  std::string damaged = record;
-  damaged[20] ^= 0x01;  // a bit of the second part's size
   std::string otherVersion = record;
   otherVersion[otherVersion.size() - pkg::kRecordFooterSize + 4] ^= 0x02;
   const Names parts = {"movie.000", "movie.001", "movie.002"};
+  const size_t afterRecord = list.size() + pkg::kTrailerSize;
   struct Case {
     const char* name;
     std::string beforeList;  // stub and record
+    size_t flipFromEnd;      // a byte changed after the record was sealed, counted from the end
     Names expected;
   } cases[] = {
-      {"whole record", stub + record, parts},
-      {"whole record of a UTF-8 list", stub + BuildIntegrityRecord(three, pkg::kFlagUtf8List),
+      {"whole record", stub + record, 0, parts},
+      {"whole record of a UTF-8 list", stub + BuildIntegrityRecord(three, pkg::kFlagUtf8List), 0,
        parts},
-      {"no record", stub, parts},
-      {"a part's size changed", stub + damaged, {}},
-      {"another record version", stub + otherVersion, {}},
+      {"no record", stub, 0, parts},
+      {"a part's size changed", stub + record, afterRecord + record.size() - 20, {}},
+      {"the date changed", stub + record, pkg::kDateFromEnd, {}},
+      {"the attributes changed", stub + record, pkg::kAttributesFromEnd - 1, {}},
+      {"another record version", stub + otherVersion, 0, {}},
       {"record of two parts for a list of three",
-       stub + BuildIntegrityRecord({three[0], three[1]}, 0),
-       {}},
-      {"record with no stub before it", "MZ" + record.substr(2), {}},
+       stub + BuildIntegrityRecord({three[0], three[1]}, 0), 0, {}},
+      {"record with no stub before it", "MZ" + record.substr(2), 0, {}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Recognise(Package(c.beforeList, list), "movie.avi"), c.expected) << c.name;
+  for (const Case& c : cases) {
+    std::string package = Package(c.beforeList, list);
+    if (c.flipFromEnd != 0) package[package.size() - c.flipFromEnd] ^= 0x01;
+    EXPECT_EQ(Recognise(package, "movie.avi"), c.expected) << c.name;
+  }
 }
 
 TEST(ReadPackageListing, TellsTheOriginalsSizeFromTheRecordAndItsDateFromTheTrailer) {

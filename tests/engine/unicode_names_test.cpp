@@ -90,12 +90,15 @@ std::string JoinAsListed(const std::string& package, const std::string& into, bo
   static crc32::Crc32 crc;
   crc.Init();
   const pkg::u32 parts = static_cast<pkg::u32>(names.size() - 1);
-  EXPECT_EQ(orvik::kRecordOk, orvik::CheckRecordFooter(at + t.listOffset - pkg::kRecordFooterSize,
-                                                       t.listOffset, parts, &footer));
+  // The record fills what lies between the stub (its footer's body length back) and the list.
+  const pkg::u8* footerAt = at + t.listOffset - pkg::kRecordFooterSize;
+  const pkg::u64 recordLength = pkg::GetLE32(footerAt) + pkg::kRecordFooterSize;
+  EXPECT_EQ(orvik::kRecordOk, orvik::CheckRecordFooter(footerAt, recordLength, parts, &footer));
   EXPECT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordBody(crc, at + t.listOffset - pkg::kRecordFooterSize -
-                                            footer.bodyLength,
-                                   footer, parts, &header));
+            orvik::CheckRecordBody(crc, at + t.listOffset - recordLength, footer,
+                                   at + t.listOffset,
+                                   static_cast<pkg::u32>(bytes.size() - t.listOffset), parts,
+                                   &header));
   *utf8 = (header.flags & pkg::kFlagUtf8List) != 0;
   std::string joined;
   for (size_t i = 1; i < names.size(); ++i)

@@ -42,6 +42,17 @@ std::string HostPath(const std::string& unixPath) {
   return p;
 }
 
+namespace {
+
+const crc32::Crc32& Crc() {
+  static crc32::Crc32 crc;  // zero-initialised; built once
+  static bool ready = (crc.Init(), true);
+  (void)ready;
+  return crc;
+}
+
+}  // namespace
+
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
                          uint32_t attributes, const std::string& record) {
   pkg::Trailer trailer;
@@ -50,27 +61,30 @@ std::string BuildPackage(const std::string& stub, const std::string& list, int32
   trailer.listOffset = (int32_t)(stub.size() + record.size());
   pkg::u8 tail[pkg::kTrailerSize];
   pkg::EncodeTrailer(trailer, tail);
-  return stub + record + list + std::string((const char*)tail, sizeof tail);
+  const std::string listAndTrailer = list + std::string((const char*)tail, sizeof tail);
+  std::string sealed = record;
+  if (sealed.size() >= pkg::kRecordFooterSize) {
+    pkg::u8* at = (pkg::u8*)&sealed[0];
+    const pkg::u32 body = (pkg::u32)(sealed.size() - pkg::kRecordFooterSize);
+    pkg::PutLE32(at + pkg::RecordCrcOffset(body),
+                 pkg::RecordCrc(Crc(), at, body, (const pkg::u8*)listAndTrailer.data(),
+                                (pkg::u32)listAndTrailer.size()));
+  }
+  return stub + sealed + listAndTrailer;
 }
 
 std::string IntegrityRecord(const std::vector<std::string>& parts, uint32_t flags) {
-  static crc32::Crc32 crc;  // zero-initialised; built once
-  static bool ready = (crc.Init(), true);
-  (void)ready;
   std::string body(pkg::kRecordHeaderSize, '\0');
   uint64_t original = 0;
   for (const std::string& part : parts) original += part.size();
   pkg::EncodeRecordHeader({flags, original, (pkg::u32)parts.size()}, (pkg::u8*)&body[0]);
   for (const std::string& part : parts) {
     pkg::u8 entry[pkg::kRecordEntrySize];
-    pkg::EncodeRecordEntry({part.size(), crc.Update(0, part.data(), part.size())}, entry);
+    pkg::EncodeRecordEntry({part.size(), Crc().Update(0, part.data(), part.size())}, entry);
     body.append((const char*)entry, sizeof entry);
   }
-  pkg::u8 head[8];
-  pkg::EncodeRecordFooterHead((pkg::u32)body.size(), head);
-  pkg::u32 sum = crc.Update(crc.Update(0, body.data(), body.size()), head, sizeof head);
   pkg::u8 footer[pkg::kRecordFooterSize];
-  pkg::EncodeRecordFooter((pkg::u32)body.size(), sum, footer);
+  pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer);  // sealed by BuildPackage
   return body + std::string((const char*)footer, sizeof footer);
 }
 
@@ -208,7 +222,7 @@ WindowState ReadWindow(HWND main) {
 }  // namespace
 
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
-                  const std::vector<std::string>& extraEnvironment) {
+                  const std::vector<std::string>& extraEnvironment, int answer) {
   // The environment block: ours plus the extra entries.
   std::wstring environment;
   wchar_t* current = GetEnvironmentStringsW();
@@ -250,13 +264,14 @@ JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
       b.caption = WindowText(box);
       EnumChildWindows(box, FindBoxText, (LPARAM)&b.text);
       if (b.text.empty()) continue;  // not filled in yet
+      const bool question = GetDlgItem(box, IDYES) != nullptr;
       if (scan.main != nullptr) {
         b.mainWindowEnabled = IsWindowEnabled(scan.main) != FALSE;
-        if (!run.window.found) run.window = ReadWindow(scan.main);
+        if (!question && !run.window.found) run.window = ReadWindow(scan.main);
       }
-      run.boxes.push_back(b);
+      (question ? run.questions : run.boxes).push_back(b);
       answered.push_back(box);
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(question ? answer : IDOK, BN_CLICKED), 0);
     }
   }
   GetExitCodeProcess(process.hProcess, &run.exitCode);

@@ -27,12 +27,13 @@ using testcommon::WriteBytes;
 using ::RandomBytes;
 
 // The joiner package for the given stub: stub + record + list + date + attributes + list
-// offset. The list's bytes are stored as given; record is empty for a package without one.
+// offset. The list's bytes are stored as given; record is empty for a package without one, and
+// otherwise gets its CRC-32, which covers the list and trailer too, written here.
 std::string BuildPackage(const std::string& stub, const std::string& list, int32_t date,
                          uint32_t attributes, const std::string& record = "");
 
 // The integrity record (common/package_format.h) for parts of these contents, in list order,
-// with the given flags.
+// with the given flags; BuildPackage seals it.
 std::string IntegrityRecord(const std::vector<std::string>& parts, uint32_t flags);
 
 // "movie.000", "movie.001", ...: the names the parts of fileName get.
@@ -55,7 +56,7 @@ struct Box {
   bool mainWindowEnabled = true;
 };
 
-// The joiner's window as it was when its first message box appeared.
+// The joiner's window as it was when its first message box other than a question appeared.
 struct WindowState {
   bool found = false;
   bool visible = false;
@@ -72,7 +73,8 @@ struct WindowState {
 struct JoinRun {
   DWORD exitCode = 0xFFFFFFFF;
   bool timedOut = false;
-  std::vector<Box> boxes;
+  std::vector<Box> boxes;      // the boxes with an OK button
+  std::vector<Box> questions;  // the Yes/No boxes, in the order asked
   WindowState window;
 };
 
@@ -88,10 +90,11 @@ void ExpectRefused(const JoinRun& run, const std::vector<std::string>& fragments
 using testcommon::HaveDisplay;
 
 // Starts the program at exePath with folder as its current folder, with the extra environment
-// entries ("NAME=value") added, answers every message box it shows (recording them) and waits
-// for its end. Gives up (and kills it) after a minute.
+// entries ("NAME=value") added, answers every message box it shows (recording them: a Yes/No
+// box with `answer`, IDYES or IDNO) and waits for its end. Gives up (and kills it) after a
+// minute.
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
-                  const std::vector<std::string>& extraEnvironment = {});
+                  const std::vector<std::string>& extraEnvironment = {}, int answer = IDYES);
 
 // A window's class name and its text (UTF-8).
 std::string WindowClass(HWND window);

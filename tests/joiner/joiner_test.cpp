@@ -90,6 +90,7 @@ TEST_P(JoinerJoins, RebuildsTheFileByteForByteWithTimeAndAttributes) {
   JoinRun run = RunJoiner(folder / package, folder.Path());
 
   ExpectSucceeded(run);
+  EXPECT_TRUE(run.questions.empty()) << "without a record an existing file is replaced unasked";
   if (HaveDisplay()) {
     EXPECT_EQ(run.window.progressHigh, (int)partNames.size());
     EXPECT_EQ(run.window.progressPos, (int)partNames.size()) << "every part, empty or not, counts";
@@ -119,8 +120,6 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"hidden file, an empty part in the middle", "notes.txt", {1000, 0, 5}, kDate,
                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, 0},
         JoinCase{"no extension, one part", "README", {4096}, kDate, FILE_ATTRIBUTE_ARCHIVE, 0},
-        JoinCase{"target named like its first part", "x.000", {70000, 70000, 3}, kDate,
-                 FILE_ATTRIBUTE_ARCHIVE, 0},
         JoinCase{"longer existing target replaced", "movie.avi", {100, 200}, kDate,
                  FILE_ATTRIBUTE_ARCHIVE, 500000},
         JoinCase{"unknown date and attributes", "data.bin", {3000, 3000},
@@ -169,6 +168,10 @@ TEST(JoinerRefuses, DamagedPackagesCreateNothing) {
        {"\"..\\movie.001\""}},
       {"absolute target", BuildPackage(stub, "C:\\movie.avi|movie.000|movie.001|", kDate, 0),
        {"\"C:\\movie.avi\""}},
+      // Creating it would destroy the part before it is read.
+      {"target named like its first part", BuildPackage(stub, "movie.000|movie.000|movie.001|",
+                                                        kDate, 0),
+       {"its part list names \"movie.000\", one of its parts, as the file to re-assemble."}},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,7 +496,7 @@ using testcommon::LogPixelsSetting;
 int Scaled(int value, int dpi) { return (value * dpi + 48) / 96; }
 
 // At 144 and 192 DPI every figure of the window is 1.5 and 2 times the one at 96 (the test
-// above), to a pixel.
+// above), to a pixel, but for the text's box, 8 pixels (96 DPI) wider for its outline font.
 TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
   REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   LogPixelsSetting setting;
@@ -517,7 +520,8 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     EXPECT_NEAR(w.progressRect.bottom - w.progressRect.top, Scaled(15, dpi), 1);
     EXPECT_NEAR(w.textRect.left, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.textRect.top, Scaled(30, dpi), 1);
-    EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(290, dpi), 1);
+    EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(298, dpi), 1);
+    EXPECT_LE(w.textRect.right, w.rect.right - w.rect.left - 2) << "within the client area";
     EXPECT_NEAR(w.textRect.bottom - w.textRect.top, Scaled(40, dpi), 1);
     EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
   }

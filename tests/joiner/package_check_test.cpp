@@ -125,8 +125,12 @@ const crc32::Crc32& Crc() {
   return *crc;
 }
 
-// A record (body and footer) for the given part sizes, with CRCs 1, 2, 3, ...
-// The header's part count is that of sizes unless count is given.
+// What follows the record in the packages of these tests: a part list and a trailer.
+const std::string kListAndTrailer = std::string("movie.avi|movie.000|movie.001|movie.002|") +
+                                    std::string("\x3d\x1c\x2b\x5a\x20\0\0\0\xe8\x03\0\0", 12);
+
+// A record (body and footer) for the given part sizes, with CRCs 1, 2, 3, ..., sealed for
+// kListAndTrailer after it. The header's part count is that of sizes unless count is given.
 std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u32 flags = 0,
                    long long count = -1) {
   std::string body(pkg::kRecordHeaderSize, '\0');
@@ -137,25 +141,27 @@ std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u
     pkg::EncodeRecordEntry({sizes[i], (pkg::u32)i + 1}, entry);
     body.append((const char*)entry, sizeof entry);
   }
-  pkg::u8 head[8];
-  pkg::EncodeRecordFooterHead((pkg::u32)body.size(), head);
-  pkg::u32 crc = Crc().Update(Crc().Update(0, body.data(), body.size()), head, sizeof head);
   pkg::u8 footer[pkg::kRecordFooterSize];
-  pkg::EncodeRecordFooter((pkg::u32)body.size(), crc, footer);
-  return body + std::string((const char*)footer, sizeof footer);
+  pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer);
+  std::string record = body + std::string((const char*)footer, sizeof footer);
+  pkg::PutLE32((pkg::u8*)&record[pkg::RecordCrcOffset((pkg::u32)body.size())],
+               pkg::RecordCrc(Crc(), (const pkg::u8*)record.data(), (pkg::u32)body.size(),
+                              (const pkg::u8*)kListAndTrailer.data(),
+                              (pkg::u32)kListAndTrailer.size()));
+  return record;
 }
 
-// Checks a record that ends at list offset 1000 + its length, for a list of listParts parts.
-orvik::RecordCheck Check(const std::string& record, pkg::u32 listParts,
-                         pkg::RecordHeader* header) {
+// Checks a record that fills the bytes between the stub and a list of listParts parts, followed
+// by listAndTrailer.
+orvik::RecordCheck Check(const std::string& record, pkg::u32 listParts, pkg::RecordHeader* header,
+                         const std::string& listAndTrailer = kListAndTrailer) {
   const pkg::u8* bytes = (const pkg::u8*)record.data();
   pkg::RecordFooter footer;
   orvik::RecordCheck got = orvik::CheckRecordFooter(
-      bytes + record.size() - pkg::kRecordFooterSize, 1000 + (pkg::i32)record.size(), listParts,
-      &footer);
+      bytes + record.size() - pkg::kRecordFooterSize, record.size(), listParts, &footer);
   if (got != orvik::kRecordOk) return got;
-  if (record.size() != footer.bodyLength + pkg::kRecordFooterSize) return orvik::kRecordDamaged;
-  return orvik::CheckRecordBody(Crc(), bytes, footer, listParts, header);
+  return orvik::CheckRecordBody(Crc(), bytes, footer, (const pkg::u8*)listAndTrailer.data(),
+                                (pkg::u32)listAndTrailer.size(), listParts, header);
 }
 
 // Every name of the device table (each number for "#"), in both widths, and names led by NULs,
@@ -202,7 +208,7 @@ TEST(JoinerRecord, EncodesLittleEndianFieldsAndSignature) {
       5, 4, 3, 2, 1, 0, 0, 0,        // part 0: size
       1, 0, 0, 0,                    //         CRC
       28, 0, 0, 0,                   // body length
-      1, 0, 0, 0,                    // version
+      2, 0, 0, 0,                    // version
   };
   ASSERT_EQ(r.size(), sizeof expected + 4 + 8);
   for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ((unsigned char)r[i], expected[i]) << i;
@@ -213,48 +219,68 @@ TEST(JoinerRecord, EncodesLittleEndianFieldsAndSignature) {
   EXPECT_EQ(h.originalSize, 0x0102030405ULL);
 }
 
-TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrTheList) {
+TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrWhatFollows) {
   const std::string good = Record({100, 0, 50}, 150);
-  auto changed = [&](size_t at, char value) {
-    std::string r = good;
-    r[at] = value;
-    return r;
+  auto changed = [](std::string bytes, size_t at, char value) {
+    bytes[at] = value;
+    return bytes;
   };
   const size_t footer = good.size() - pkg::kRecordFooterSize;
+  const size_t trailer = kListAndTrailer.size() - pkg::kTrailerSize;
   const struct {
     const char* what;
     std::string record;
     pkg::u32 listParts;
     orvik::RecordCheck expected;
+    std::string listAndTrailer;
   } cases[] = {
-      {"intact", good, 3, orvik::kRecordOk},
-      {"one part of size 0", Record({0}, 0), 1, orvik::kRecordOk},
-      {"no signature: a package without record", changed(good.size() - 1, 'x'), 3,
-       orvik::kNoRecord},
-      {"a byte of a part's size changed", changed(16, 101), 3, orvik::kRecordDamaged},
-      {"a byte of a CRC changed", changed(16 + 8, 9), 3, orvik::kRecordDamaged},
-      {"the flags changed", changed(0, 1), 3, orvik::kRecordDamaged},
-      {"the footer's CRC changed", changed(footer + 8, 0), 3, orvik::kRecordDamaged},
-      {"a newer version", changed(footer + 4, 2), 3, orvik::kRecordDamaged},
-      {"body length not that of the list's parts", good, 4, orvik::kRecordDamaged},
+      {"intact", good, 3, orvik::kRecordOk, kListAndTrailer},
+      {"one part of size 0", Record({0}, 0), 1, orvik::kRecordOk, kListAndTrailer},
+      {"no signature", changed(good, good.size() - 1, 'x'), 3, orvik::kNoRecord, kListAndTrailer},
+      {"a byte of a part's size changed", changed(good, 16, 101), 3, orvik::kRecordDamaged,
+       kListAndTrailer},
+      {"a byte of a CRC changed", changed(good, 16 + 8, 9), 3, orvik::kRecordDamaged,
+       kListAndTrailer},
+      {"the flags changed", changed(good, 0, 1), 3, orvik::kRecordDamaged, kListAndTrailer},
+      {"the footer's CRC changed", changed(good, footer + 8, 0), 3, orvik::kRecordDamaged,
+       kListAndTrailer},
+      {"a byte of the original's name changed", good, 3, orvik::kRecordDamaged,
+       changed(kListAndTrailer, 2, 'V')},
+      {"a byte of a part's name changed", good, 3, orvik::kRecordDamaged,
+       changed(kListAndTrailer, 15, '1')},
+      {"the date changed", good, 3, orvik::kRecordDamaged,
+       changed(kListAndTrailer, trailer + 1, 0x1d)},
+      {"the attributes changed", good, 3, orvik::kRecordDamaged,
+       changed(kListAndTrailer, trailer + 4, 0x26)},
+      {"the list offset changed", good, 3, orvik::kRecordDamaged,
+       changed(kListAndTrailer, trailer + 8, (char)0xe9)},
+      {"version 1 (an older build)", changed(good, footer + 4, 1), 3, orvik::kRecordOtherVersion,
+       kListAndTrailer},
+      {"version 3 (a newer build)", changed(good, footer + 4, 3), 3, orvik::kRecordOtherVersion,
+       kListAndTrailer},
+      {"body length not that of the list's parts", good, 4, orvik::kRecordDamaged,
+       kListAndTrailer},
       {"header counting other parts than the list, CRC right", Record({1, 2}, 3, 0, 3), 2,
-       orvik::kRecordDamaged},
+       orvik::kRecordDamaged, kListAndTrailer},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pkg::RecordHeader h;
-    EXPECT_EQ(Check(c.record, c.listParts, &h), c.expected);
+    EXPECT_EQ(Check(c.record, c.listParts, &h, c.listAndTrailer), c.expected);
   }
 }
 
-TEST(JoinerRecord, FooterMustLeaveRoomForTheStub) {
+// The record must fill what lies between the stub and the list exactly: a list offset moved
+// either way, or bytes before the record, are damage.
+TEST(JoinerRecord, RecordMustFillTheBytesBetweenStubAndList) {
   const std::string r = Record({10, 20}, 30);
   const pkg::u8* footerBytes = (const pkg::u8*)r.data() + r.size() - pkg::kRecordFooterSize;
   pkg::RecordFooter f;
-  EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, (pkg::i32)r.size() + 1, 2, &f),
-            orvik::kRecordOk);
-  EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, (pkg::i32)r.size(), 2, &f),
-            orvik::kRecordDamaged);
+  EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, r.size(), 2, &f), orvik::kRecordOk);
+  for (long long by : {-3, -1, 1, 4}) {
+    EXPECT_EQ(orvik::CheckRecordFooter(footerBytes, r.size() + by, 2, &f), orvik::kRecordDamaged)
+        << by;
+  }
 }
 
 TEST(JoinerText, BuildsMessagesAndCutsWhatDoesNotFit) {

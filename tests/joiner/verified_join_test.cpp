@@ -39,7 +39,8 @@ uint32_t Crc(const std::string& bytes) {
 // the engine's writer with every part's size and CRC, and an older movie.avi beside them.
 class Scene {
  public:
-  explicit Scene(const std::vector<size_t>& sizes, const char* stub = ORVIK_EXE) {
+  explicit Scene(const std::vector<size_t>& sizes, const char* stub = ORVIK_EXE,
+                 bool withRecord = true) {
     std::string source = sourceFolder_ / "movie.avi";
     std::vector<PartCheck> checks;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -50,7 +51,8 @@ class Scene {
       checks.push_back({part.size(), Crc(part)});
     }
     WriteBytes(source, original_);
-    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub), &checks);
+    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub),
+                       withRecord ? &checks : nullptr);
     package_ = JoinerPackagePath(source, folder_.Path());
     WriteBytes(folder_ / "movie.avi", kOlder);
     names_ = folder_.Names();
@@ -63,6 +65,21 @@ class Scene {
     EXPECT_EQ(folder_.Names(), names_) << "a file was added or removed (a temporary file?)";
     EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
     joiner_test::ExpectRefused(run, fragments);
+  }
+
+  // The older movie.avi gets other bytes of the original's size and the original's time: the
+  // joiner takes it for the original and replaces it without a question.
+  void MakeOlderLikeTheOriginal() {
+    WriteBytes(folder_ / "movie.avi", RandomBytes(original_.size(), 78));
+    SetWriteTime(folder_ / "movie.avi", LastWriteTime(sourceFolder_ / "movie.avi"));
+  }
+
+  static void SetWriteTime(const std::string& path, const FILETIME& time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
   }
 
   void ExpectJoined(const JoinRun& run) {
@@ -191,16 +208,18 @@ size_t RecordStart(const std::string& package, uint32_t* bodyLength) {
 }
 
 TEST(VerifiedJoin, DamagedRecordIsADamagedPackage) {
+  const char kMismatch[] = "is damaged or incomplete: its integrity record is damaged.";
   const struct {
     const char* what;
     bool resealed;  // the record's own CRC made right again after the change
     size_t at;      // byte of the record changed
+    const char* fragment;
   } cases[] = {
-      {"a part's recorded size changed", false, pkg::kRecordHeaderSize + 1},
-      {"a part's recorded CRC changed", false, pkg::kRecordHeaderSize + 8},
-      {"the record's own CRC changed", false, (size_t)-12},
+      {"a part's recorded size changed", false, pkg::kRecordHeaderSize + 1, kMismatch},
+      {"a part's recorded CRC changed", false, pkg::kRecordHeaderSize + 8, kMismatch},
+      {"the record's own CRC changed", false, (size_t)-12, kMismatch},
       // A record that is whole but whose sizes do not add up to the original size.
-      {"original size not the sum of the parts, CRC right", true, 4},
+      {"original size not the sum of the parts, CRC right", true, 4, kMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,13 +232,102 @@ TEST(VerifiedJoin, DamagedRecordIsADamagedPackage) {
     if (c.resealed) {
       static crc32::Crc32 crc;
       crc.Init();
-      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[start + body + 8]),
-                   crc.Update(0, package.data() + start, body + 8));
+      const pkg::u8* bytes = reinterpret_cast<const pkg::u8*>(package.data());
+      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[start + pkg::RecordCrcOffset(body)]),
+                   pkg::RecordCrc(crc, bytes + start, body, bytes + end,
+                                  (pkg::u32)(package.size() - end)));
     }
     WriteBytes(s.package_, package);
 
-    s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path()),
-                    {"is damaged or incomplete: its integrity record is damaged"});
+    s.ExpectRefused(RunJoiner(s.package_, s.folder_.Path()), {c.fragment});
+  }
+}
+
+// Damage after the stub that the record's CRC or its place reveals: a changed name, date or
+// attributes, a damaged signature (which must not pass for a package without a record, here
+// with a damaged part that a join without checks would take), a list offset moved a few bytes
+// either way, bytes added before the record, a record of another version. Refused before
+// anything is written.
+TEST(VerifiedJoin, DamageAnywhereAfterTheStubIsADamagedPackage) {
+  const char kDamaged[] = "is damaged or incomplete: its integrity record is damaged.";
+  const char kOtherVersion[] =
+      "is damaged or incomplete: its integrity record is of another version, from an older or "
+      "newer build.";
+  enum Where { kInList, kFromEnd, kInSignature, kOffsetBy, kStrayBytes, kVersion };
+  const struct {
+    const char* what;
+    bool withRecord;
+    Where where;
+    long long by;  // the byte's place (list, from the end) or the shift of the list offset
+    unsigned char mask;
+    const char* fragment;
+  } cases[] = {
+      {"a byte of the original's name", true, kInList, 1, 0x20, kDamaged},
+      {"a byte of a part's name", true, kInList, 17, 0x01, kDamaged},
+      {"a separator turned into a letter", true, kInList, 9, 0x40, kDamaged},
+      {"the date", true, kFromEnd, 12, 0x02, kDamaged},
+      {"the attributes made hidden and system", true, kFromEnd, 8, 0x06, kDamaged},
+      {"a bit of the signature, and a part damaged", true, kInSignature, 3, 0x01, kDamaged},
+      {"the whole signature, and a part damaged", true, kInSignature, -1, 0xFF, kDamaged},
+      {"list offset + 1", true, kOffsetBy, 1, 0, kDamaged},
+      {"list offset + 4", true, kOffsetBy, 4, 0, kDamaged},
+      {"list offset + 18", true, kOffsetBy, 18, 0, kDamaged},
+      {"list offset - 1", true, kOffsetBy, -1, 0, kDamaged},
+      {"list offset - 3", true, kOffsetBy, -3, 0, kDamaged},
+      {"list offset - 20", true, kOffsetBy, -20, 0, kDamaged},
+      {"7 stray bytes before the record", true, kStrayBytes, 7, 0, kDamaged},
+      {"version 1", true, kVersion, 1, 0, kOtherVersion},
+      {"version 3", true, kVersion, 3, 0, kOtherVersion},
+      {"no record: list offset + 2", false, kOffsetBy, 2, 0, kDamaged},
+      {"no record: list offset - 2", false, kOffsetBy, -2, 0, kDamaged},
+      {"no record: 20 stray bytes before the list", false, kStrayBytes, 20, 0, kDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({30000, 30000, 20000}, ORVIK_EXE, c.withRecord);
+    std::string package = ReadBytes(s.package_);
+    const size_t trailer = package.size() - pkg::kTrailerSize;
+    const pkg::i32 listOffset = pkg::DecodeTrailer(
+        reinterpret_cast<const pkg::u8*>(package.data() + trailer)).listOffset;
+    auto setOffset = [&](pkg::i32 offset) {
+      pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[trailer + 8]), (pkg::u32)offset);
+    };
+    switch (c.where) {
+      case kInList:
+        package[listOffset + c.by] ^= c.mask;
+        break;
+      case kFromEnd:
+        package[package.size() - c.by] ^= c.mask;
+        break;
+      case kInSignature:
+        for (size_t i = 1; i <= 8; ++i) {
+          if (c.by < 0 || (long long)i == c.by) package[listOffset - i] ^= c.mask;
+        }
+        WriteBytes(s.folder_ / "movie.001",
+                   std::string(30000, 'x'));  // as long as recorded, other bytes
+        break;
+      case kOffsetBy:
+        setOffset(listOffset + (pkg::i32)c.by);
+        break;
+      case kStrayBytes: {
+        const size_t stub = ReadBytes(HostPath(ORVIK_EXE)).size();
+        setOffset(listOffset + (pkg::i32)c.by);  // the list is found where it now is
+        package.insert(stub, std::string((size_t)c.by, '\0'));
+        break;
+      }
+      case kVersion:
+        package[listOffset - pkg::kRecordFooterSize + 4] = (char)c.by;
+        break;
+    }
+    WriteBytes(s.package_, package);
+    s.names_ = s.folder_.Names();
+    const std::string part1 = ReadBytes(s.folder_ / "movie.001");
+
+    JoinRun run = RunJoiner(s.package_, s.folder_.Path());
+
+    s.ExpectRefused(run, {"The joiner package\r\n" + s.package_ + "\r\n", c.fragment});
+    EXPECT_TRUE(ReadBytes(s.folder_ / "movie.001") == part1) << "a part was changed";
+    EXPECT_TRUE(run.questions.empty()) << "refused before any question";
   }
 }
 
@@ -291,6 +399,122 @@ TEST(VerifiedJoin, FailedFlushOfTheFinishedFileFailsTheJoin) {
                   {"Cannot write the temporary file \""});
 }
 
+// A list naming one of the package's own files as the file to rebuild is refused before
+// anything is written, that file unchanged: with the writer's record (a source named like its
+// own first part, split into another folder), and in hand-made lists without a record, the
+// names in another case or with trailing dots and spaces too (the file system ignores them).
+TEST(VerifiedJoin, TargetThatIsOneOfThePackagesOwnFilesIsRefused) {
+  {
+    SCOPED_TRACE("the writer's package of x.000");
+    TempFolder source, folder;
+    const std::string parts[2] = {RandomBytes(5000, 60), RandomBytes(3000, 61)};
+    std::vector<PartCheck> checks;
+    for (int i = 0; i < 2; ++i) {
+      WriteBytes(folder / PartName("x.000", i), parts[i]);
+      checks.push_back({parts[i].size(), Crc(parts[i])});
+    }
+    WriteBytes(source / "x.000", parts[0] + parts[1]);
+    WriteJoinerPackage(source / "x.000", folder.Path(), 2, StubOf(ORVIK_EXE), &checks);
+    const std::vector<std::string> names = folder.Names();
+
+    JoinRun run = RunJoiner(JoinerPackagePath(source / "x.000", folder.Path()), folder.Path());
+
+    ExpectRefused(run, {"names \"x.000\", one of its parts, as the file to re-assemble."});
+    EXPECT_EQ(folder.Names(), names);
+    EXPECT_TRUE(ReadBytes(folder / "x.000") == parts[0]) << "the part was changed";
+  }
+  const struct {
+    const char* list;
+    const char* which;
+  } cases[] = {
+      {"movie.001|movie.000|movie.001|", "one of its parts"},
+      {"MOVIE.000|movie.000|movie.001|", "one of its parts"},
+      {"movie.000. .|movie.000|movie.001|", "one of its parts"},
+      {"p_.exe|movie.000|movie.001|", "the package itself"},
+      {"P_.EXE|movie.000|movie.001|", "the package itself"},
+      {"p_.exe.|movie.000|movie.001|", "the package itself"},
+  };
+  const std::string stub = ReadBytes(HostPath(ORVIK_EXE));
+  for (const auto& c : cases) {
+    for (bool withRecord : {false, true}) {
+      SCOPED_TRACE(std::string(c.list) + (withRecord ? ", with a record" : ", without a record"));
+      TempFolder folder;
+      WriteBytes(folder / "movie.000", "first");
+      WriteBytes(folder / "movie.001", "second");
+      const std::string package =
+          BuildPackage(stub, c.list, -1, 0,
+                       withRecord ? IntegrityRecord({"first", "second"}, pkg::kFlagUtf8List) : "");
+      WriteBytes(folder / "p_.exe", package);
+      const std::vector<std::string> names = folder.Names();
+
+      JoinRun run = RunJoiner(folder / "p_.exe", folder.Path());
+
+      ExpectRefused(run, {std::string(", ") + c.which + ", as the file to re-assemble."});
+      EXPECT_EQ(folder.Names(), names);
+      EXPECT_EQ(ReadBytes(folder / "movie.000"), "first");
+      EXPECT_EQ(ReadBytes(folder / "movie.001"), "second");
+      EXPECT_TRUE(ReadBytes(folder / "p_.exe") == package) << "the package was changed";
+    }
+  }
+}
+
+// An existing file of the original's name that is not the original as recorded (its size or
+// its last-write time differs) is replaced only when the user says Yes; No ends the run with
+// exit code 1 and nothing changed. A file with the recorded size and time is replaced without
+// a question.
+TEST(VerifiedJoin, ExistingDifferentTargetIsReplacedOnlyAfterAYes) {
+  REQUIRE_DISPLAY("the question is a message box, which needs a display");
+  const FILETIME kOtherTime = LocalToFileTime(2011, 1, 2, 3, 4, 6);
+  const struct {
+    const char* what;
+    bool sameSize, sameTime;
+    int answer;
+  } cases[] = {
+      {"other size and time, No", false, false, IDNO},
+      {"other size and time, Yes", false, false, IDYES},
+      {"same size, other time, No", true, false, IDNO},
+      {"other size, same time, Yes", false, true, IDYES},
+      {"same size and time: no question", true, true, IDNO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({100000, 50001});
+    const std::string target = s.folder_ / "movie.avi";
+    const std::string older =
+        c.sameSize ? RandomBytes(s.original_.size(), 77) : std::string(kOlder);
+    WriteBytes(target, older);
+    Scene::SetWriteTime(target, c.sameTime ? LastWriteTime(s.sourceFolder_ / "movie.avi")
+                                           : kOtherTime);
+    const FILETIME olderTime = LastWriteTime(target);
+
+    JoinRun run = RunJoiner(s.package_, s.folder_.Path(), {}, c.answer);
+
+    ASSERT_FALSE(run.timedOut);
+    if (c.sameSize && c.sameTime) {
+      EXPECT_TRUE(run.questions.empty());
+      s.ExpectJoined(run);
+      continue;
+    }
+    ASSERT_EQ(run.questions.size(), 1u);
+    EXPECT_EQ(run.questions[0].caption, " Replace file?");
+    EXPECT_EQ(run.questions[0].text,
+              "The file\r\n" + target + "\r\nalready exists and is not the one this package "
+              "re-assembles: it has " + std::to_string(older.size()) + " bytes (the original " +
+              std::to_string(s.original_.size()) + ") and was last written " +
+              (c.sameTime ? "at the same time as" : "at another time than") +
+              " the original.\r\n\r\nReplace it?");
+    if (c.answer == IDYES) {
+      s.ExpectJoined(run);
+    } else {
+      EXPECT_EQ(run.exitCode, 1u);
+      EXPECT_TRUE(run.boxes.empty()) << "No needs no further box";
+      EXPECT_EQ(s.folder_.Names(), s.names_);
+      EXPECT_TRUE(ReadBytes(target) == older) << "the existing file was changed";
+      EXPECT_EQ(FileTimeDistance(LastWriteTime(target), olderTime), 0);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
@@ -330,6 +554,8 @@ bool HasTemporaryFile(const TempFolder& folder) {
 TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
   Scene s({1000000, 1000000, 1000000}, ORVIK_TEST_SEAM_EXE);
+  s.MakeOlderLikeTheOriginal();  // replaced without a question
+  const std::string older = ReadBytes(s.folder_ / "movie.avi");
 
   std::string environment;
   char* current = GetEnvironmentStringsA();
@@ -392,7 +618,7 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   EXPECT_EQ(exitCode, 1u);
   EXPECT_FALSE(boxSeen) << "a cancel the user asked for shows no box";
   EXPECT_EQ(s.folder_.Names(), s.names_) << "the temporary file must be deleted";
-  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+  EXPECT_TRUE(ReadBytes(s.folder_ / "movie.avi") == older) << "the older file was changed";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "splitter/forms/Dialogs.h"
 #include "splitter/forms/Thread.h"
+#include "splitter/ui/Chrome.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
 #include "tests/common/log_pixels.h"
@@ -253,10 +255,46 @@ TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
     ExpectWelcomeTextFits(form);
   }
 
+  // The chrome's close and minimise glyphs grow with their buttons.
+  EXPECT_EQ(form.SpeedButton1.Font().Height(), Scale(StripGlyphs().height, dpi));
+  EXPECT_EQ(form.SpeedButton2.Font().Height(), Scale(StripGlyphs().height, dpi));
+
   TFormAbout about(&form);
   {
     SCOPED_TRACE("About box");
     ExpectAboutTextsClear(about);
+  }
+  {
+    // Its close glyph: 11 pixels square at 96 DPI, scaled, at the right end of the title bar,
+    // and answered there as the close box.
+    SCOPED_TRACE("About box's close glyph");
+    const RECT glyph = about.CloseGlyphRect();
+    EXPECT_EQ(glyph.right - glyph.left, Scale(11, dpi));
+    EXPECT_EQ(glyph.bottom - glyph.top, Scale(11, dpi));
+    RECT window;
+    GetWindowRect(about.Handle(), &window);
+    POINT client = {0, 0};
+    ClientToScreen(about.Handle(), &client);
+    EXPECT_GE(glyph.top, 0);
+    EXPECT_LE(glyph.bottom, client.y - window.top) << "within the title bar";
+    EXPECT_LE(glyph.right, window.right - window.left);
+    EXPECT_GE(glyph.right, window.right - window.left - Scale(6, dpi)) << "at its right end";
+    if (dpi != kDesignDpi) {
+      const LPARAM middle = MAKELPARAM(window.left + (glyph.left + glyph.right) / 2,
+                                       window.top + (glyph.top + glyph.bottom) / 2);
+      EXPECT_EQ(SendMessageA(about.Handle(), WM_NCHITTEST, 0, middle), HTCLOSE);
+      // Pressed there, it closes the box when released there, not when released elsewhere.
+      for (const bool releasedOnIt : {false, true}) {
+        SCOPED_TRACE(releasedOnIt ? "released on it" : "released beside it");
+        about.Show();
+        testcommon::PumpMessages();
+        SetCursorPos(releasedOnIt ? GET_X_LPARAM(middle) : window.left - 20, GET_Y_LPARAM(middle));
+        PostMessageA(about.Handle(), WM_LBUTTONUP, 0, 0);
+        SendMessageA(about.Handle(), WM_NCLBUTTONDOWN, HTCLOSE, middle);
+        testcommon::PumpMessages();
+        EXPECT_EQ(about.Visible(), !releasedOnIt);
+      }
+    }
   }
   // The design layout, exactly at 96 DPI; elsewhere the texts scaled and the links (Label8,
   // Label10, Label11) and the client size following the measured texts.

@@ -1761,6 +1761,159 @@ TEST_F(MainFormTest, FocusMarkShowsOnlyOnceTheKeyboardIsUsed) {
   EXPECT_EQ(Pixels(form_->Button_Exit), unfocused) << "gone with the focus";
 }
 
+// What a window shows: its pixels read back from the window itself, after it has painted.
+std::vector<DWORD> WindowPixels(HWND w) {
+  UpdateWindow(w);
+  RECT r;
+  GetClientRect(w, &r);
+  const int width = r.right, height = r.bottom;
+  HDC window = GetDC(w);
+  HDC dc = CreateCompatibleDC(window);
+  HBITMAP bmp = CreateCompatibleBitmap(window, width, height);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  BitBlt(dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+  GetDIBits(dc, bmp, 0, height, pixels.data(), &bi, DIB_RGB_COLORS);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(w, window);
+  return pixels;
+}
+
+// The arrow controls, focused from the keyboard, show a whole focus rectangle as the system's
+// buttons do: where the focused bar differs from the unfocused one is a frame of at least half
+// the control's size each way, marked along all four of its sides (not one line of it).
+TEST_F(MainFormTest, ArrowControlsShowAWholeFocusRectangleFromTheKeyboard) {
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 44));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  struct Case {
+    const char* name;
+    TScrollBar& bar;
+    TControl& unfocused;  // a control of the same scope, to compare with the bar unfocused
+    bool inPanel;
+  } cases[] = {{"ScrollBar2", form_->ScrollBar2, form_->Button_Velkan, false},
+               {"ScrollBar1", form_->ScrollBar1, form_->Button_Velkan, false},
+               {"ScrollBar3", form_->ScrollBar3, form_->Edit_customsize, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inPanel) form_->menu2_customClick(&form_->menu2_custom);
+    for (int i = 0; i < 20 && FocusedName(*form_) != c.name; ++i) Key(*form_, VK_TAB);
+    ASSERT_EQ(FocusedName(*form_), c.name);
+    // Used as the user does: one arrow key, which the bar redraws itself for.
+    Key(*form_, VK_UP);
+    ASSERT_EQ(FocusedName(*form_), c.name);
+    Pump();
+    Sleep(100);
+    const std::vector<DWORD> after = WindowPixels(c.bar.Handle());
+    c.unfocused.SetFocus();
+    Pump();
+    Sleep(100);
+    const std::vector<DWORD> before = WindowPixels(c.bar.Handle());
+    const int w = c.bar.Width(), h = c.bar.Height();
+    ASSERT_EQ(after.size(), static_cast<size_t>(w) * h);
+    const auto differs = [&](int x, int y) {
+      return (before[static_cast<size_t>(y) * w + x] & 0xFFFFFF) !=
+             (after[static_cast<size_t>(y) * w + x] & 0xFFFFFF);
+    };
+    RECT box = {w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (differs(x, y)) {
+          box.left = std::min<LONG>(box.left, x);
+          box.top = std::min<LONG>(box.top, y);
+          box.right = std::max<LONG>(box.right, x);
+          box.bottom = std::max<LONG>(box.bottom, y);
+        }
+    ASSERT_GE(box.right, 0) << "no focus mark at all";
+    EXPECT_GE(box.right - box.left + 1, w / 2);
+    EXPECT_GE(box.bottom - box.top + 1, h / 2);
+    // Every side of the frame: a dotted line marks at least a third of its pixels.
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = box.left; x <= box.right; ++x) {
+      top += differs(x, box.top);
+      bottom += differs(x, box.bottom);
+    }
+    for (int y = box.top; y <= box.bottom; ++y) {
+      left += differs(box.left, y);
+      right += differs(box.right, y);
+    }
+    const int across = box.right - box.left + 1, down = box.bottom - box.top + 1;
+    EXPECT_GE(top * 3, across) << "top side";
+    EXPECT_GE(bottom * 3, across) << "bottom side";
+    EXPECT_GE(left * 3, down) << "left side";
+    EXPECT_GE(right * 3, down) << "right side";
+    if (c.inPanel) Key(*form_, VK_ESCAPE);
+  }
+}
+
+// The "!" button's tooltip, shown by the pointer resting on it, never lies over the menu the
+// button opens, whether clicked or pressed from the keyboard under the resting pointer: while
+// the menu is open (checked for a second and a half, longer than the tooltip stays up by
+// itself) the tooltip is hidden or clear of the menu.
+struct MenuOverTooltip {
+  HWND tip = nullptr;
+  int ticks = 0;    // while the menu is open
+  int covered = 0;  // ticks with the tooltip over the menu
+};
+MenuOverTooltip* g_menuWatch = nullptr;
+
+TEST_F(MainFormTest, TooltipNeverCoversTheMenuItsButtonOpened) {
+  REQUIRE_DISPLAY("real mouse input needs a display");
+  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 45));
+  Start();
+  ChooseFile(data_ + "a.bin");
+  SetForegroundWindow(form_->Handle());
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Enter" : "click");
+    MenuOverTooltip watch;
+    watch.tip = form_->TooltipWindow();
+    ASSERT_NE(watch.tip, nullptr);
+    if (byKey) {
+      while (FocusedName(*form_) != "Button_Fixed") Key(*form_, VK_TAB);
+    }
+    RECT button;
+    GetWindowRect(form_->Button_Fixed.Handle(), &button);
+    const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+    MouseInput(MOUSEEVENTF_MOVE, x - 30, y + 30);
+    Pump();
+    MouseInput(MOUSEEVENTF_MOVE, x, y);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(watch.tip) != FALSE; }, 5000))
+        << "the tooltip of the resting pointer";
+    g_menuWatch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+      MenuOverTooltip& w = *g_menuWatch;
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (!menu || !IsWindowVisible(menu) || w.ticks >= 15) return;
+      RECT m, t, common;
+      GetWindowRect(menu, &m);
+      GetWindowRect(w.tip, &t);
+      if (IsWindowVisible(w.tip) && IntersectRect(&common, &m, &t)) ++w.covered;
+      if (++w.ticks == 15) EndMenu();
+    });
+    if (byKey) {
+      Key(*form_, VK_RETURN);
+    } else {
+      MouseInput(MOUSEEVENTF_LEFTDOWN);
+      Sleep(50);
+      MouseInput(MOUSEEVENTF_LEFTUP);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return watch.ticks >= 15; }, 10000)) << "the menu opened";
+    PumpUntil([] { return !IsWindowVisible(FindWindowW(L"#32768", nullptr)); }, 3000);
+    KillTimer(nullptr, timer);
+    g_menuWatch = nullptr;
+    EXPECT_EQ(watch.covered, 0) << "ticks of " << watch.ticks << " with the tooltip over the menu";
+  }
+  MouseInput(MOUSEEVENTF_MOVE, 0, 0);
+}
+
 // After the About box (a modal window) the focus is back where it was, so that the keyboard
 // carries on from there.
 TEST_F(MainFormTest, FocusReturnsToItsControlAfterTheAboutBox) {
