@@ -132,6 +132,17 @@ bool NamesAreBare(const TJoinRequest& r) {
   return true;
 }
 
+// The file rebuilt is never one of the set's own files: a list naming one of its parts, or the
+// package or checksum file itself, as the original would have it replaced by the whole.
+bool TargetIsNoneOfItsOwnFiles(const TPartSet& set) {
+  const std::string& target = set.request.targetName;
+  if (!set.checkFile.empty() && SameNameAscii(ExtractFileName(set.checkFile), target))
+    return false;
+  for (const TJoinPart& part : set.request.parts)
+    if (SameNameAscii(part.name, target)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool SizesFitASet(const std::vector<int64_t>& sizes) {
@@ -202,7 +213,8 @@ bool FindSet(const std::string& path, TPartSet& set) {
 }  // namespace
 
 bool FindPartSet(const std::string& path, TPartSet& set) {
-  if (FindSet(path, set) && NamesAreBare(set.request)) return true;
+  if (FindSet(path, set) && NamesAreBare(set.request) && TargetIsNoneOfItsOwnFiles(set))
+    return true;
   set = TPartSet();
   return false;
 }

@@ -26,8 +26,9 @@ struct TPartSet {
 // The set the file at path belongs to; false when it is none of the three kinds (a package
 // Velkan did not write, a text that is no SFV list, a part with no part after it, a .001 that
 // follows a .000), or when it names a target or part that is not a bare file name of the
-// folder (a folder delimiter, "..", a device such as CON). Files that cannot be read count as
-// not there.
+// folder (a folder delimiter, "..", a device such as CON), or a target named like one of its
+// parts or like the package or checksum file itself. Files that cannot be read count as not
+// there.
 bool FindPartSet(const std::string& path, TPartSet& set);
 
 // The sizes of a numbered set without anything to check them against: every part as long as

@@ -3059,8 +3059,9 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   DropAndWait(data_ + "backup.7z.001", {mrYes});
   EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
 
-  // A list naming a target outside the folder, or a device, is no set: split as usual.
-  for (const char* target : {"..\\backup.7z", "CON.7z"}) {
+  // A list naming a target outside the folder, a device, one of its own parts or itself is no
+  // set: split as usual (the rebuilt file would replace that part or list).
+  for (const char* target : {"..\\backup.7z", "CON.7z", "BACKUP.7z.002", "backup.7z.sfv"}) {
     SCOPED_TRACE(target);
     WriteFile(data_ + "backup.7z.sfv", std::string("; Parts of \"") + target +
                                            "\" split by Velkan: 3 parts, 211968 bytes\r\n"
