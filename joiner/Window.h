@@ -104,8 +104,9 @@ void CreateMainWindow() {
   windowClass.lpszClassName = g_texts.windowClass;
   RegisterClassW(&windowClass);
 
-  // The resolution the system gives the program: with per-monitor awareness (the manifest asks
-  // for it) the window's monitor's.
+  // The system's resolution (the screen's device context gives that one, not a monitor's): the
+  // window starts at it, and takes its monitor's when the system says it differs
+  // (WM_DPICHANGED, sent under the per-monitor awareness the manifest asks for).
   HDC screen = GetDC(NULL);
   g_dpi = g_systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(NULL, screen);
