@@ -21,6 +21,27 @@ HANDLE OpenForReading(const std::string& path) {
   return h;
 }
 
+HANDLE OpenToInspect(const std::string& path) {
+  return CreateFileW(WinPath(path).c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return std::string();
+  std::string bytes(length, '\0');
+  uint32_t done = 0;
+  while (done < length) {
+    DWORD got = 0;
+    if (!ReadFile(file, &bytes[done], length - done, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 HANDLE CreateForWriting(const std::string& path) {
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,6 +20,13 @@ namespace engine {
 // Fails with EOSError: Cannot open file "<path>". <reason>
 HANDLE OpenForReading(const std::string& path);
 
+// Opens an existing file for reading, sharing everything (reads, writes and deletion), to look
+// at what it holds; an invalid handle when it cannot be opened.
+HANDLE OpenToInspect(const std::string& path);
+
+// Up to length bytes at offset of an open file: fewer at its end or on a failed read.
+std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length);
+
 // Creates (or replaces, with normal attributes) a file for reading and writing, without sharing.
 // Fails with EOSError: Cannot create file "<path>". <reason>
 HANDLE CreateForWriting(const std::string& path);

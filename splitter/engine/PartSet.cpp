@@ -6,35 +6,17 @@
 #include "splitter/base/Handles.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/FileIO.h"
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
 
 namespace {
 
-// Reads up to length bytes at offset of an open file.
-std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return std::string();
-  std::string bytes(length, '\0');
-  uint32_t done = 0;
-  while (done < length) {
-    DWORD got = 0;
-    if (!ReadFile(file, &bytes[done], length - done, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  bytes.resize(done);
-  return bytes;
-}
-
-HANDLE OpenShared(const std::string& path) {
-  return CreateFileW(WinPath(path).c_str(), GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using engine::OpenToInspect;
+using engine::ReadAt;
 
 bool ReadPackage(const std::string& path, TPackageContents& contents) {
-  FileHandle file(OpenShared(path));
+  FileHandle file(OpenToInspect(path));
   LARGE_INTEGER size;
   if (!file.Valid() || !GetFileSizeEx(file.Get(), &size)) return false;
   const HANDLE h = file.Get();
@@ -44,7 +26,7 @@ bool ReadPackage(const std::string& path, TPackageContents& contents) {
 }
 
 bool ReadSfv(const std::string& path, TSfvContent& content) {
-  FileHandle file(OpenShared(path));
+  FileHandle file(OpenToInspect(path));
   LARGE_INTEGER size;
   if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kChecksumFileMaxBytes)
     return false;

@@ -19,27 +19,8 @@ std::string ProgramFolder() { return ExtractFilePath(ProgramFileName()); }
 
 namespace {
 
-// The file at path opened for reading (sharing everything), or an invalid handle.
-HANDLE OpenToRecognise(const std::string& path) {
-  return CreateFileW(WinPath(path).c_str(), GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return std::string();
-  std::string bytes(length, '\0');
-  uint32_t done = 0;
-  while (done < length) {
-    DWORD got = 0;
-    if (!ReadFile(file, &bytes[done], length - done, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  bytes.resize(done);
-  return bytes;
-}
+using engine::OpenToInspect;
+using engine::ReadAt;
 
 uint64_t SizeOf(HANDLE file) {
   LARGE_INTEGER size;
@@ -63,7 +44,7 @@ bool TSystemSplitProbe::BatchLineFits(const std::string& fileName, int partCount
 
 TEarlierOutput TSystemSplitProbe::EarlierPackage(const std::string& path,
                                                  const std::string& sourcePath) {
-  FileHandle file(OpenToRecognise(path));
+  FileHandle file(OpenToInspect(path));
   if (!file.Valid()) return {};
   const HANDLE h = file.Get();
   const TPackageListing listing = ReadPackageListing(
@@ -81,7 +62,7 @@ TEarlierOutput TSystemSplitProbe::EarlierPackage(const std::string& path,
 
 TEarlierOutput TSystemSplitProbe::EarlierBatchScript(const std::string& path,
                                                      const std::string& sourcePath) {
-  FileHandle file(OpenToRecognise(path));
+  FileHandle file(OpenToInspect(path));
   if (!file.Valid()) return {};
   const uint64_t size = SizeOf(file.Get());
   if (size > kOwnScriptMaxBytes) return {};
@@ -115,7 +96,7 @@ TEarlierOutput TSystemSplitProbe::EarlierBatchScript(const std::string& path,
 
 TEarlierOutput TSystemSplitProbe::EarlierChecksumFile(const std::string& path,
                                                       const std::string& sourcePath) {
-  FileHandle file(OpenToRecognise(path));
+  FileHandle file(OpenToInspect(path));
   if (!file.Valid()) return {};
   const uint64_t size = SizeOf(file.Get());
   if (size > kChecksumFileMaxBytes) return {};
