@@ -19,7 +19,8 @@
 //   original size  uint64  bytes of the original file
 //   part count     uint32  N, as many as the part list names
 //   N entries      uint64 size, uint32 CRC-32 (common/crc32.h) of each part, in list order
-//   footer         uint32 body length (the bytes above: 16 + 12 N), uint32 format version (2),
+//   footer         uint32 body length (the bytes above: 16 + 12 N, plus version 3's fields),
+//                  uint32 format version (2, or 3 below),
 //                  uint32 CRC-32, 8-byte signature
 // The CRC-32 (RecordCrc) runs over the body, the footer's length and version, the part list and
 // the trailer: everything after the stub but the CRC field itself and the signature, so damage
@@ -27,11 +28,17 @@
 // record. (Version 1, which no release wrote, covered the record alone.)
 //
 // Extending the record: a later version keeps every field above where it is and adds its own
-// after the N entries (for recovery parts, say: their scheme, count, and each one's size and
-// CRC-32), counted in the body length; the footer stays last, so its signature still ends at
-// the list offset and the body still starts at list offset - 20 - body length. The version
-// tells a reader which fields follow the entries; a reader refuses a version it does not know
-// (a record from a newer build) rather than guess.
+// after the N entries, counted in the body length; the footer stays last, so its signature still
+// ends at the list offset and the body still starts at list offset - 20 - body length. The
+// version tells a reader which fields follow the entries; a reader refuses a version it does not
+// know (a record from a newer build) rather than guess.
+//
+// Version 3: a split with recovery parts (common/recovery_code.h). After the N entries:
+//   scheme         uint32  kRecoveryScheme: the GF(2^16) Cauchy code of recovery_code.h
+//   count          uint32  r, 1 to 4
+//   r entries      uint64 size, uint32 CRC-32 of each recovery part (".rec1" first), as above
+// so the body length is 16 + 12 N + 8 + 12 r. A split without recovery parts writes version 2,
+// byte for byte as before.
 //
 // Freestanding: no C runtime, no Windows headers, so the joiner can use it without a runtime.
 #pragma once
@@ -112,7 +119,8 @@ inline Trailer DecodeTrailer(const u8 in[kTrailerSize]) {
 // Integrity record
 
 const u8 kRecordSignature[8] = {'O', 'r', 'v', 'i', 'k', 'C', 'R', 'C'};
-const u32 kRecordVersion = 2;
+const u32 kRecordVersion = 2;          // parts only
+const u32 kRecordVersionRecovery = 3;  // parts and recovery parts
 const u32 kRecordHeaderSize = 16;  // flags, original size, part count
 const u32 kRecordEntrySize = 12;   // size, CRC-32
 const u32 kRecordFooterSize = 20;  // body length, version, CRC-32, signature
@@ -141,9 +149,38 @@ struct RecordFooter {
   u32 crc;
 };
 
-// Length of the record body for n parts.
-inline u64 RecordBodyLength(u32 partCount) {
-  return kRecordHeaderSize + (u64)kRecordEntrySize * partCount;
+const u32 kRecoveryHeaderSize = 8;  // scheme, count
+const u32 kRecoveryScheme = 1;
+const u32 kMaxRecoveryCount = 4;
+
+// Length of the record body for n parts and r recovery parts (r = 0: version 2).
+inline u64 RecordBodyLength(u32 partCount, u32 recoveryCount = 0) {
+  u64 length = kRecordHeaderSize + (u64)kRecordEntrySize * partCount;
+  if (recoveryCount != 0) length += kRecoveryHeaderSize + (u64)kRecordEntrySize * recoveryCount;
+  return length;
+}
+
+// The version of a record with r recovery parts.
+inline u32 RecordVersionFor(u32 recoveryCount) {
+  return recoveryCount != 0 ? kRecordVersionRecovery : kRecordVersion;
+}
+
+// The recovery fields of a version 3 record (after the N entries).
+struct RecoveryHeader {
+  u32 scheme;
+  u32 count;
+};
+
+inline void EncodeRecoveryHeader(const RecoveryHeader& h, u8 out[kRecoveryHeaderSize]) {
+  PutLE32(out, h.scheme);
+  PutLE32(out + 4, h.count);
+}
+
+inline RecoveryHeader DecodeRecoveryHeader(const u8 in[kRecoveryHeaderSize]) {
+  RecoveryHeader h;
+  h.scheme = GetLE32(in);
+  h.count = GetLE32(in + 4);
+  return h;
 }
 
 inline void EncodeRecordHeader(const RecordHeader& h, u8 out[kRecordHeaderSize]) {
@@ -173,14 +210,15 @@ inline RecordEntry DecodeRecordEntry(const u8 in[kRecordEntrySize]) {
 }
 
 // The footer's first 8 bytes (body length, version), over which, after the body, its CRC runs.
-inline void EncodeRecordFooterHead(u32 bodyLength, u8 out[8]) {
+inline void EncodeRecordFooterHead(u32 bodyLength, u8 out[8], u32 version = kRecordVersion) {
   PutLE32(out, bodyLength);
-  PutLE32(out + 4, kRecordVersion);
+  PutLE32(out + 4, version);
 }
 
 // The whole footer; crc as RecordCrc gives it.
-inline void EncodeRecordFooter(u32 bodyLength, u32 crc, u8 out[kRecordFooterSize]) {
-  EncodeRecordFooterHead(bodyLength, out);
+inline void EncodeRecordFooter(u32 bodyLength, u32 crc, u8 out[kRecordFooterSize],
+                               u32 version = kRecordVersion) {
+  EncodeRecordFooterHead(bodyLength, out, version);
   PutLE32(out + 8, crc);
   for (int i = 0; i < 8; ++i) out[12 + i] = kRecordSignature[i];
 }
