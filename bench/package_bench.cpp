@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crc32.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "splitter/base/Handles.h"
 
@@ -50,10 +49,6 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
 // (low 16 bits); -1 when it cannot be read. Opens the file through CreateFileW (no path limit
 // of OpenFile), sharing read, write and delete.
 int32_t ReadDosDateTime(const std::string& path);
-
-// The raw-data resource "SPLITJOINER" of module, copied (LoadJoinerStub reads the running
-// program's). Raises EVelkanError when it is missing or empty.
-std::vector<char> LoadJoinerStubFrom(HMODULE module);
 
 // Test seam: every write of the engine goes through this function (WriteFile by default).
 // Tests install one that fails to show what a full disk does; nullptr restores WriteFile.

@@ -2,8 +2,9 @@
 
 #include "crc32.h"
 #include "package_format.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/IntegrityRecord.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/IntegrityRecord.h"
 
 // Reads up to `length` bytes at `offset` of the file being recognised; fewer (or none) when the
 // file cannot be read there.

@@ -11,7 +11,6 @@
 #include "splitter/engine/CopyLoop.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/engine/Crc32.h"
 
 namespace {

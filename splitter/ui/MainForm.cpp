@@ -10,9 +10,10 @@
 #include <initializer_list>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
 #include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Messages.h"
 #include "splitter/ui/Chrome.h"

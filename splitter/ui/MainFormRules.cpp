@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
 #include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 
 const char* const kSameFolderText = "(same path of file to split)";
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
 #include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/ui/Settings.h"
 
 std::string ProgramFolder() { return ExtractFilePath(ProgramFileName()); }

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "splitter/base/Text.h"
-#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/BatchScript.h"
 #include "splitter/engine/Crc32.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/joiner/joiner_harness.h"

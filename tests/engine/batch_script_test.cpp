@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "splitter/base/Errors.h"
+#include "splitter/engine/BatchScript.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 

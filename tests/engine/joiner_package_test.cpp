@@ -7,10 +7,10 @@
 #include "crc32.h"
 #include "joiner/Package.h"
 #include "package_format.h"
-#include "splitter/engine/FileIO.h"
-#include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/base/Errors.h"
+#include "splitter/engine/FileIO.h"
+#include "splitter/engine/JoinerPackage.h"
+#include "splitter/engine/Paths.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {

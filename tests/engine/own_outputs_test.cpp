@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "package_format.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/IntegrityRecord.h"
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/IntegrityRecord.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "crc32.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/engine/Crc32.h"
 
 namespace {

@@ -15,8 +15,9 @@
 #include "package_format.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/Paths.h"
-#include "splitter/engine/Reassembler.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 

@@ -14,7 +14,7 @@
 
 #include "crc32.h"
 #include "package_format.h"
-#include "splitter/engine/Reassembler.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {

@@ -1,54 +1,16 @@
-// Writers of the two re-assemblers: the joiner package (name_.exe) and the batch script (name.bat).
-// Agreed interface (the window and the end-to-end tests code against it).
-// Writers throw EOSError/EVelkanError and leave no partial file behind.
-//
-// Names, the part list and the batch line are pure (velkan_engine_core, also native); loading
-// the stub, the OEM check and the writers need Windows (velkan_engine).
+// The batch script (name.bat), the other re-assembler: its name, its one command line, which
+// form of it a file name gets, the line's length check, and the writer. The name, the line, its
+// form and its length are pure (velkan_engine_core, also native); the OEM conversion, the checks
+// with this system's code page and the writer need Windows (velkan_engine). The writer throws EOSError/EVelkanError and leaves no partial file behind.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
-
-// save folder + base + "_.exe", base = the source's file name without its extension
-// (movie.avi -> movie_.exe, README -> README_.exe, a.tar.gz -> a.tar_.exe).
-std::string JoinerPackagePath(const std::string& sourcePath, const std::string& saveFolder);
-// The joiner program carried as RCDATA "SPLITJOINER" by the running program; throws if missing.
-std::vector<char> LoadJoinerStub();
-
-// What the split job learnt of one part while writing it: its length and its CRC-32
-// (common/crc32.h), for the package's integrity record.
-struct PartCheck {
-  uint64_t size;
-  uint32_t crc;
-};
-
-// Writes stub | integrity record | part list | date | attributes | list offset
-// (common/package_format.h) to JoinerPackagePath, replacing an older package whole. The record
-// (original size, every part's size and CRC-32) is written when `checks` is given, one entry per
-// part; its flags say that the part list is UTF-8 (pkg::kFlagUtf8List), so any name reaches the
-// joiner exactly (plain ASCII gives the same bytes as a single-byte list). Without `checks` the
-// package has no record, its joiner joins without checks and reads the list in the ANSI code
-// page: a name that page cannot hold is refused (EVelkanError) before anything is written. The
-// date is the source's last-write time in local DOS form (-1 when unreadable), the attributes
-// GetFileAttributesW's (all bits set when unreadable); both still give a package. A part list
-// longer than the joiner reads (pkg::kMaxListLength) is refused. On a failed write the partial
-// package is deleted.
-void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                        const std::vector<char>& stub,
-                        const std::vector<PartCheck>* checks = nullptr);
-
-// The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List. Its
-// CRC-32 also covers the part list and trailer that follow it in the package, so it is left 0
-// here: SealIntegrityRecord fills it in once those are known.
-std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags);
-// Writes the CRC-32 of a record from BuildIntegrityRecord followed in the package by
-// listAndTrailer (the part list and the 12 trailer bytes) into the record's footer.
-void SealIntegrityRecord(std::string& record, const std::string& listAndTrailer);
 
 // save folder + the source's file name with its extension replaced by ".bat".
 std::string BatchScriptPath(const std::string& sourcePath, const std::string& saveFolder);
+
 // The one command line (without CR LF) that concatenates the parts into fileName:
 //   Copy /b "movie.000"+"movie.001"+"movie.002" "movie.avi"
 // with every "%" of the names doubled (the command interpreter expands "%" in batch files even
@@ -98,12 +60,6 @@ bool CheckBatchLineLength(const std::string& fileName, int partCount, std::strin
 // script. A refused name writes nothing (EVelkanError with BatchScriptRefusal's text); a failed
 // write deletes the partial script.
 void WriteBatchScript(const std::string& sourcePath, const std::string& saveFolder, int partCount);
-
-// ---- Further pieces of the same rules (used by the writers and their tests) ----
-
-// The package's part list: fileName "|" part 0 "|" ... part N-1 "|", no terminator.
-// movie.avi in 3 parts: "movie.avi|movie.000|movie.001|movie.002|" (40 bytes).
-std::string BuildPartList(const std::string& fileName, int partCount);
 
 // Exact length of BuildBatchLine(fileName, partCount) in UTF-16 units (the characters the
 // command interpreter counts; for ASCII, bytes), computed without building it. fileName is

@@ -1,0 +1,49 @@
+// The joiner package's part list and integrity record, built before the package is written.
+#include "splitter/engine/IntegrityRecord.h"
+
+#include "package_format.h"
+#include "splitter/engine/Crc32.h"
+#include "splitter/engine/Paths.h"
+
+std::string BuildPartList(const std::string& fileName, int partCount) {
+  std::string list = fileName + pkg::kListSeparator;
+  for (int i = 0; i < partCount; ++i) list += PartName(fileName, i) + pkg::kListSeparator;
+  return list;
+}
+
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {
+  pkg::RecordHeader header;
+  header.flags = flags;
+  header.originalSize = 0;
+  header.partCount = static_cast<pkg::u32>(checks.size());
+  for (const PartCheck& c : checks) header.originalSize += c.size;
+  std::string record(pkg::kRecordHeaderSize + checks.size() * pkg::kRecordEntrySize, '\0');
+  pkg::u8* at = reinterpret_cast<pkg::u8*>(&record[0]);
+  pkg::EncodeRecordHeader(header, at);
+  at += pkg::kRecordHeaderSize;
+  for (const PartCheck& c : checks) {
+    pkg::EncodeRecordEntry({c.size, c.crc}, at);
+    at += pkg::kRecordEntrySize;
+  }
+  const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
+  pkg::u8 footer[pkg::kRecordFooterSize];
+  pkg::EncodeRecordFooter(bodyLength, 0, footer);  // its CRC comes with the list and trailer
+  record.append(reinterpret_cast<const char*>(footer), sizeof footer);
+  return record;
+}
+
+void SealIntegrityRecord(std::string& record, const std::string& listAndTrailer) {
+  struct {
+    uint32_t Update(uint32_t crc, const void* data, size_t size) const {
+      return Crc32Update(crc, data, size);
+    }
+  } crc;
+  if (record.size() < pkg::kRecordFooterSize) return;
+  auto* at = reinterpret_cast<pkg::u8*>(&record[0]);
+  const pkg::u32 bodyLength = pkg::GetLE32(at + record.size() - pkg::kRecordFooterSize);
+  if (bodyLength != record.size() - pkg::kRecordFooterSize) return;
+  pkg::PutLE32(at + pkg::RecordCrcOffset(bodyLength),
+               pkg::RecordCrc(crc, at, bodyLength,
+                              reinterpret_cast<const pkg::u8*>(listAndTrailer.data()),
+                              static_cast<pkg::u32>(listAndTrailer.size())));
+}

@@ -1,0 +1,47 @@
+// The joiner package (name_.exe: the joiner program, its integrity record, the part list and
+// the trailer): its name, the joiner program it starts with, and the writer. The name is pure
+// (velkan_engine_core, also native); the rest needs Windows (velkan_engine). The record and the
+// part list are built by IntegrityRecord.h.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <string>
+#include <vector>
+
+#include "splitter/engine/IntegrityRecord.h"
+
+// save folder + base + "_.exe", base = the source's file name without its extension
+// (movie.avi -> movie_.exe, README -> README_.exe, a.tar.gz -> a.tar_.exe).
+std::string JoinerPackagePath(const std::string& sourcePath, const std::string& saveFolder);
+
+#ifdef _WIN32
+
+// The joiner program carried as RCDATA "SPLITJOINER" by the running program; throws if missing.
+std::vector<char> LoadJoinerStub();
+
+// Writes stub | integrity record | part list | date | attributes | list offset
+// (common/package_format.h) to JoinerPackagePath, replacing an older package whole. The record
+// (original size, every part's size and CRC-32) is written when `checks` is given, one entry per
+// part; its flags say that the part list is UTF-8 (pkg::kFlagUtf8List), so any name reaches the
+// joiner exactly (plain ASCII gives the same bytes as a single-byte list). Without `checks` the
+// package has no record, its joiner joins without checks and reads the list in the ANSI code
+// page: a name that page cannot hold is refused (EVelkanError) before anything is written. The
+// date is the source's last-write time in local DOS form (-1 when unreadable), the attributes
+// GetFileAttributesW's (all bits set when unreadable); both still give a package. A part list
+// longer than the joiner reads (pkg::kMaxListLength) is refused. On a failed write the partial
+// package is deleted. Throws EOSError/EVelkanError.
+void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
+                        const std::vector<char>& stub,
+                        const std::vector<PartCheck>* checks = nullptr);
+
+namespace engine {
+
+// The raw-data resource "SPLITJOINER" of module, copied (LoadJoinerStub reads the running
+// program's). Raises EVelkanError when it is missing or empty.
+std::vector<char> LoadJoinerStubFrom(HMODULE module);
+
+}  // namespace engine
+#endif  // _WIN32
