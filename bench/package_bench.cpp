@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   // The source itself is not needed: without it the package says "time and attributes unknown".
   const std::string source = folder + name;
   try {
-    WriteJoinerPackage(source, folder, count, stub, &checks);
+    WriteJoinerPackage(source, folder, count, stub, checks);
   } catch (const std::exception& e) {
     std::printf("failed %s\n", e.what());
     return 1;

@@ -7,12 +7,8 @@
 namespace engine {
 
 namespace {
-WriteFileFn g_writeFile = ::WriteFile;
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 }  // namespace
-
-void SetWriteFileSeam(WriteFileFn fn) { g_writeFile = fn ? fn : ::WriteFile; }
 
 HANDLE OpenForReading(const std::string& path) {
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -54,7 +50,7 @@ void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& pat
   while (size > 0) {
     DWORD done = 0;
     const DWORD n = size < pkg::kCopyBufferSize ? size : pkg::kCopyBufferSize;
-    if (!g_writeFile(h, p, n, &done, nullptr))
+    if (!EngineWriteFile(h, p, n, &done))
       RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
     if (done == 0) RaiseOSError(ERROR_DISK_FULL, "Cannot write file " + Quoted(path));
     p += done;

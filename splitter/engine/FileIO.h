@@ -1,6 +1,6 @@
 // File plumbing shared by the split job and both writers (Windows only): checked writes that
-// raise EOSError naming the file, the DOS time stamp of a file, and the test seam through which
-// every engine write passes. Paths are UTF-8 and go to the wide functions through WinPath, so
+// raise EOSError naming the file, the DOS time stamp of a file, and the one function through
+// which every engine write passes. Paths are UTF-8 and go to the wide functions through WinPath, so
 // names in any script and paths beyond MAX_PATH work.
 #pragma once
 
@@ -50,10 +50,10 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
 // of OpenFile), sharing read, write and delete.
 int32_t ReadDosDateTime(const std::string& path);
 
-// Test seam: every write of the engine goes through this function (WriteFile by default).
-// Tests install one that fails to show what a full disk does; nullptr restores WriteFile.
-// Set it only while no split job runs.
-using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-void SetWriteFileSeam(WriteFileFn fn);
+// Every write of the engine: WriteFile (synchronous, no OVERLAPPED). Defined alone in
+// EngineWrite.cpp, so that a test program can link a definition of its own in its place (one
+// that fails as a full disk does: tests/common/write_seam.h) while the programs get the
+// system's.
+BOOL EngineWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD done);
 
 }  // namespace engine

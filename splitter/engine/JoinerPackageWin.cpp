@@ -7,35 +7,6 @@
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/Paths.h"
 
-namespace {
-
-// The part list in the ANSI code page, for a package without a record (its joiner reads the
-// list as single-byte text); false when a character has no exact form there.
-bool ToAnsiCodePage(const std::string& utf8, std::string& ansi) {
-  const std::wstring wide = Widen(utf8);
-  if (Narrow(wide) != utf8) return false;  // not UTF-8
-  if (wide.empty()) {
-    ansi.clear();
-    return true;
-  }
-  const int n = static_cast<int>(wide.size());
-  BOOL usedDefault = FALSE;
-  const int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
-                                    nullptr, &usedDefault);
-  if (m <= 0 || usedDefault) return false;
-  std::string out(m, '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, &out[0], m, nullptr,
-                      &usedDefault);
-  std::wstring back(n, L'\0');
-  if (usedDefault || MultiByteToWideChar(CP_ACP, 0, out.data(), m, &back[0], n) != n ||
-      back != wide)
-    return false;
-  ansi = out;
-  return true;
-}
-
-}  // namespace
-
 namespace engine {
 
 std::vector<char> LoadJoinerStubFrom(HMODULE module) {
@@ -53,22 +24,18 @@ std::vector<char> LoadJoinerStubFrom(HMODULE module) {
 std::vector<char> LoadJoinerStub() { return engine::LoadJoinerStubFrom(GetModuleHandleW(nullptr)); }
 
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                        const std::vector<char>& stub, const std::vector<PartCheck>* checks) {
+                        const std::vector<char>& stub, const std::vector<PartCheck>& checks) {
   if (partCount < 0) throw EVelkanError("The part count cannot be negative");
-  if (checks && checks->size() != static_cast<size_t>(partCount))
+  if (checks.size() != static_cast<size_t>(partCount))
     throw EVelkanError("The split job's part checks do not match the part count");
 
   // Everything after the stub, built first: record, part list, date, attributes, list offset.
-  // With a record the list is UTF-8 and the record says so; without one it is single-byte.
+  // The list is UTF-8 and the record says so.
   const std::string fileName = ExtractFileName(sourcePath);
   std::string list = BuildPartList(fileName, partCount);
-  if (!checks && !ToAnsiCodePage(std::string(list), list))
-    throw EVelkanError("The name \"" + fileName +
-                       "\" has characters that a joiner package without its integrity record "
-                       "cannot carry");
   if (list.size() > pkg::kMaxListLength)
     throw EVelkanError("Too many parts for a joiner package: choose a larger part size");
-  std::string record = checks ? BuildIntegrityRecord(*checks, pkg::kFlagUtf8List) : std::string();
+  std::string record = BuildIntegrityRecord(checks, pkg::kFlagUtf8List);
   const size_t listOffset = stub.size() + record.size();
   if (listOffset > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
   std::string tail = list;

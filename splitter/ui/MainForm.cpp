@@ -700,7 +700,7 @@ void TForm1::JobDone(TThread* thread) {
       WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount);
     else
       WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
-                         LoadJoinerStub(), &checks);
+                         LoadJoinerStub(), checks);
     reassemblerWritten = true;
     if (jobInputs_.checksum) {
       std::vector<uint32_t> crcs;

@@ -118,7 +118,7 @@ TEST_P(SplitAndJoin, PackageRebuildsTheFileWithTimeAndAttributes) {
   }
   if (c.existingTarget) WriteBytes(f.partsFolder / c.name, "an older file of that name");
   // With the job's record, the joiner checks every part as it copies it.
-  WriteJoinerPackage(source, f.partsFolder.Path(), parts, LoadJoinerStub(), &checks);
+  WriteJoinerPackage(source, f.partsFolder.Path(), parts, LoadJoinerStub(), checks);
   std::string package = JoinerPackagePath(source, f.partsFolder.Path());
   std::vector<std::string> names = f.partsFolder.Names();
   if (std::find(names.begin(), names.end(), c.name) == names.end()) {
@@ -210,7 +210,7 @@ class SplitAndFailedJoin : public ::testing::Test {
 };
 
 TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
-  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), &checks_);
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), checks_);
   ASSERT_TRUE(DeleteFileW(WinPath(folders_.partsFolder / "movie.001").c_str()));
   std::vector<std::string> names = folders_.partsFolder.Names();
 
@@ -230,7 +230,7 @@ TEST_F(SplitAndFailedJoin, MissingPartStopsBeforeAnythingIsWritten) {
 // The joiner's test build fails its third write (a full disk cannot be made here).
 TEST_F(SplitAndFailedJoin, WriteFailureMidwayDeletesTheTemporaryFile) {
   WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_,
-                     Bytes(StubOf(ORVIK_TEST_SEAM_EXE)), &checks_);
+                     Bytes(StubOf(ORVIK_TEST_SEAM_EXE)), checks_);
   std::vector<std::string> names = folders_.partsFolder.Names();
 
   JoinRun run = RunJoiner(JoinerPackagePath(source_, folders_.partsFolder.Path()),
@@ -242,7 +242,7 @@ TEST_F(SplitAndFailedJoin, WriteFailureMidwayDeletesTheTemporaryFile) {
 // Cut off after the program and part of the list (an interrupted copy). A package cut inside
 // the program itself is refused by the system's loader before the joiner runs.
 TEST_F(SplitAndFailedJoin, TruncatedPackageCreatesNothing) {
-  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), &checks_);
+  WriteJoinerPackage(source_, folders_.partsFolder.Path(), parts_, LoadJoinerStub(), checks_);
   std::string package = JoinerPackagePath(source_, folders_.partsFolder.Path());
   std::string bytes = ReadBytes(package);
   WriteBytes(package, bytes.substr(0, bytes.size() - 20));

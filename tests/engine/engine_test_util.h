@@ -11,9 +11,9 @@
 #include <string>
 
 #include "splitter/base/Text.h"
-#include "splitter/engine/FileIO.h"
 #include "tests/common/files.h"
 #include "tests/common/random_bytes.h"
+#include "tests/common/write_seam.h"
 
 namespace enginetest {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "splitter/engine/Crc32.h"
+#include "splitter/engine/FileIO.h"
 #include "splitter/engine/JoinJob.h"
 #include "tests/engine/engine_test_util.h"
 

@@ -10,7 +10,6 @@
 #include "splitter/base/Errors.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/JoinerPackage.h"
-#include "splitter/engine/Paths.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
@@ -19,6 +18,14 @@ using namespace enginetest;
 
 std::vector<char> StubOf(const std::string& bytes) {
   return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+// Parts of one byte each with CRC 0: the record's values do not matter where these are used.
+std::vector<PartCheck> Checks(int parts) { return std::vector<PartCheck>(parts, PartCheck{1, 0}); }
+
+// The length of the integrity record of a package of that many parts.
+size_t RecordSize(int parts) {
+  return pkg::kRecordHeaderSize + parts * pkg::kRecordEntrySize + pkg::kRecordFooterSize;
 }
 
 pkg::Trailer TrailerOf(const std::string& package) {
@@ -58,25 +65,26 @@ TEST(JoinerPackage, LayoutByteForByteForMovieInThreeParts) {
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 22)));
   SetLocalWriteTime(src, 2021, 6, 15, 13, 45, 30);
 
-  WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub));
+  WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub), Checks(3));
 
   const std::string package = ReadBytes(dir / "movie_.exe");
   const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
   ASSERT_EQ(40u, list.size());
-  ASSERT_EQ(stub.size() + 40 + 12, package.size());  // S + L + 12
+  const size_t listAt = stub.size() + RecordSize(3);
+  ASSERT_EQ(listAt + 40 + 12, package.size());  // S + R + L + 12
   EXPECT_TRUE(package.compare(0, stub.size(), stub) == 0) << "the stub is not copied unchanged";
-  EXPECT_EQ(list, package.substr(stub.size(), 40));
+  EXPECT_EQ(list, package.substr(listAt, 40));
 
   pkg::Trailer t = TrailerOf(package);
   EXPECT_EQ(Dos(2021, 6, 15, 13, 45, 30), t.date);
   EXPECT_EQ(GetFileAttributesA(src.c_str()), t.attributes);
-  EXPECT_EQ(1000, t.listOffset);  // = S
+  EXPECT_EQ((int32_t)listAt, t.listOffset);  // = S + R
 
   // The last 12 bytes in order: date, attributes, list offset, little-endian.
   const auto* end = reinterpret_cast<const unsigned char*>(package.data() + package.size() - 12);
   EXPECT_EQ((uint32_t)t.date, end[0] | end[1] << 8 | end[2] << 16 | (uint32_t)end[3] << 24);
-  EXPECT_EQ(0xE8, end[8]);
-  EXPECT_EQ(0x03, end[9]);
+  EXPECT_EQ(listAt & 0xFF, end[8]);
+  EXPECT_EQ(listAt >> 8 & 0xFF, end[9]);
   EXPECT_EQ(0x00, end[10]);
   EXPECT_EQ(0x00, end[11]);
 }
@@ -88,7 +96,7 @@ TEST(JoinerPackage, AttributesOfTheSourceAreStored) {
   ASSERT_TRUE(SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_READONLY));
   DWORD attributes = GetFileAttributesA(src.c_str());
   ASSERT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
-  WriteJoinerPackage(src, dir.Path(), 2, StubOf("STUB"));
+  WriteJoinerPackage(src, dir.Path(), 2, StubOf("STUB"), Checks(2));
   EXPECT_EQ(attributes, TrailerOf(ReadBytes(dir / "movie_.exe")).attributes);
   SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -101,7 +109,7 @@ TEST(JoinerPackage, PathsLongerThan128CharactersKeepTheirTimeStamp) {
   ASSERT_GT(src.size(), 128u);
   ASSERT_TRUE(WriteBytes(src, "data"));
   SetLocalWriteTime(src, 2004, 2, 29, 23, 59, 58);
-  WriteJoinerPackage(src, dir.Path(), 2, StubOf("STUB"));
+  WriteJoinerPackage(src, dir.Path(), 2, StubOf("STUB"), Checks(2));
   const std::string package = ReadBytes(dir.Path() + std::string(60, 'n') + "_.exe");
   ASSERT_FALSE(package.empty());
   EXPECT_EQ(Dos(2004, 2, 29, 23, 59, 58), TrailerOf(package).date);
@@ -109,39 +117,41 @@ TEST(JoinerPackage, PathsLongerThan128CharactersKeepTheirTimeStamp) {
 
 TEST(JoinerPackage, UnreadableSourceStillGetsAPackageWithUnknownDateAndAttributes) {
   TempDir dir;
-  WriteJoinerPackage(dir / "gone.avi", dir.Path(), 2, StubOf("STUB"));
+  WriteJoinerPackage(dir / "gone.avi", dir.Path(), 2, StubOf("STUB"), Checks(2));
   const std::string package = ReadBytes(dir / "gone_.exe");
-  ASSERT_EQ(4u + 27 + 12, package.size());  // "gone.avi|gone.000|gone.001|"
+  ASSERT_EQ(4 + RecordSize(2) + 27 + 12, package.size());  // "gone.avi|gone.000|gone.001|"
   pkg::Trailer t = TrailerOf(package);
   EXPECT_EQ(-1, t.date);
   EXPECT_EQ(0xFFFFFFFFu, t.attributes);
-  EXPECT_EQ(4, t.listOffset);
+  EXPECT_EQ((int32_t)(4 + RecordSize(2)), t.listOffset);
 }
 
 TEST(JoinerPackage, SecondSplitReplacesThePackageWhole) {
   TempDir dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
-  WriteJoinerPackage(src, dir.Path(), 200, StubOf(RandomBytes(5000, 23)));
+  WriteJoinerPackage(src, dir.Path(), 200, StubOf(RandomBytes(5000, 23)), Checks(200));
   ASSERT_GT(FileSize(dir / "movie_.exe"), 7000);
   const std::string stub = RandomBytes(300, 24);
-  WriteJoinerPackage(src, dir.Path(), 2, StubOf(stub));
+  WriteJoinerPackage(src, dir.Path(), 2, StubOf(stub), Checks(2));
   const std::string package = ReadBytes(dir / "movie_.exe");
   const std::string list = "movie.avi|movie.000|movie.001|";
-  ASSERT_EQ(stub.size() + list.size() + 12, package.size())
-      << "something of the old package survived";
-  EXPECT_EQ(stub + list, package.substr(0, stub.size() + list.size()));
-  EXPECT_EQ(300, TrailerOf(package).listOffset);
+  const size_t listAt = stub.size() + RecordSize(2);
+  ASSERT_EQ(listAt + list.size() + 12, package.size()) << "something of the old package survived";
+  EXPECT_EQ(stub, package.substr(0, stub.size()));
+  EXPECT_EQ(list, package.substr(listAt, list.size()));
+  EXPECT_EQ((int32_t)listAt, TrailerOf(package).listOffset);
 }
 
 TEST(JoinerPackage, NamesFollowTheBaseOfTheSourceName) {
   TempDir dir;
   ASSERT_TRUE(WriteBytes(dir / "README", "r"));
   ASSERT_TRUE(WriteBytes(dir / "a.tar.gz", "t"));
-  WriteJoinerPackage(dir / "README", dir.Path(), 2, StubOf("S"));
-  WriteJoinerPackage(dir / "a.tar.gz", dir.Path(), 2, StubOf("S"));
-  EXPECT_EQ("README|README.000|README.001|", ReadBytes(dir / "README_.exe").substr(1, 29));
-  EXPECT_EQ("a.tar.gz|a.tar.000|a.tar.001|", ReadBytes(dir / "a.tar_.exe").substr(1, 29));
+  WriteJoinerPackage(dir / "README", dir.Path(), 2, StubOf("S"), Checks(2));
+  WriteJoinerPackage(dir / "a.tar.gz", dir.Path(), 2, StubOf("S"), Checks(2));
+  const size_t listAt = 1 + RecordSize(2);
+  EXPECT_EQ("README|README.000|README.001|", ReadBytes(dir / "README_.exe").substr(listAt, 29));
+  EXPECT_EQ("a.tar.gz|a.tar.000|a.tar.001|", ReadBytes(dir / "a.tar_.exe").substr(listAt, 29));
 }
 
 TEST(JoinerPackage, FullDiskWhileWritingTheStubDeletesThePackage) {
@@ -150,8 +160,9 @@ TEST(JoinerPackage, FullDiskWhileWritingTheStubDeletesThePackage) {
   ASSERT_TRUE(WriteBytes(src, "data"));
   ASSERT_TRUE(WriteBytes(dir / "movie_.exe", "older package"));
   FullDiskAfter full(70000);
-  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf(RandomBytes(200000, 25))),
-               EOSError);
+  EXPECT_THROW(
+      WriteJoinerPackage(src, dir.Path(), 3, StubOf(RandomBytes(200000, 25)), Checks(3)),
+      EOSError);
   EXPECT_FALSE(Exists(dir / "movie_.exe"));
 }
 
@@ -160,9 +171,9 @@ TEST(JoinerPackage, FullDiskWhileWritingTheListDeletesThePackage) {
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   const std::string stub = RandomBytes(1000, 26);
-  FullDiskAfter full(1010);
+  FullDiskAfter full(1000 + RecordSize(3) + 10);
   try {
-    WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub));
+    WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub), Checks(3));
     ADD_FAILURE() << "no error raised";
   } catch (const EOSError& e) {
     EXPECT_EQ((DWORD)ERROR_DISK_FULL, e.Code());
@@ -176,7 +187,7 @@ TEST(JoinerPackage, PackageThatCannotBeCreatedRaisesAndTouchesNothing) {
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   ASSERT_TRUE(CreateDirectoryA((dir / "movie_.exe").c_str(), nullptr));
-  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf("STUB")), EOSError);
+  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf("STUB"), Checks(3)), EOSError);
   DWORD a = GetFileAttributesA((dir / "movie_.exe").c_str());
   EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY));
 }
@@ -191,11 +202,11 @@ TEST(JoinerPackage, StubComesFromTheProgramsResource) {
   TempDir dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
-  WriteJoinerPackage(src, dir.Path(), 3, stub);
+  WriteJoinerPackage(src, dir.Path(), 3, stub, Checks(3));
   const std::string package = ReadBytes(dir / "movie_.exe");
-  ASSERT_EQ(given.size() + 40 + 12, package.size());
+  ASSERT_EQ(given.size() + RecordSize(3) + 40 + 12, package.size());
   EXPECT_EQ(given, package.substr(0, given.size()));
-  EXPECT_EQ((int32_t)given.size(), TrailerOf(package).listOffset);
+  EXPECT_EQ((int32_t)(given.size() + RecordSize(3)), TrailerOf(package).listOffset);
 }
 
 TEST(JoinerPackage, MissingStubResourceRaises) {
@@ -219,7 +230,7 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
   const std::string stub = RandomBytes(1000, 27);
   const std::vector<PartCheck> checks = {{100000, 0xCBF43926u}, {100000, 0x01020304u}, {7, 0}};
 
-  WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub), &checks);
+  WriteJoinerPackage(src, dir.Path(), 3, StubOf(stub), checks);
 
   const std::string package = ReadBytes(dir / "movie_.exe");
   const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
@@ -231,7 +242,7 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
   EXPECT_EQ(list, package.substr(t.listOffset, list.size()));
 
   const auto* bytes = reinterpret_cast<const pkg::u8*>(package.data());
-  pkg::RecordFooter footer;
+  pkg::RecordFooter footer = {};
   ASSERT_EQ(orvik::kRecordOk,
             orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
                                      &footer));
@@ -251,38 +262,12 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
   }
 }
 
-TEST(JoinerPackage, WithoutARecordTheListIsSingleByteAndANameItCannotHoldIsRefused) {
-  // Its joiner reads such a list in the ANSI code page, so the list is written in it.
-  if (GetACP() != 1252) GTEST_SKIP() << "needs ANSI code page 1252";
-  TempDir dir;
-  const std::string cafe = dir / "caf\xC3\xA9.txt";  // e acute: 0xE9 in code page 1252
-  ASSERT_TRUE(WriteBytes(cafe, "data"));
-  WriteJoinerPackage(cafe, dir.Path(), 2, StubOf("STUB"));
-  const std::string package = ReadBytes(dir / "caf\xC3\xA9_.exe");
-  EXPECT_EQ("caf\xE9.txt|caf\xE9.000|caf\xE9.001|", package.substr(4, package.size() - 4 - 12));
-
-  const std::string greek =
-      dir / "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.bin";
-  ASSERT_TRUE(WriteBytes(greek, "data"));
-  try {
-    WriteJoinerPackage(greek, dir.Path(), 2, StubOf("STUB"));
-    ADD_FAILURE() << "written";
-  } catch (const EVelkanError& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find(ExtractFileName(greek))) << e.what();
-  }
-  EXPECT_FALSE(Exists(JoinerPackagePath(greek, dir.Path())));
-  // With the record the same name is carried in UTF-8.
-  const std::vector<PartCheck> two = {{2, 0}, {2, 0}};
-  WriteJoinerPackage(greek, dir.Path(), 2, StubOf("STUB"), &two);
-  EXPECT_TRUE(Exists(JoinerPackagePath(greek, dir.Path())));
-}
-
 TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {
   TempDir dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   const std::vector<PartCheck> two = {{1, 0}, {2, 0}};
-  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf("STUB"), &two), EVelkanError);
+  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 3, StubOf("STUB"), two), EVelkanError);
   EXPECT_FALSE(Exists(dir / "movie_.exe"));
 }
 
@@ -291,6 +276,7 @@ TEST(JoinerPackage, ListLongerThanTheJoinerReadsIsRefused) {
   std::string src = dir / (std::string(200, 'n') + ".avi");
   ASSERT_TRUE(WriteBytes(src, "data"));
   // 200-character names: about 340,000 parts pass 64 MiB.
-  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 340000, StubOf("STUB")), EVelkanError);
+  EXPECT_THROW(WriteJoinerPackage(src, dir.Path(), 340000, StubOf("STUB"), Checks(340000)),
+               EVelkanError);
   EXPECT_FALSE(Exists(dir / (std::string(200, 'n') + "_.exe")));
 }

@@ -135,7 +135,7 @@ TEST(AnyName, SplitPackagedAndRebuiltByteForByteInShortAndDeepFolders) {
       for (const TPartInfo& part : result.parts)
         checks.push_back({static_cast<uint64_t>(part.size), part.crc});
       WriteJoinerPackage(from + name, to, result.PartCount(), std::vector<char>(500, 'S'),
-                         &checks);
+                         checks);
       WriteBatchScript(from + name, to, result.PartCount());
 
       // Every file under its exact name.

@@ -51,9 +51,20 @@ class Scene {
       checks.push_back({part.size(), Crc(part)});
     }
     WriteBytes(source, original_);
-    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub),
-                       withRecord ? &checks : nullptr);
     package_ = JoinerPackagePath(source, folder_.Path());
+    if (withRecord) {
+      WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stub), checks);
+    } else {  // the specified format without a record, which the product no longer writes
+      FILETIME local;
+      WORD date = 0, time = 0;
+      const FILETIME written = LastWriteTime(source);
+      FileTimeToLocalFileTime(&written, &local);
+      FileTimeToDosDateTime(&local, &date, &time);
+      WriteBytes(package_, BuildPackage(ReadBytes(HostPath(stub)),
+                                        PartList("movie.avi", (int)sizes.size()),
+                                        (int32_t)((uint32_t)date << 16 | time),
+                                        GetFileAttributesA(source.c_str())));
+    }
     WriteBytes(folder_ / "movie.avi", kOlder);
     names_ = folder_.Names();
   }
@@ -414,7 +425,7 @@ TEST(VerifiedJoin, TargetThatIsOneOfThePackagesOwnFilesIsRefused) {
       checks.push_back({parts[i].size(), Crc(parts[i])});
     }
     WriteBytes(source / "x.000", parts[0] + parts[1]);
-    WriteJoinerPackage(source / "x.000", folder.Path(), 2, StubOf(ORVIK_EXE), &checks);
+    WriteJoinerPackage(source / "x.000", folder.Path(), 2, StubOf(ORVIK_EXE), checks);
     const std::vector<std::string> names = folder.Names();
 
     JoinRun run = RunJoiner(JoinerPackagePath(source / "x.000", folder.Path()), folder.Path());

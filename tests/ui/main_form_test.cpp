@@ -36,13 +36,14 @@
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
-#include "tests/common/keyboard_input.h"
 #include "tests/common/dialog_recorder.h"
 #include "tests/common/files.h"
+#include "tests/common/keyboard_input.h"
 #include "tests/common/mouse_input.h"
-#include "tests/common/random_bytes.h"
-#include "tests/joiner/joiner_harness.h"
 #include "tests/common/pump.h"
+#include "tests/common/random_bytes.h"
+#include "tests/common/write_seam.h"
+#include "tests/joiner/joiner_harness.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void WriteEarlierPackage(const std::string& source, const std::string& folder, i
   std::vector<PartCheck> checks;
   for (int i = 0; i < parts; ++i)
     checks.push_back({size / parts + (i == parts - 1 ? size % parts : 0), 0});
-  WriteJoinerPackage(source, folder, parts, LoadJoinerStub(), &checks);
+  WriteJoinerPackage(source, folder, parts, LoadJoinerStub(), checks);
 }
 
 
