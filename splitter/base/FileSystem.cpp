@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
 
 #include "splitter/base/Handles.h"
 #include "splitter/base/Text.h"
@@ -48,14 +47,8 @@ bool IdentityOf(const std::string& path, FileIdentity& id) {
 
 std::wstring FullPath(const std::string& path) {
   const std::wstring wide = Widen(path);
-  std::vector<wchar_t> buffer(wide.size() + MAX_PATH);
-  DWORD n =
-      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  if (n >= buffer.size()) {
-    buffer.resize(n + 1);
-    n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  }
-  return n == 0 || n >= buffer.size() ? wide : std::wstring(buffer.data(), n);
+  const std::wstring full = FullPathName(wide);
+  return full.empty() ? wide : full;
 }
 
 }  // namespace

@@ -40,4 +40,15 @@ const size_t kLongPathFrom = 248;
 // "\", "." and ".." are resolved, a relative path is taken from the current folder) and given
 // the \\?\ form when it is kLongPathFrom characters or more. Shorter paths pass unchanged.
 std::wstring WinPath(const std::string& utf8path);
+
+// The full form of a path (GetFullPathNameW, whatever its length: the buffer grows to what the
+// system asks for); empty when the system refuses the path.
+std::wstring FullPathName(const std::wstring& path);
+
+// Converts UTF-8 text to a code page (CP_OEMCP, CP_ACP or a number; not CP_UTF7 or CP_UTF8,
+// which take no default character).
+// False, with `bytes` unchanged, when the text is not UTF-8, holds a NUL, or has a character
+// without an exact form there: no "closest" characters, and the bytes must convert back to the
+// same text.
+bool ToCodePage(const std::string& utf8, unsigned codePage, std::string& bytes);
 #endif

@@ -72,6 +72,6 @@ const int64_t kBatchLineLimit = 2047;
 // The warning for a line that is too long: seven lines joined by single carriage returns.
 extern const char* const kBatchLineWarning;
 
-// Converts UTF-8 text to the OEM code page. False when a character has no OEM form (the
-// conversion does not come back to the same text). Windows only.
+// The bytes a batch script holds: UTF-8 text in this system's OEM code page (ToCodePage of
+// splitter/base/Text.h). False when a character has no OEM form. Windows only.
 bool ToOemCodePage(const std::string& utf8, std::string& oem);

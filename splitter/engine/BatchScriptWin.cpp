@@ -9,29 +9,7 @@
 #include "splitter/engine/Paths.h"
 
 bool ToOemCodePage(const std::string& utf8, std::string& oem) {
-  if (utf8.find('\0') != std::string::npos) return false;
-  if (utf8.empty()) {
-    oem.clear();
-    return true;
-  }
-  const std::wstring wide = Widen(utf8);
-  if (Narrow(wide) != utf8) return false;  // not UTF-8
-  const int n = static_cast<int>(wide.size());
-  // No "closest" characters: a character without an OEM form fails the conversion.
-  BOOL usedDefault = FALSE;
-  const int m = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
-                                    nullptr, &usedDefault);
-  if (m <= 0 || usedDefault) return false;
-  std::string out(m, '\0');
-  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), n, &out[0], m, nullptr,
-                      &usedDefault);
-  if (usedDefault) return false;
-  // And back to the same text.
-  std::wstring back(n, L'\0');
-  if (MultiByteToWideChar(CP_OEMCP, 0, out.data(), m, &back[0], n) != n || back != wide)
-    return false;
-  oem = out;
-  return true;
+  return ToCodePage(utf8, CP_OEMCP, oem);
 }
 
 std::string BatchScriptRefusal(const std::string& fileName) {

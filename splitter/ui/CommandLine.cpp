@@ -10,16 +10,8 @@
 namespace {
 
 std::wstring FullPath(const wchar_t* path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (n == 0) return path;  // the checks that follow report what is wrong with it
-    if (n < full.size()) {
-      full.resize(n);
-      return full;
-    }
-    full.resize(n);
-  }
+  const std::wstring full = FullPathName(path);
+  return full.empty() ? path : full;  // the checks that follow report what is wrong with it
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The base library's Windows side, under Wine: the system's messages in errors, the handle
-// owners, and WinPath with files beyond MAX_PATH and names outside any code page.
+// owners, WinPath and the full path with files beyond MAX_PATH and names outside any code page,
+// and the conversion to a code page.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -188,6 +189,52 @@ TEST(WinPath, LongPathsAreMadeFullAndNormal) {
   const std::string read = ReadWhole(WinPath(relative));
   SetCurrentDirectoryW(saved);
   EXPECT_EQ("normal", read);
+}
+
+TEST(FullPathName, MadeFullAndNormalAtAnyLength) {
+  wchar_t current[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, current);
+  ASSERT_TRUE(n > 0 && n <= MAX_PATH);
+  std::wstring here(current, n);
+  if (here.back() != L'\\') here += L'\\';
+  const std::wstring deep = L"C:\\" + std::wstring(600, L'd') + L"\\x.bin";  // beyond MAX_PATH
+  const struct {
+    std::wstring path, full;
+  } cases[] = {
+      {L"C:\\a\\.\\b\\..\\c.txt", L"C:\\a\\c.txt"},
+      {L"C:/a/b", L"C:\\a\\b"},
+      {L"rel\\x.bin", here + L"rel\\x.bin"},
+      {L"C:\\" + std::wstring(600, L'd') + L"\\y\\..\\x.bin", deep},
+      {L"", L""},  // refused by the system
+  };
+  for (const auto& c : cases) EXPECT_EQ(Narrow(c.full), Narrow(FullPathName(c.path)));
+}
+
+TEST(ToCodePage, ExactFormsOnlyAndTheSameTextBack) {
+  const char kGreek[] = "\xCE\x95\xCE\xBB.bin";
+  const struct {
+    const char* what;
+    std::string text;
+    unsigned codePage;
+    bool converted;
+    std::string bytes;
+  } cases[] = {
+      {"ASCII", "movie.avi", 1252, true, "movie.avi"},
+      {"e acute, Western", "caf\xC3\xA9", 1252, true, "caf\xE9"},
+      {"e acute, DOS", "caf\xC3\xA9", 437, true, "caf\x82"},
+      {"empty", "", 437, true, ""},
+      {"Greek in a Western page", kGreek, 1252, false, "unchanged"},
+      {"Greek in the Greek page", kGreek, 1253, true, "\xC5\xEB.bin"},
+      {"A macron, whose closest form is A", "\xC4\x80", 1252, false, "unchanged"},
+      {"an emoji", "\xF0\x9F\x98\x80", 1252, false, "unchanged"},
+      {"a NUL inside", std::string("a\0b", 3), 1252, false, "unchanged"},
+      {"not UTF-8", "caf\xE9", 1252, false, "unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "unchanged";
+    EXPECT_EQ(c.converted, ToCodePage(c.text, c.codePage, bytes)) << c.what;
+    EXPECT_EQ(c.bytes, bytes) << c.what;
+  }
 }
 
 // ---- File-system helpers ----
