@@ -74,27 +74,64 @@ Outcome RunSplit(const std::string& source, const std::string& folder, int64_t p
   return o;
 }
 
-std::string Source(const TempDir& dir, const std::string& name, const std::string& bytes) {
+std::string Source(const TempFolder& dir, const std::string& name, const std::string& bytes) {
   std::string path = dir / name;
   EXPECT_TRUE(WriteBytes(path, bytes));
   return path;
 }
 
-TEST(SplitJob, TwoThousandFiveHundredBytesAtOneThousand) {
-  TempDir dir;
-  const std::string data = RandomBytes(2500, 2);
-  std::string src = Source(dir, "movie.avi", data);
-  Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
-  EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_EQ(data.substr(0, 1000), ReadBytes(dir / "movie.000"));
-  EXPECT_EQ(data.substr(1000, 1000), ReadBytes(dir / "movie.001"));
-  EXPECT_EQ(data.substr(2000, 500), ReadBytes(dir / "movie.002"));
-  EXPECT_FALSE(Exists(dir / "movie.003"));
-  EXPECT_EQ(0, o.bytesLeftAtEnd);
+// Each part is the next slice of the file, named from the file's name, in the save folder
+// (the source's own or another), and no part follows the last.
+TEST(SplitJob, PartsAreTheFileInOrderUnderTheirNames) {
+  const struct {
+    const char* what;
+    const char* name;
+    int64_t size, partSize;
+    int parts;
+    std::vector<std::string> last;  // the names of the last parts, in order
+    const char* beyond;             // a name no part may have
+    bool otherFolder;               // the save folder is not the source's
+  } cases[] = {
+      {"2,500 bytes at 1,000", "movie.avi", 2500, 1000, 3,
+       {"movie.000", "movie.001", "movie.002"}, "movie.003", false},
+      {"an exact multiple: no empty part", "movie.avi", 3000, 1000, 3,
+       {"movie.000", "movie.001", "movie.002"}, "movie.003", false},
+      {"zero bytes: no part", "empty.dat", 0, 1000, 0, {}, "empty.000", false},
+      {"after 999, four digits", "data.bin", 1001, 1, 1001, {"data.999", "data.1000"}, "data.1001",
+       false},
+      {"no extension", "README", 10, 4, 3, {"README.000", "README.001", "README.002"}, "README.003",
+       false},
+      {"several dots: the last one's extension goes", "a.tar.gz", 10, 6, 2,
+       {"a.tar.000", "a.tar.001"}, "a.tar.gz.000", false},
+      {"another save folder", "movie.avi", 2500, 1000, 3, {"movie.000", "movie.001", "movie.002"},
+       "movie.003", true},
+  };
+  uint32_t seed = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    TempFolder other;
+    const TempFolder& out = c.otherFolder ? other : dir;
+    const std::string data = RandomBytes(c.size, seed++);
+    const Outcome o = RunSplit(Source(dir, c.name, data), out.Path(), c.partSize, c.size);
+    EXPECT_FALSE(o.failed) << o.errorText;
+    EXPECT_EQ((size_t)c.parts, o.partSizes.size());
+    EXPECT_EQ((size_t)c.parts, o.progress.size());
+    EXPECT_EQ(0, o.bytesLeftAtEnd);
+    for (size_t k = 0; k < c.last.size(); ++k) {
+      const int64_t index = c.parts - (int64_t)c.last.size() + (int64_t)k;
+      EXPECT_EQ(data.substr(index * c.partSize, c.partSize), ReadBytes(out / c.last[k]))
+          << c.last[k];
+    }
+    EXPECT_FALSE(Exists(out / c.beyond));
+    if (c.otherFolder) {
+      EXPECT_FALSE(Exists(dir / c.last[0])) << "a part in the source's folder";
+    }
+  }
 }
 
 TEST(SplitJob, ProgressOncePerPartInOrderOnTheJobsThreadWithBytesLeft) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = Source(dir, "movie.avi", RandomBytes(2500, 3));
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
   EXPECT_EQ((std::vector<int64_t>{1500, 500, 0}), o.progress);
@@ -103,54 +140,8 @@ TEST(SplitJob, ProgressOncePerPartInOrderOnTheJobsThreadWithBytesLeft) {
   EXPECT_EQ((std::vector<int64_t>{1000, 1000, 500}), o.partSizes);
 }
 
-TEST(SplitJob, ExactMultipleGivesNoEmptyPart) {
-  TempDir dir;
-  const std::string data = RandomBytes(3000, 4);
-  std::string src = Source(dir, "movie.avi", data);
-  Outcome o = RunSplit(src, dir.Path(), 1000, 3000);
-  EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_EQ(data.substr(2000), ReadBytes(dir / "movie.002"));
-  EXPECT_FALSE(Exists(dir / "movie.003"));
-  EXPECT_EQ(3u, o.progress.size());
-}
-
-TEST(SplitJob, ZeroByteFileGivesNoPart) {
-  TempDir dir;
-  std::string src = Source(dir, "empty.dat", "");
-  Outcome o = RunSplit(src, dir.Path(), 1000, 0);
-  EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_FALSE(Exists(dir / "empty.000"));
-  EXPECT_TRUE(o.progress.empty());
-}
-
-TEST(SplitJob, PartAfter999IsNamedWithFourDigits) {
-  TempDir dir;
-  const std::string data = RandomBytes(1001, 5);
-  std::string src = Source(dir, "data.bin", data);
-  Outcome o = RunSplit(src, dir.Path(), 1, 1001);
-  EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_EQ(data.substr(999, 1), ReadBytes(dir / "data.999"));
-  EXPECT_EQ(data.substr(1000, 1), ReadBytes(dir / "data.1000"));
-  EXPECT_FALSE(Exists(dir / "data.1001"));
-  EXPECT_EQ(1001u, o.progress.size());
-}
-
-TEST(SplitJob, NameWithoutExtensionAndNameWithSeveralDots) {
-  TempDir dir;
-  std::string readme = Source(dir, "README", RandomBytes(10, 6));
-  std::string tgz = Source(dir, "a.tar.gz", RandomBytes(10, 7));
-  EXPECT_FALSE(RunSplit(readme, dir.Path(), 4, 10).failed);
-  EXPECT_FALSE(RunSplit(tgz, dir.Path(), 6, 10).failed);
-  EXPECT_EQ(4, FileSize(dir / "README.000"));
-  EXPECT_EQ(4, FileSize(dir / "README.001"));
-  EXPECT_EQ(2, FileSize(dir / "README.002"));
-  EXPECT_EQ(6, FileSize(dir / "a.tar.000"));
-  EXPECT_EQ(4, FileSize(dir / "a.tar.001"));
-  EXPECT_FALSE(Exists(dir / "a.tar.gz.000"));
-}
-
 TEST(SplitJob, ExistingPartsAreOverwritten) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(1500, 8);
   std::string src = Source(dir, "movie.avi", data);
   ASSERT_TRUE(WriteBytes(dir / "movie.000", RandomBytes(5000, 9)));
@@ -161,20 +152,9 @@ TEST(SplitJob, ExistingPartsAreOverwritten) {
   EXPECT_EQ(data.substr(1000), ReadBytes(dir / "movie.001"));
 }
 
-TEST(SplitJob, PartsGoToTheSaveFolder) {
-  TempDir src_dir;
-  TempDir out;
-  const std::string data = RandomBytes(2500, 11);
-  std::string src = Source(src_dir, "movie.avi", data);
-  Outcome o = RunSplit(src, out.Path(), 1000, 2500);
-  EXPECT_FALSE(o.failed) << o.errorText;
-  EXPECT_EQ(data.substr(2000), ReadBytes(out / "movie.002"));
-  EXPECT_FALSE(Exists(src_dir / "movie.000"));
-}
-
 TEST(SplitJob, LargeFileThroughManyBuffersIsCopiedExactly) {
   // Part size not a multiple of the 61,440-byte buffer; more buffers than the ring holds.
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(3 * 1024 * 1024 + 12345, 12);
   std::string src = Source(dir, "big.bin", data);
   const int64_t part = 777777;
@@ -189,7 +169,7 @@ TEST(SplitJob, LargeFileThroughManyBuffersIsCopiedExactly) {
 }
 
 TEST(SplitJob, PartSizeAbove2To31LargerThanTheFileGivesOnePart) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(5000, 13);
   std::string src = Source(dir, "movie.avi", data);
   for (int64_t part : {(int64_t(1) << 31) + 7, int64_t(4294967295LL), int64_t(1) << 40}) {
@@ -202,7 +182,7 @@ TEST(SplitJob, PartSizeAbove2To31LargerThanTheFileGivesOnePart) {
 }
 
 TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 14);
   std::string src = Source(dir, "movie.avi", data);
   ASSERT_TRUE(CreateDirectoryA((dir / "movie.001").c_str(), nullptr));
@@ -220,7 +200,7 @@ TEST(SplitJob, PartThatCannotBeCreatedStopsTheJobAndIsReported) {
 }
 
 TEST(SplitJob, FailureWhileTheReaderIsAheadStopsBothThreads) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(4 * 1024 * 1024, 15);
   std::string src = Source(dir, "big.bin", data);
   ASSERT_TRUE(CreateDirectoryA((dir / "big.002").c_str(), nullptr));
@@ -234,7 +214,7 @@ TEST(SplitJob, FailureWhileTheReaderIsAheadStopsBothThreads) {
 }
 
 TEST(SplitJob, MissingSourceIsReportedWithItsPath) {
-  TempDir dir;
+  TempFolder dir;
   Outcome o = RunSplit(dir / "nothing.avi", dir.Path(), 1000, 2500);
   EXPECT_TRUE(o.failed);
   EXPECT_EQ(dir / "nothing.avi", o.failedPath);
@@ -247,7 +227,7 @@ TEST(SplitJob, SourceOfAnotherSizeThanPlannedHasChangedAndNothingIsWritten) {
   // The window planned the parts from the size it read at the click; a file that has grown or
   // shrunk since is not the one planned.
   for (int64_t planned : {2400, 2600}) {
-    TempDir dir;
+    TempFolder dir;
     const std::string data = RandomBytes(2500, 16);
     std::string src = Source(dir, "movie.avi", data);
     Outcome o = RunSplit(src, dir.Path(), 1000, planned);
@@ -300,7 +280,7 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     const std::string data = RandomBytes(3 * 200000, 28);  // 10 writes of at most 61,440 bytes
     std::string src = Source(dir, "download.bin", data);
     // An old time stamp, so that any write gives it a new one on every file system.
@@ -332,7 +312,7 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
 
 TEST(SplitJob, SourceReadButNotWrittenByOthersIsSplit) {
   // Only a change of size or time counts: a reader beside the job changes nothing.
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 29);
   std::string src = Source(dir, "movie.avi", data);
   HANDLE reader = CreateFileW(WinPath(src).c_str(), GENERIC_READ,
@@ -349,7 +329,7 @@ TEST(SplitJob, SourceReadButNotWrittenByOthersIsSplit) {
 }
 
 TEST(SplitJob, FullDiskDuringAPartStopsThereAndRemovesEveryPartWritten) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(300000, 17);
   std::string src = Source(dir, "movie.avi", data);
   Outcome o;
@@ -369,7 +349,7 @@ TEST(SplitJob, FullDiskDuringAPartStopsThereAndRemovesEveryPartWritten) {
 }
 
 TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 18);
   std::string src = Source(dir, "movie.avi", data);
   HANDLE other =
@@ -384,7 +364,7 @@ TEST(SplitJob, SourceIsReadWhileOthersHoldItOpenForWriting) {
 
 TEST(SplitJob, SourceNamedAsItsOwnFirstPartCannotBeSplitIntoItsFolder) {
   // x.000's part 0 is x.000 itself: parts are created without sharing, so it cannot be.
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 19);
   std::string src = Source(dir, "x.000", data);
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500);
@@ -397,7 +377,7 @@ TEST(SplitJob, SourceNamedAsItsOwnFirstPartCannotBeSplitIntoItsFolder) {
 TEST(SplitJob, AnOlderPartInUseIsNeitherReplacedNorDeleted) {
   // Part 1's name is held open without sharing by another program: the job cannot create it
   // and must not delete it either.
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 26);
   std::string src = Source(dir, "movie.avi", data);
   const std::string other = RandomBytes(700, 27);
@@ -426,7 +406,7 @@ BOOL WINAPI CancellingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLA
 }
 
 TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(1000000, 20);
   std::string src = Source(dir, "movie.avi", data);
   std::atomic<bool> cancel{false};
@@ -448,7 +428,7 @@ TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
 }
 
 TEST(SplitJob, CancelBetweenPartsStopsBeforeTheNextPartHasData) {
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(2500, 21);
   std::string src = Source(dir, "movie.avi", data);
   std::atomic<bool> cancel{false};
@@ -462,7 +442,7 @@ TEST(SplitJob, CancelBetweenPartsStopsBeforeTheNextPartHasData) {
 }
 
 TEST(SplitJob, CancelledBeforeItStartsWritesNothing) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = Source(dir, "movie.avi", RandomBytes(2500, 22));
   std::atomic<bool> cancel{true};
   Outcome o = RunSplit(src, dir.Path(), 1000, 2500, &cancel);
@@ -474,7 +454,7 @@ TEST(SplitJob, CancelledBeforeItStartsWritesNothing) {
 TEST(SplitJob, CancelledWhileAnOlderPartOfTheSameNameExistsLeavesNoHalfPart) {
   // A part of an earlier split under the name being written is replaced, then deleted with
   // the unfinished part: what is left never looks like a complete part.
-  TempDir dir;
+  TempFolder dir;
   const std::string data = RandomBytes(600000, 23);
   std::string src = Source(dir, "movie.avi", data);
   ASSERT_TRUE(WriteBytes(dir / "movie.001", RandomBytes(300000, 24)));
@@ -494,7 +474,7 @@ TEST(SplitJob, CancelledWhileAnOlderPartOfTheSameNameExistsLeavesNoHalfPart) {
 TEST(SplitJob, RunsWithoutTheWindowLibrary) {
   // Nothing this program runs (the job, both writers) needs a window: the system's window
   // library was never loaded into it.
-  TempDir dir;
+  TempFolder dir;
   std::string src = Source(dir, "movie.avi", RandomBytes(2500, 25));
   EXPECT_FALSE(RunSplit(src, dir.Path(), 1000, 2500).failed);
   EXPECT_EQ(nullptr, GetModuleHandleW(L"user32.dll"));
