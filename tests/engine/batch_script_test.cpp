@@ -36,28 +36,28 @@ TEST(BatchScript, OneLineEndedByCrLfNamedAfterTheSource) {
       {"README", 2, "README.bat", "Copy /b \"README.000\"+\"README.001\" \"README\"\r\n"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    TempFolder dir;
     WriteBatchScript(std::string("C:\\elsewhere\\") + c.source, dir.Path(), c.parts);
     EXPECT_EQ(c.content, ReadBytes(dir / c.script)) << c.source;
   }
 }
 
 TEST(BatchScript, ReplacesALongerScript) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(WriteBytes(dir / "movie.bat", std::string(5000, 'x')));
   WriteBatchScript(dir / "movie.avi", dir.Path(), 2);
   EXPECT_EQ("Copy /b \"movie.000\"+\"movie.001\" \"movie.avi\"\r\n", ReadBytes(dir / "movie.bat"));
 }
 
 TEST(BatchScript, LineOfExactly2047CharactersIsWrittenWhole) {
-  TempDir dir;
+  TempFolder dir;
   WriteBatchScript(dir / "abcdefgh.txt", dir.Path(), 135);
   EXPECT_EQ(2047 + 2, FileSize(dir / "abcdefgh.bat"));
 }
 
 TEST(BatchScript, LineIsWrittenInTheOemCodePage) {
   if (!WesternCodePages()) GTEST_SKIP() << "needs OEM code page 437 or 850";
-  TempDir dir;
+  TempFolder dir;
   WriteBatchScript(dir / "caf\xC3\xA9.txt", dir.Path(), 2);  // e acute: 0x82 in OEM
   EXPECT_EQ("Copy /b \"caf\x82.000\"+\"caf\x82.001\" \"caf\x82.txt\"\r\n",
             ReadBytes(dir / "caf\xC3\xA9.bat"));
@@ -86,7 +86,7 @@ TEST(BatchScript, NameWithoutOemFormGetsAScriptThatNamesThePartsThroughItsOwnNam
     EXPECT_TRUE(CheckBatchLineLength(name, 3, &warning)) << name;
     EXPECT_EQ("", warning);
     EXPECT_EQ("", BatchScriptRefusal(name));
-    TempDir dir;
+    TempFolder dir;
     WriteBatchScript(dir / name, dir.Path(), 3);
     EXPECT_EQ("Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"" + std::string(c.target) +
                   "\"\r\n",
@@ -115,7 +115,7 @@ TEST(BatchScript, NameThatNoScriptCanCarryIsRefusedByTheCheckAndTheWriter) {
     EXPECT_NE(std::string::npos, warning.find(c.why)) << warning;
     EXPECT_NE(std::string::npos, warning.find(std::string("\"") + c.name + "\"")) << warning;
     EXPECT_NE(std::string::npos, warning.find("'executable'")) << warning;
-    TempDir dir;
+    TempFolder dir;
     try {
       WriteBatchScript(dir / c.name, dir.Path(), 2);
       ADD_FAILURE() << "written";
@@ -132,8 +132,8 @@ TEST(BatchScript, CommandInterpreterRebuildsNamesInAnyScript) {
   for (const auto& c : kNonOemNames) names.push_back(c.name);
   names.push_back("caf\xC3\xA9 \xC3\xA0 la cr\xC3\xA8me.dat");  // accented: the line as specified
   for (const std::string& name : names) {
-    TempDir sourceDir;
-    TempDir partsDir;
+    TempFolder sourceDir;
+    TempFolder partsDir;
     const std::string data = RandomBytes(2500, static_cast<uint32_t>(name.size()));
     ASSERT_TRUE(WriteBytes(sourceDir / name, data));
     const std::atomic<bool> cancel{false};
@@ -167,7 +167,7 @@ TEST(BatchLineCheck, AnswersWithTheWarningWhenTheLineIsTooLong) {
 }
 
 TEST(BatchScript, FullDiskDeletesThePartialScript) {
-  TempDir dir;
+  TempFolder dir;
   FullDiskAfter full(10);
   try {
     WriteBatchScript(dir / "movie.avi", dir.Path(), 3);
@@ -180,7 +180,7 @@ TEST(BatchScript, FullDiskDeletesThePartialScript) {
 }
 
 TEST(BatchScript, ScriptThatCannotBeCreatedRaises) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(CreateDirectoryA((dir / "movie.bat").c_str(), nullptr));
   EXPECT_THROW(WriteBatchScript(dir / "movie.avi", dir.Path(), 3), EOSError);
   EXPECT_TRUE(Exists(dir / "movie.bat"));

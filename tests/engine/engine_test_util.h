@@ -21,7 +21,7 @@ namespace enginetest {
 using testcommon::Exists;
 using testcommon::ReadBytes;
 using testcommon::RemoveTree;
-using TempDir = testcommon::TempFolder;
+using testcommon::TempFolder;
 
 inline bool MakeFolder(const std::string& path) {
   return CreateDirectoryW(WinPath(path).c_str(), nullptr) != 0;

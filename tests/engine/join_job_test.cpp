@@ -49,7 +49,7 @@ class Progress : public TSplitProgress {
 };
 
 TEST(JoinJob, RebuildsWithTheTimeAndAttributesItWasGiven) {
-  TempDir dir;
+  TempFolder dir;
   std::string whole;
   TJoinRequest r = ThreeParts(dir.Path(), whole);
   r.dosDate = static_cast<int32_t>((44u << 25) | (6u << 21) | (15u << 16) | (9u << 11) | (30u << 5));
@@ -90,7 +90,7 @@ TEST(JoinJob, WhatDoesNotFinishLeavesTheFolderAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     std::string whole;
     TJoinRequest r = ThreeParts(dir.Path(), whole);
     ASSERT_TRUE(WriteBytes(dir.Path() + "a.bin", "the user's older file"));

@@ -59,7 +59,7 @@ int32_t Dos(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s) {
 }
 
 TEST(JoinerPackage, LayoutByteForByteForMovieInThreeParts) {
-  TempDir dir;
+  TempFolder dir;
   const std::string stub = RandomBytes(1000, 21);
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 22)));
@@ -90,7 +90,7 @@ TEST(JoinerPackage, LayoutByteForByteForMovieInThreeParts) {
 }
 
 TEST(JoinerPackage, AttributesOfTheSourceAreStored) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "x"));
   ASSERT_TRUE(SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -102,7 +102,7 @@ TEST(JoinerPackage, AttributesOfTheSourceAreStored) {
 }
 
 TEST(JoinerPackage, PathsLongerThan128CharactersKeepTheirTimeStamp) {
-  TempDir dir;
+  TempFolder dir;
   std::string folder = dir / std::string(100, 'f');
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   std::string src = folder + "\\" + std::string(60, 'n') + ".avi";
@@ -116,7 +116,7 @@ TEST(JoinerPackage, PathsLongerThan128CharactersKeepTheirTimeStamp) {
 }
 
 TEST(JoinerPackage, UnreadableSourceStillGetsAPackageWithUnknownDateAndAttributes) {
-  TempDir dir;
+  TempFolder dir;
   WriteJoinerPackage(dir / "gone.avi", dir.Path(), 2, StubOf("STUB"), Checks(2));
   const std::string package = ReadBytes(dir / "gone_.exe");
   ASSERT_EQ(4 + RecordSize(2) + 27 + 12, package.size());  // "gone.avi|gone.000|gone.001|"
@@ -127,7 +127,7 @@ TEST(JoinerPackage, UnreadableSourceStillGetsAPackageWithUnknownDateAndAttribute
 }
 
 TEST(JoinerPackage, SecondSplitReplacesThePackageWhole) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   WriteJoinerPackage(src, dir.Path(), 200, StubOf(RandomBytes(5000, 23)), Checks(200));
@@ -144,7 +144,7 @@ TEST(JoinerPackage, SecondSplitReplacesThePackageWhole) {
 }
 
 TEST(JoinerPackage, NamesFollowTheBaseOfTheSourceName) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(WriteBytes(dir / "README", "r"));
   ASSERT_TRUE(WriteBytes(dir / "a.tar.gz", "t"));
   WriteJoinerPackage(dir / "README", dir.Path(), 2, StubOf("S"), Checks(2));
@@ -155,7 +155,7 @@ TEST(JoinerPackage, NamesFollowTheBaseOfTheSourceName) {
 }
 
 TEST(JoinerPackage, FullDiskWhileWritingTheStubDeletesThePackage) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   ASSERT_TRUE(WriteBytes(dir / "movie_.exe", "older package"));
@@ -167,7 +167,7 @@ TEST(JoinerPackage, FullDiskWhileWritingTheStubDeletesThePackage) {
 }
 
 TEST(JoinerPackage, FullDiskWhileWritingTheListDeletesThePackage) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   const std::string stub = RandomBytes(1000, 26);
@@ -183,7 +183,7 @@ TEST(JoinerPackage, FullDiskWhileWritingTheListDeletesThePackage) {
 }
 
 TEST(JoinerPackage, PackageThatCannotBeCreatedRaisesAndTouchesNothing) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   ASSERT_TRUE(CreateDirectoryA((dir / "movie_.exe").c_str(), nullptr));
@@ -199,7 +199,7 @@ TEST(JoinerPackage, StubComesFromTheProgramsResource) {
   const std::vector<char> stub = LoadJoinerStub();
   EXPECT_EQ(given, std::string(stub.begin(), stub.end()));
 
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   WriteJoinerPackage(src, dir.Path(), 3, stub, Checks(3));
@@ -214,7 +214,7 @@ TEST(JoinerPackage, MissingStubResourceRaises) {
 }
 
 TEST(DosDateTime, UnreadableFileGivesMinusOne) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_EQ(-1, engine::ReadDosDateTime(dir / "nothing"));
 }
 
@@ -224,7 +224,7 @@ TEST(DosDateTime, UnreadableFileGivesMinusOne) {
 // The integrity record, as the joiner reads it (joiner/Package.h)
 
 TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   const std::string stub = RandomBytes(1000, 27);
@@ -263,7 +263,7 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
 }
 
 TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, "data"));
   const std::vector<PartCheck> two = {{1, 0}, {2, 0}};
@@ -272,7 +272,7 @@ TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {
 }
 
 TEST(JoinerPackage, ListLongerThanTheJoinerReadsIsRefused) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir / (std::string(200, 'n') + ".avi");
   ASSERT_TRUE(WriteBytes(src, "data"));
   // 200-character names: about 340,000 parts pass 64 MiB.

@@ -35,24 +35,11 @@ const struct {
     {"ASCII", "movie.avi"},
 };
 
-// Names in a folder (path ending in "\"), sorted, as the system spells them.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(WinPath(folder + "*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = Narrow(fd.cFileName);
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileW(f, &fd));
-  FindClose(f);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testcommon::NamesIn;
 
 // A folder under dir, named `first` and then nested 60-letter folders until its full path
 // passes 300 characters (UTF-16 units, as the system counts). Ends in "\".
-std::string DeepFolder(const TempDir& dir, const std::string& first, char filler) {
+std::string DeepFolder(const TempFolder& dir, const std::string& first, char filler) {
   std::string path = dir / first;
   EXPECT_TRUE(MakeFolder(path));
   while (Widen(path).size() <= 300) EXPECT_TRUE(MakeFolder(path += "\\" + std::string(60, filler)));
@@ -113,7 +100,7 @@ TEST(AnyName, SplitPackagedAndRebuiltByteForByteInShortAndDeepFolders) {
     for (bool deep : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (deep ? ", folders beyond 300 characters" : ""));
       const std::string name = c.name;
-      TempDir dir;
+      TempFolder dir;
       // The source in a Greek folder, the parts in a Chinese one, the rebuilt file in a third.
       const std::string from = deep ? DeepFolder(dir, "\xCE\xB1\xCF\x80\xCF\x8C", 'f')
                                     : dir / "\xCE\xB1\xCF\x80\xCF\x8C\\";
@@ -166,7 +153,7 @@ TEST(AnyName, SplitPackagedAndRebuiltByteForByteInShortAndDeepFolders) {
 
 TEST(AnyName, AFolderTheSystemRefusesIsReportedWithItsPath) {
   // A folder name of 300 characters passes what any file system allows for one name.
-  TempDir dir;
+  TempFolder dir;
   const std::string to = dir / (std::string(300, 'x') + "\\");
   const std::string name = kNames[0].name;
   ASSERT_TRUE(WriteBytes(dir / name, "data"));

@@ -49,37 +49,21 @@ namespace {
 
 // ---- Files ----
 
-std::string TempRoot() {
-  static int counter = 0;
-  char base[MAX_PATH];
-  GetTempPathA(MAX_PATH, base);
-  std::string dir = std::string(base) + "vk_mainform_" + std::to_string(GetCurrentProcessId()) +
-                    "_" + std::to_string(++counter) + "\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
 // Files through the shared helpers: UTF-8 paths of any script and length.
-void RemoveTree(const std::string& dir) { testcommon::RemoveTree(dir); }
-
-void WriteFile(const std::string& path, const std::string& data) {
-  testcommon::WriteBytes(path, data);
-}
-
-bool Exists(const std::string& path) { return testcommon::Exists(path); }
+using testcommon::Exists;
+using testcommon::NamesIn;
+using testcommon::RemoveTree;
+using testcommon::WriteBytes;
 
 // The file's bytes; empty when there is no such file.
-std::string ReadFile(const std::string& path) {
+std::string ReadOrEmpty(const std::string& path) {
   return Exists(path) ? testcommon::ReadBytes(path) : std::string();
 }
-
-// Names in a folder, sorted.
-std::vector<std::string> List(const std::string& dir) { return testcommon::NamesIn(dir); }
 
 // The package an earlier split of this file wrote: its record names the file's size (and the
 // trailer its time), as the window's own split writes it.
 void WriteEarlierPackage(const std::string& source, const std::string& folder, int parts) {
-  const uint64_t size = ReadFile(source).size();
+  const uint64_t size = ReadOrEmpty(source).size();
   std::vector<PartCheck> checks;
   for (int i = 0; i < parts; ++i)
     checks.push_back({size / parts + (i == parts - 1 ? size % parts : 0), 0});
@@ -107,7 +91,7 @@ const int64_t KiB = 1024;
 class MainFormTest : public ::testing::Test {
  public:
   void SetUp() override {
-    root_ = TempRoot();
+    root_ = rootFolder_.Path();
     ini_ = root_ + "Velkan.ini";
     data_ = root_ + "data\\";
     CreateDirectoryA(data_.c_str(), nullptr);
@@ -121,7 +105,6 @@ class MainFormTest : public ::testing::Test {
   void TearDown() override {
     form_.reset();
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
-    RemoveTree(root_);
   }
 
   TForm1& Start() {
@@ -175,11 +158,12 @@ class MainFormTest : public ::testing::Test {
     }
   };
   Snapshot Snap(const std::string& dir) const {
-    return {List(dir), form_->ClientHeight(), form_->Button_Velkan.Enabled(),
+    return {NamesIn(dir), form_->ClientHeight(), form_->Button_Velkan.Enabled(),
             form_->Edit_NumParts.Text()};
   }
 
   TDialogRecorder rec_;
+  testcommon::TempFolder rootFolder_;  // removed with everything in it after TearDown
   std::string root_, ini_, data_;
   std::unique_ptr<TForm1> form_;
 };
@@ -231,7 +215,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
       {"no file chosen", [](MainFormTest&) {}, "File does not exists !!", true},
       {"chosen file deleted",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "gone.bin", RandomBytes(300 * KiB, 1));
+         WriteBytes(t.data_ + "gone.bin", RandomBytes(300 * KiB, 1));
          t.ChooseFile(t.data_ + "gone.bin");
          t.StepUp();
          DeleteFileA((t.data_ + "gone.bin").c_str());
@@ -239,7 +223,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        "File does not exists !!", true},
       {"save folder removed",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", RandomBytes(300 * KiB, 2));
+         WriteBytes(t.data_ + "a.bin", RandomBytes(300 * KiB, 2));
          t.ChooseFile(t.data_ + "a.bin");
          t.StepUp();
          CreateDirectoryA((t.root_ + "out").c_str(), nullptr);
@@ -249,20 +233,20 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        "Save folder does not exists !!", true},
       {"no size chosen",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", RandomBytes(300 * KiB, 3));
+         WriteBytes(t.data_ + "a.bin", RandomBytes(300 * KiB, 3));
          t.ChooseFile(t.data_ + "a.bin");
        },
        "Choose a size to split !!", true},
       {"one part only (650 Mb for a 1.5 MB file)",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "a.bin", RandomBytes(1536 * KiB, 4));
+         WriteBytes(t.data_ + "a.bin", RandomBytes(1536 * KiB, 4));
          t.ChooseFile(t.data_ + "a.bin");
          t.form_->menu2_650Mb.Click();
        },
        "No parts to split to !!", true},
       {"batch line too long (12-character name, 150 parts)",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "abcdefgh.bin", RandomBytes(150 * KiB, 5));
+         WriteBytes(t.data_ + "abcdefgh.bin", RandomBytes(150 * KiB, 5));
          t.ChooseFile(t.data_ + "abcdefgh.bin");
          t.form_->CheckBox_dosbatch.SetChecked(true);
          // Parts of 1 Kb: from 128 Kb, in bytes, 127 steps down is not practical; use the
@@ -273,7 +257,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
        nullptr, false},
       {"batch script would replace the file to split",
        [](MainFormTest& t) {
-         WriteFile(t.data_ + "run.bat", RandomBytes(300 * KiB, 6));
+         WriteBytes(t.data_ + "run.bat", RandomBytes(300 * KiB, 6));
          t.ChooseFile(t.data_ + "run.bat");
          t.StepUp();
          t.form_->CheckBox_dosbatch.SetChecked(true);
@@ -324,7 +308,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
 
 TEST_F(MainFormTest, BatchLineThatFitsIsNotRefused) {
   // 12-character name: 130 parts estimate 1972 characters, which fits.
-  WriteFile(data_ + "abcdefgh.bin", RandomBytes(130 * KiB, 7));
+  WriteBytes(data_ + "abcdefgh.bin", RandomBytes(130 * KiB, 7));
   Start();
   ChooseFile(data_ + "abcdefgh.bin");
   form_->CheckBox_dosbatch.SetChecked(true);
@@ -341,7 +325,7 @@ TEST_F(MainFormTest, BatchLineThatFitsIsNotRefused) {
 // Choosing the file and the save folder
 
 TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB + 17, 8));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB + 17, 8));
   const std::string other = root_ + "other\\";
   CreateDirectoryA(other.c_str(), nullptr);
   Start();
@@ -387,9 +371,9 @@ TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
   // The split then writes beside the file to split.
   StepUp();
   ASSERT_TRUE(SplitAndWait());
-  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+  EXPECT_EQ(NamesIn(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
                                                    "movie.avi", "movie_.exe"}));
-  EXPECT_TRUE(List(other).empty());
+  EXPECT_TRUE(NamesIn(other).empty());
 }
 
 // What a timer saw of the real open-file dialog while it was shown.
@@ -434,7 +418,7 @@ void CALLBACK InspectDialog(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(MainFormTest, RealDialogIsMovedBesideTheWindowAndBecomesAFolderChooser) {
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 24));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 24));
   const std::string other = root_ + "other\\";
   CreateDirectoryA(other.c_str(), nullptr);
   Start();
@@ -492,7 +476,7 @@ TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string path = dir + "abcdef.bin";
   ASSERT_EQ(path.size(), 80u);
-  WriteFile(path, RandomBytes(300 * KiB, 9));
+  WriteBytes(path, RandomBytes(300 * KiB, 9));
   Start();
   ChooseFile(path);
   EXPECT_EQ(form_->Edit_SourceFile.Text(), path.substr(0, 22) + " ... " + path.substr(57));
@@ -507,7 +491,7 @@ TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
 
 TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   const std::string data = RandomBytes(300 * KiB + 17, 10);
-  WriteFile(data_ + "movie.avi", data);
+  WriteBytes(data_ + "movie.avi", data);
   const std::string out = root_ + "out\\";
   CreateDirectoryA(out.c_str(), nullptr);
   Start();
@@ -529,14 +513,14 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
   EXPECT_EQ(form_->ClientHeight(), 164);
 
-  EXPECT_EQ(ReadFile(out + "movie.000"), data.substr(0, 128 * KiB));
-  EXPECT_EQ(ReadFile(out + "movie.001"), data.substr(128 * KiB, 128 * KiB));
-  EXPECT_EQ(ReadFile(out + "movie.002"), data.substr(256 * KiB));
+  EXPECT_EQ(ReadOrEmpty(out + "movie.000"), data.substr(0, 128 * KiB));
+  EXPECT_EQ(ReadOrEmpty(out + "movie.001"), data.substr(128 * KiB, 128 * KiB));
+  EXPECT_EQ(ReadOrEmpty(out + "movie.002"), data.substr(256 * KiB));
   EXPECT_FALSE(Exists(out + "movie.003"));
   EXPECT_FALSE(Exists(out + "movie.bat"));
 
   // The package: the running program's joiner stub, the part list and the trailer.
-  const std::string package = ReadFile(out + "movie_.exe");
+  const std::string package = ReadOrEmpty(out + "movie_.exe");
   ASSERT_GT(package.size(), pkg::kTrailerSize);
   const pkg::Trailer trailer = pkg::DecodeTrailer(
       reinterpret_cast<const pkg::u8*>(package.data() + package.size() - pkg::kTrailerSize));
@@ -548,31 +532,31 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
 }
 
 TEST_F(MainFormTest, SplitWithBatchOptionWritesTheScriptInstead) {
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 11));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 11));
   Start();
   ChooseFile(data_ + "movie.avi");
   form_->CheckBox_dosbatch.SetChecked(true);
   StepUp();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(ReadFile(data_ + "movie.bat"),
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.bat"),
             "Copy /b \"movie.000\"+\"movie.001\"+\"movie.002\" \"movie.avi\"\r\n");
   EXPECT_FALSE(Exists(data_ + "movie_.exe"));
 }
 
 TEST_F(MainFormTest, FileThatGrewSinceChosenIsSplitWhole) {
-  WriteFile(data_ + "log.txt", RandomBytes(300 * KiB, 12));
+  WriteBytes(data_ + "log.txt", RandomBytes(300 * KiB, 12));
   Start();
   ChooseFile(data_ + "log.txt");
   StepUp();
   ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
   const std::string grown = RandomBytes(500 * KiB, 13);
-  WriteFile(data_ + "log.txt", grown);
+  WriteBytes(data_ + "log.txt", grown);
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(form_->Edit_OldSize.Text(), "500");
   EXPECT_EQ(form_->Edit_NumParts.Text(), "4");
-  EXPECT_EQ(ReadFile(data_ + "log.003"), grown.substr(384 * KiB));
-  const std::string package = ReadFile(data_ + "log_.exe");
+  EXPECT_EQ(ReadOrEmpty(data_ + "log.003"), grown.substr(384 * KiB));
+  const std::string package = ReadOrEmpty(data_ + "log_.exe");
   EXPECT_NE(package.find("log.txt|log.000|log.001|log.002|log.003|"), std::string::npos);
 }
 
@@ -593,7 +577,7 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   // A source named *.bat split with the executable method beside itself: the old package goes,
   // the source (which has the batch script's name) stays.
   const std::string data = RandomBytes(300 * KiB, 14);
-  WriteFile(data_ + "run.bat", data);
+  WriteBytes(data_ + "run.bat", data);
   // The package of an earlier split of this file.
   WriteEarlierPackage(data_ + "run.bat", data_, 3);
   Start();
@@ -605,15 +589,15 @@ TEST_F(MainFormTest, OldReassemblersAreDeletedButNeverTheFileToSplit) {
   const bool ended = SplitAndWait();
   engine::SetWriteFileSeam(nullptr);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(List(data_), std::vector<std::string>{"run.bat"});
-  EXPECT_EQ(ReadFile(data_ + "run.bat"), data);
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"run.bat"});
+  EXPECT_EQ(ReadOrEmpty(data_ + "run.bat"), data);
 }
 
 TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart) {
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 26));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 26));
   // The package of an earlier split of this file.
   WriteEarlierPackage(data_ + "movie.avi", data_, 3);
-  const std::string oldPackage = ReadFile(data_ + "movie_.exe");
+  const std::string oldPackage = ReadOrEmpty(data_ + "movie_.exe");
   // Another program holds the old package open without letting it be deleted.
   HANDLE held = CreateFileA((data_ + "movie_.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -634,7 +618,7 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
   EXPECT_NE(errors[0].find(data_ + "movie_.exe"), std::string::npos) << errors[0];
   EXPECT_FALSE(form_->JobRunning());
   EXPECT_FALSE(Exists(data_ + "movie.000"));
-  EXPECT_EQ(ReadFile(data_ + "movie_.exe"), oldPackage);
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie_.exe"), oldPackage);
   EXPECT_EQ(form_->ClientHeight(), 164);
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
@@ -649,7 +633,7 @@ TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) 
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
     const std::string data = RandomBytes(300 * KiB, 15);
-    WriteFile(data_ + "movie.avi", data);
+    WriteBytes(data_ + "movie.avi", data);
     Start();
     ChooseFile(data_ + "movie.avi");
     form_->CheckBox_dosbatch.SetChecked(c.batch);
@@ -671,8 +655,8 @@ TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) 
                      "set of this file (movie.002). No re-assembler was written !!"),
               std::string::npos)
         << m;
-    EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
-    EXPECT_EQ(ReadFile(data_ + "movie.avi"), data);
+    EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"movie.avi"});
+    EXPECT_EQ(ReadOrEmpty(data_ + "movie.avi"), data);
     // The window is idle again.
     EXPECT_EQ(form_->ClientHeight(), 164);
     EXPECT_TRUE(form_->Button_Velkan.Enabled());
@@ -683,7 +667,7 @@ TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) 
 
 TEST_F(MainFormTest, DiskFullDuringASplitRemovesEveryPartAndSaysWhatWasRemoved) {
   const std::string data = RandomBytes(300 * KiB, 32);
-  WriteFile(data_ + "movie.avi", data);
+  WriteBytes(data_ + "movie.avi", data);
   Start();
   ChooseFile(data_ + "movie.avi");
   StepUp();  // 3 parts of 128 KiB
@@ -693,7 +677,7 @@ TEST_F(MainFormTest, DiskFullDuringASplitRemovesEveryPartAndSaysWhatWasRemoved) 
   const bool ended = SplitAndWait();
   engine::SetWriteFileSeam(nullptr);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"}) << "a part was left";
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"movie.avi"}) << "a part was left";
   const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Removed: the part it had written (movie.000)."), std::string::npos)
@@ -704,7 +688,7 @@ TEST_F(MainFormTest, DiskFullDuringASplitRemovesEveryPartAndSaysWhatWasRemoved) 
 }
 
 TEST_F(MainFormTest, ReassemblerWriteErrorRemovesThePartsAndTheWindowLeavesBusyState) {
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 16));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 16));
   Start();
   ChooseFile(data_ + "movie.avi");
   StepUp();
@@ -723,7 +707,7 @@ TEST_F(MainFormTest, ReassemblerWriteErrorRemovesThePartsAndTheWindowLeavesBusyS
   EXPECT_NE(messages[0].find("Removed: 3 parts it had written (movie.000, movie.001, movie.002)."),
             std::string::npos)
       << messages[0];
-  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"movie.avi"});
   EXPECT_EQ(form_->ClientHeight(), 164);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
 }
@@ -735,11 +719,11 @@ TEST_F(MainFormTest, ReassemblerWriteErrorRemovesThePartsAndTheWindowLeavesBusyS
 std::string ExpectedSfv(const std::string& source, const std::string& folder, int parts) {
   TSfvOriginal original;
   original.name = ExtractFileName(source);
-  original.size = static_cast<int64_t>(ReadFile(source).size());
+  original.size = static_cast<int64_t>(ReadOrEmpty(source).size());
   original.dosDate = engine::ReadDosDateTime(source);
   std::vector<uint32_t> crcs;
   for (int i = 0; i < parts; ++i) {
-    const std::string part = ReadFile(folder + PartName(original.name, i));
+    const std::string part = ReadOrEmpty(folder + PartName(original.name, i));
     crcs.push_back(Crc32Update(0, part.data(), part.size()));
   }
   return BuildChecksumFile(original, crcs);
@@ -747,7 +731,7 @@ std::string ExpectedSfv(const std::string& source, const std::string& folder, in
 
 TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferenceRemembered) {
   WritePrivateProfileStringA("Preferences", "ChecksumFile", nullptr, ini_.c_str());  // default
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 40));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 40));
   Start();
   EXPECT_TRUE(form_->CheckBox_checksum.Checked());
   EXPECT_EQ(form_->CheckBox_checksum.Caption(), "Write a checksum file (.sfv)");
@@ -756,9 +740,9 @@ TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferen
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+  EXPECT_EQ(NamesIn(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
                                                    "movie.avi", "movie.sfv", "movie_.exe"}));
-  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), ExpectedSfv(data_ + "movie.avi", data_, 3));
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.sfv"), ExpectedSfv(data_ + "movie.avi", data_, 3));
 
   // Split again: this file's own checksum file is replaced without a question.
   rec_.Clear();
@@ -767,8 +751,8 @@ TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferen
   EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty());
 
   // A list the user edited is the user's: asked about, and kept after "No".
-  const std::string edited = ReadFile(data_ + "movie.sfv") + "; checked on Monday\r\n";
-  WriteFile(data_ + "movie.sfv", edited);
+  const std::string edited = ReadOrEmpty(data_ + "movie.sfv") + "; checked on Monday\r\n";
+  WriteBytes(data_ + "movie.sfv", edited);
   rec_.Clear();
   rec_.dlgAnswers.push_back(mrNo);
   form_->Button_VelkanClick(&form_->Button_Velkan);
@@ -778,7 +762,7 @@ TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferen
   EXPECT_EQ(asked[0], "This file is already in the save folder and will be replaced: movie.sfv. "
                       "Replace it ?");
   EXPECT_FALSE(form_->JobRunning());
-  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), edited);
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.sfv"), edited);
 
   // Turned off in the preferences: remembered, and the next split writes none (the user's
   // list stays as it is).
@@ -789,19 +773,19 @@ TEST_F(MainFormTest, ChecksumFileIsWrittenByDefaultReplacedWhenOwnAndItsPreferen
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(ReadFile(data_ + "movie.sfv"), edited);
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.sfv"), edited);
   Restart();
   EXPECT_FALSE(form_->CheckBox_checksum.Checked());
 }
 
 TEST_F(MainFormTest, ChecksumFileThatCannotBeWrittenTakesTheSetWithIt) {
   WritePrivateProfileStringA("Preferences", "ChecksumFile", "1", ini_.c_str());
-  WriteFile(data_ + "movie.avi", RandomBytes(300 * KiB, 41));
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 41));
   Start();
   ChooseFile(data_ + "movie.avi");
   StepUp();
   ASSERT_TRUE(SplitAndWait());
-  const int64_t packageSize = static_cast<int64_t>(ReadFile(data_ + "movie_.exe").size());
+  const int64_t packageSize = static_cast<int64_t>(ReadOrEmpty(data_ + "movie_.exe").size());
   ASSERT_GT(packageSize, 0);
   // Again, with a disk that fills once the parts and the package are written.
   rec_.Clear();
@@ -814,7 +798,7 @@ TEST_F(MainFormTest, ChecksumFileThatCannotBeWrittenTakesTheSetWithIt) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].find("The split failed: Cannot write file \"" + data_ + "movie.sfv\""), 0u)
       << messages[0];
-  EXPECT_EQ(List(data_), std::vector<std::string>{"movie.avi"});
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"movie.avi"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -823,11 +807,11 @@ TEST_F(MainFormTest, ChecksumFileThatCannotBeWrittenTakesTheSetWithIt) {
 // The files of a folder with their contents.
 std::map<std::string, std::string> Contents(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& name : List(dir)) {
+  for (const std::string& name : NamesIn(dir)) {
     const DWORD attributes = GetFileAttributesW(WinPath(dir + name).c_str());
     files[name] = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
                       ? "<folder>"
-                      : ReadFile(dir + name);
+                      : ReadOrEmpty(dir + name);
   }
   return files;
 }
@@ -973,7 +957,7 @@ std::string RebuildWithPackage(const std::string& from, const std::string& packa
   const joiner_test::JoinRun run = joiner_test::RunJoiner(into + package, into);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(run.timedOut);
-  return run.exitCode == 0 ? ReadFile(into + name) : std::string();
+  return run.exitCode == 0 ? ReadOrEmpty(into + name) : std::string();
 }
 
 TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
@@ -988,9 +972,9 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
     // A user's archive in three volumes; the last one is chosen and split at 128 Kb: its parts
     // vol.7z.000-002 take the names of the first two volumes.
     const std::string source = RandomBytes(300 * KiB, 40);
-    WriteFile(data_ + "vol.7z.001", RandomBytes(200 * KiB, 41));
-    WriteFile(data_ + "vol.7z.002", RandomBytes(200 * KiB, 42));
-    WriteFile(data_ + "vol.7z.003", source);
+    WriteBytes(data_ + "vol.7z.001", RandomBytes(200 * KiB, 41));
+    WriteBytes(data_ + "vol.7z.002", RandomBytes(200 * KiB, 42));
+    WriteBytes(data_ + "vol.7z.003", source);
     const auto before = Contents(data_);
     Start();
     ChooseFile(data_ + "vol.7z.003");
@@ -1016,7 +1000,7 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
       EXPECT_EQ(Contents(data_), before) << "nothing written, nothing replaced";
     } else {
       EXPECT_EQ(dialogs.Texts(TDialogRecorder::kMessage), std::vector<std::string>{"Done !!"});
-      EXPECT_EQ(ReadFile(data_ + "vol.7z.001"), source.substr(128 * KiB, 128 * KiB));
+      EXPECT_EQ(ReadOrEmpty(data_ + "vol.7z.001"), source.substr(128 * KiB, 128 * KiB));
       const std::string rebuilt =
           RebuildWithPackage(data_, "vol.7z_.exe", {"vol.7z.000", "vol.7z.001", "vol.7z.002"},
                              "vol.7z.003", root_ + "rebuilt\\");
@@ -1042,8 +1026,8 @@ TEST_F(MainFormTest, UsersBuildBatIsLeftAloneByTheProgramMethodAndAskedAboutByTh
     SCOPED_TRACE(c.name);
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
-    WriteFile(data_ + "build.cpp", RandomBytes(300 * KiB, 43));
-    WriteFile(data_ + "build.bat", users);
+    WriteBytes(data_ + "build.cpp", RandomBytes(300 * KiB, 43));
+    WriteBytes(data_ + "build.bat", users);
     const auto before = Contents(data_);
     Start();
     ChooseFile(data_ + "build.cpp");
@@ -1070,7 +1054,7 @@ TEST_F(MainFormTest, UsersBuildBatIsLeftAloneByTheProgramMethodAndAskedAboutByTh
       EXPECT_EQ(dialogs.Texts(TDialogRecorder::kMessage), std::vector<std::string>{"Done !!"});
       EXPECT_TRUE(Exists(data_ + "build.002"));
       EXPECT_EQ(
-          ReadFile(data_ + "build.bat"),
+          ReadOrEmpty(data_ + "build.bat"),
           c.batch ? "Copy /b \"build.000\"+\"build.001\"+\"build.002\" \"build.cpp\"\r\n" : users);
       EXPECT_EQ(Exists(data_ + "build_.exe"), !c.batch);
     }
@@ -1095,7 +1079,7 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
     RemoveTree(root_ + "rebuilt\\");
     CreateDirectoryA(data_.c_str(), nullptr);
     const std::string second = RandomBytes(500 * KiB, 44);
-    WriteFile(data_ + "movie.avi", second);
+    WriteBytes(data_ + "movie.avi", second);
     Start();
     ChooseFile(data_ + "movie.avi");
     form_->CheckBox_dosbatch.SetChecked(c.firstBatch);
@@ -1113,10 +1097,10 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
     expected.push_back("movie.avi");
     expected.push_back(c.secondBatch ? "movie.bat" : "movie_.exe");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(List(data_), expected) << "the first method's re-assembler is gone";
+    EXPECT_EQ(NamesIn(data_), expected) << "the first method's re-assembler is gone";
     if (c.secondBatch) {
       EXPECT_EQ(
-          ReadFile(data_ + "movie.bat"),
+          ReadOrEmpty(data_ + "movie.bat"),
           "Copy /b \"movie.000\"+\"movie.001\" \"movie.avi\"\r\n");
     } else {
       const std::string rebuilt =
@@ -1130,7 +1114,7 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
 TEST_F(MainFormTest, SourceNamedLikeOneOfItsOwnPartsIsRefusedWithNothingChanged) {
   // An earlier set x.000-x.002 + x_.exe of x.bin; then its part x.001 is chosen and split in
   // two, which would write x.000 and x.001 (itself).
-  WriteFile(data_ + "x.bin", RandomBytes(300 * KiB, 46));
+  WriteBytes(data_ + "x.bin", RandomBytes(300 * KiB, 46));
   Start();
   ChooseFile(data_ + "x.bin");
   StepUp();
@@ -1160,7 +1144,7 @@ TEST_F(MainFormTest, SaveFolderWithoutItsFinalDelimiterInTheSettingsStillHoldsTh
   CreateDirectoryA(out.c_str(), nullptr);
   WritePrivateProfileStringA("Preferences", "SaveLastPath", "1", ini_.c_str());
   WritePrivateProfileStringA("Directories", "SavePath", out.c_str(), ini_.c_str());
-  WriteFile(data_ + "x.bin", RandomBytes(300 * KiB, 47));
+  WriteBytes(data_ + "x.bin", RandomBytes(300 * KiB, 47));
   Start();
   EXPECT_EQ(form_->SaveFolder(), out + "\\");
   EXPECT_EQ(form_->Edit_SavePath.Text(), ShortenPath(out + "\\"));
@@ -1168,7 +1152,7 @@ TEST_F(MainFormTest, SaveFolderWithoutItsFinalDelimiterInTheSettingsStillHoldsTh
   StepUp();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(List(out + "\\"), (std::vector<std::string>{"x.000", "x.001", "x.002", "x_.exe"}));
+  EXPECT_EQ(NamesIn(out + "\\"), (std::vector<std::string>{"x.000", "x.001", "x.002", "x_.exe"}));
   EXPECT_FALSE(Exists(root_ + "outx.000"));
   EXPECT_FALSE(Exists(root_ + "outx_.exe"));
 }
@@ -1178,8 +1162,8 @@ TEST_F(MainFormTest, SaveFolderWithoutItsFinalDelimiterInTheSettingsStillHoldsTh
 
 TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   const std::string data = RandomBytes(1024 * KiB, 17);
-  WriteFile(data_ + "big.bin", data);
-  WriteFile(data_ + "other.bin", RandomBytes(10 * KiB, 18));
+  WriteBytes(data_ + "big.bin", data);
+  WriteBytes(data_ + "other.bin", RandomBytes(10 * KiB, 18));
   Start();
   ChooseFile(data_ + "big.bin");
   StepUp();  // 8 parts
@@ -1216,7 +1200,7 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
 
   ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
   EXPECT_EQ(Messages().back(), "Done !!");
-  EXPECT_EQ(ReadFile(data_ + "big.007"), data.substr(7 * 128 * KiB));
+  EXPECT_EQ(ReadOrEmpty(data_ + "big.007"), data.substr(7 * 128 * KiB));
   EXPECT_FALSE(Exists(data_ + "big.008"));
   EXPECT_EQ(form_->ClientHeight(), 164);
   EXPECT_EQ(form_->Cursor(), crDefault);
@@ -1241,7 +1225,7 @@ BOOL WINAPI SlowWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o
 }
 
 TEST_F(MainFormTest, UnitArrowHeldDownKeepsTheSizesRight) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 31));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 31));
   Start();
   ChooseFile(data_ + "a.bin");
   StepUp(4);  // 512 Kb
@@ -1261,8 +1245,8 @@ TEST_F(MainFormTest, UnitArrowHeldDownKeepsTheSizesRight) {
 // Drag and drop
 
 TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
-  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 19));
-  WriteFile(data_ + "b.bin", RandomBytes(200 * KiB, 20));
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 19));
+  WriteBytes(data_ + "b.bin", RandomBytes(200 * KiB, 20));
   struct Case {
     const char* name;
     std::vector<std::string> files;
@@ -1299,7 +1283,7 @@ TEST_F(MainFormTest, DroppedFileIsTakenAsIfChosenAndBadDropsAreRefused) {
 }
 
 TEST_F(MainFormTest, FileDroppedFromTheShellArrivesThroughTheWindow) {
-  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 25));
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 25));
   Start();
   // What the shell sends: WM_DROPFILES with a DROPFILES block holding the path list.
   const std::string path = data_ + "a.bin";
@@ -1324,8 +1308,8 @@ std::wstring Wide(const std::string& s) {
 }
 
 TEST_F(MainFormTest, CommandLineFileIsTakenAsADroppedOneIs) {
-  WriteFile(data_ + "movie one.bin", RandomBytes(300 * KiB, 26));
-  WriteFile(data_ + "b.bin", RandomBytes(200 * KiB, 27));
+  WriteBytes(data_ + "movie one.bin", RandomBytes(300 * KiB, 26));
+  WriteBytes(data_ + "b.bin", RandomBytes(200 * KiB, 27));
   const std::string movie = data_ + "movie one.bin";
   struct Case {
     const char* name;
@@ -1376,7 +1360,7 @@ TEST_F(MainFormTest, CommandLineFileIsTakenAsADroppedOneIs) {
 }
 
 TEST_F(MainFormTest, CommandLineWithoutFileOrWithARelativeOne) {
-  WriteFile(data_ + "a.bin", RandomBytes(200 * KiB, 28));
+  WriteBytes(data_ + "a.bin", RandomBytes(200 * KiB, 28));
   EXPECT_TRUE(CommandLineFiles(L"Velkan.exe").empty());
   EXPECT_TRUE(CommandLineFiles(L"\"C:\\My Programs\\Velkan.exe\"  ").empty());
   Start();
@@ -1396,7 +1380,7 @@ TEST_F(MainFormTest, CommandLineWithoutFileOrWithARelativeOne) {
 }
 
 TEST_F(MainFormTest, CommandLineFileWaitsBehindTheWelcomePanel) {
-  WriteFile(data_ + "a.bin", RandomBytes(200 * KiB, 29));
+  WriteBytes(data_ + "a.bin", RandomBytes(200 * KiB, 29));
   WritePrivateProfileStringA("Preferences", "Donated", "0", ini_.c_str());
   Start();
   ASSERT_TRUE(form_->PanelShown(form_->Panel_first));
@@ -1464,7 +1448,7 @@ void ExpectTabCycle(TForm1& f, const std::vector<std::string>& order) {
 }
 
 TEST_F(MainFormTest, TabAndShiftTabCycleThroughTheWindowsControls) {
-  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 30));
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 30));
   struct Case {
     const char* name;
     bool fileChosen;
@@ -1490,7 +1474,7 @@ TEST_F(MainFormTest, TabAndShiftTabCycleThroughTheWindowsControls) {
 }
 
 TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
-  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 31));
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 31));
   struct Case {
     const char* name;
     std::function<TPanel&(MainFormTest&)> open;
@@ -1549,7 +1533,7 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
 // stays, so the next press works and Enter quits nothing. A click still sends the focus to
 // Exit, so that the next click on the unit arrows enters them afresh.
 TEST_F(MainFormTest, ArrowKeysChangeTheSizesEachPressAndKeepTheFocus) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 40));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 40));
   struct Case {
     const char* name;
     const char* bar;
@@ -1583,7 +1567,7 @@ TEST_F(MainFormTest, ArrowKeysChangeTheSizesEachPressAndKeepTheFocus) {
 }
 
 TEST_F(MainFormTest, ArrowClickedWithTheMouseSendsTheFocusToExit) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 41));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 41));
   Start();
   ChooseFile(data_ + "a.bin");
   for (TScrollBar* bar : {&form_->ScrollBar1, &form_->ScrollBar2}) {
@@ -1600,7 +1584,7 @@ TEST_F(MainFormTest, ArrowClickedWithTheMouseSendsTheFocusToExit) {
 // The custom-size field: Enter applies it, its text is selected when the panel opens again, so
 // that typing replaces it; the focus goes back to the "!" button that opened the panel.
 TEST_F(MainFormTest, CustomSizeFieldTakesEnterAndIsSelectedOnReopening) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 42));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 42));
   Start();
   ChooseFile(data_ + "a.bin");
   while (FocusedName(*form_) != "Button_Fixed") Key(*form_, VK_TAB);
@@ -1621,7 +1605,7 @@ TEST_F(MainFormTest, CustomSizeFieldTakesEnterAndIsSelectedOnReopening) {
 // After each way of closing a panel the focus is back on the control that opened it, or that had
 // it before; a fixed size chosen from the keyboard leaves it on the "!" button.
 TEST_F(MainFormTest, ClosingAPanelReturnsTheFocusWhereItWas) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 43));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 43));
   struct Case {
     const char* name;
     const char* focusBefore;
@@ -1792,7 +1776,7 @@ std::vector<DWORD> WindowPixels(HWND w) {
 // buttons do: where the focused bar differs from the unfocused one is a frame of at least half
 // the control's size each way, marked along all four of its sides (not one line of it).
 TEST_F(MainFormTest, ArrowControlsShowAWholeFocusRectangleFromTheKeyboard) {
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 44));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 44));
   Start();
   ChooseFile(data_ + "a.bin");
   struct Case {
@@ -1868,7 +1852,7 @@ MenuOverTooltip* g_menuWatch = nullptr;
 
 TEST_F(MainFormTest, TooltipNeverCoversTheMenuItsButtonOpened) {
   REQUIRE_DISPLAY("real mouse input needs a display");
-  WriteFile(data_ + "a.bin", RandomBytes(3000 * KiB, 45));
+  WriteBytes(data_ + "a.bin", RandomBytes(3000 * KiB, 45));
   Start();
   ChooseFile(data_ + "a.bin");
   SetForegroundWindow(form_->Handle());
@@ -1948,7 +1932,7 @@ TEST_F(MainFormTest, AltF4ClosesTheWindowThroughTheCloseSequence) {
 // Remembered values
 
 TEST_F(MainFormTest, RememberedValuesSurviveARestart) {
-  WriteFile(data_ + "a.bin", RandomBytes(300 * KiB, 21));
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 21));
   const std::string out = root_ + "out\\";
   CreateDirectoryA(out.c_str(), nullptr);
   Start();
@@ -2035,7 +2019,7 @@ TEST_F(MainFormTest, CustomSizeKeyFilterKeepsWholeNumbers) {
 }
 
 TEST_F(MainFormTest, CustomPanelUnitBarConvertsTheWindowsSizes) {
-  WriteFile(data_ + "a.bin", RandomBytes(1024 * KiB, 22));
+  WriteBytes(data_ + "a.bin", RandomBytes(1024 * KiB, 22));
   Start();
   ChooseFile(data_ + "a.bin");
   form_->ScrollBar2Enter(nullptr);
@@ -2057,7 +2041,7 @@ TEST_F(MainFormTest, CustomPanelUnitBarConvertsTheWindowsSizes) {
 }
 
 TEST_F(MainFormTest, CustomSizeOkAppliesClampsOrRefusesText) {
-  WriteFile(data_ + "a.bin", RandomBytes(1024 * KiB, 23));
+  WriteBytes(data_ + "a.bin", RandomBytes(1024 * KiB, 23));
   struct Case {
     const char* typed;
     const char* sizeText;  // part-size box afterwards
@@ -2364,7 +2348,7 @@ TEST_F(MainFormTest, AnyFileNameIsShownSplitAndRebuiltByItsPackageUnderItsExactN
       const std::string folder = data_ + f.folder;
       const std::string path = folder + f.name;
       const std::string data = RandomBytes(300 * KiB + 17, ++seed);
-      WriteFile(path, data);
+      WriteBytes(path, data);
 
       Start();
       rec_.Clear();
@@ -2386,15 +2370,15 @@ TEST_F(MainFormTest, AnyFileNameIsShownSplitAndRebuiltByItsPackageUnderItsExactN
       EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
       const std::string base = f.name.substr(0, f.name.size() - 4);
       const std::vector<std::string> parts = {base + ".000", base + ".001", base + ".002"};
-      EXPECT_EQ(List(folder), (std::vector<std::string>{parts[0], parts[1], parts[2], f.name,
+      EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{parts[0], parts[1], parts[2], f.name,
                                                         base + "_.exe"}));
-      EXPECT_EQ(ReadFile(folder + parts[1]), data.substr(128 * KiB, 128 * KiB));
+      EXPECT_EQ(ReadOrEmpty(folder + parts[1]), data.substr(128 * KiB, 128 * KiB));
 
       // In another folder the package rebuilds the file under its exact name.
       const std::string into = root_ + "rebuilt\\";
       RemoveTree(into);
       EXPECT_EQ(RebuildWithPackage(folder, base + "_.exe", parts, f.name, into), data);
-      EXPECT_EQ(List(into), (std::vector<std::string>{parts[0], parts[1], parts[2], f.name,
+      EXPECT_EQ(NamesIn(into), (std::vector<std::string>{parts[0], parts[1], parts[2], f.name,
                                                       base + "_.exe"}));
       RemoveTree(into);
       form_.reset();
@@ -2410,7 +2394,7 @@ TEST_F(MainFormTest, CommandLineNamesOfAnyKindArriveUnchanged) {
     SCOPED_TRACE(f.what);
     MakeFolders(data_, f.folder);
     const std::string path = data_ + f.folder + f.name;
-    WriteFile(path, RandomBytes(200 * KiB, ++seed));
+    WriteBytes(path, RandomBytes(200 * KiB, ++seed));
     const std::vector<std::string> files =
         CommandLineFiles((L"\"C:\\Program Files\\Velkan.exe\" \"" + Widen(path) + L"\"").c_str());
     EXPECT_EQ(files, std::vector<std::string>{path});
@@ -2447,7 +2431,7 @@ void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(MainFormTest, NameTypedIntoTheRealOpenDialogIsTheFileShownAndSplit) {
   REQUIRE_DISPLAY("the real open-file dialog needs a display");
   const std::string abar = "\xC4\x80" "bc.bin";  // A with macron
-  WriteFile(data_ + "Abc.bin", RandomBytes(220000, 60));
+  WriteBytes(data_ + "Abc.bin", RandomBytes(220000, 60));
   std::vector<NamedFile> names;
   for (const NamedFile& f : NamesOfAnyKind())
     if (f.folder.empty()) names.push_back(f);  // the dialog takes paths under MAX_PATH only
@@ -2457,7 +2441,7 @@ TEST_F(MainFormTest, NameTypedIntoTheRealOpenDialogIsTheFileShownAndSplit) {
     SCOPED_TRACE(f.what);
     const std::string path = data_ + f.name;
     const std::string data = RandomBytes(300000, ++seed);
-    WriteFile(path, data);
+    WriteBytes(path, data);
     Start();
     IDialogs* recorder = SetDialogs(nullptr);
     TypedInDialog typed;
@@ -2474,11 +2458,11 @@ TEST_F(MainFormTest, NameTypedIntoTheRealOpenDialogIsTheFileShownAndSplit) {
     StepUp();
     ASSERT_TRUE(SplitAndWait());
     const std::string base = f.name.substr(0, f.name.size() - 4);
-    EXPECT_EQ(ReadFile(data_ + base + ".000"), data.substr(0, 128 * KiB));
-    EXPECT_EQ(ReadFile(data_ + base + ".002"), data.substr(256 * KiB));
+    EXPECT_EQ(ReadOrEmpty(data_ + base + ".000"), data.substr(0, 128 * KiB));
+    EXPECT_EQ(ReadOrEmpty(data_ + base + ".002"), data.substr(256 * KiB));
     form_.reset();
   }
-  EXPECT_EQ(ReadFile(data_ + "Abc.bin").size(), 220000u) << "the other file is untouched";
+  EXPECT_EQ(ReadOrEmpty(data_ + "Abc.bin").size(), 220000u) << "the other file is untouched";
   EXPECT_FALSE(Exists(data_ + "Abc.000"));
 }
 
@@ -2487,8 +2471,8 @@ TEST_F(MainFormTest, NameTypedIntoTheRealOpenDialogIsTheFileShownAndSplit) {
 // with the message that suggests the executable method.
 TEST_F(MainFormTest, BatchMethodForNamesBeyondTheOemCodePage) {
   const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
-  WriteFile(data_ + greek + ".bin", RandomBytes(300 * KiB, 70));
-  WriteFile(data_ + "clip." + greek, RandomBytes(300 * KiB, 71));
+  WriteBytes(data_ + greek + ".bin", RandomBytes(300 * KiB, 70));
+  WriteBytes(data_ + "clip." + greek, RandomBytes(300 * KiB, 71));
   Start();
   form_->CheckBox_dosbatch.SetChecked(true);
 
@@ -2497,12 +2481,12 @@ TEST_F(MainFormTest, BatchMethodForNamesBeyondTheOemCodePage) {
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(ReadFile(data_ + greek + ".bat"),
+  EXPECT_EQ(ReadOrEmpty(data_ + greek + ".bat"),
             "Copy /b \"%~n0.000\"+\"%~n0.001\"+\"%~n0.002\" \"%~n0.bin\"\r\n");
   EXPECT_TRUE(Exists(data_ + greek + ".002"));
 
   ChooseFile(data_ + "clip." + greek);
-  const std::vector<std::string> before = List(data_);
+  const std::vector<std::string> before = NamesIn(data_);
   rec_.Clear();
   form_->Button_VelkanClick(&form_->Button_Velkan);
   ASSERT_EQ(rec_.calls.size(), 1u);
@@ -2511,7 +2495,7 @@ TEST_F(MainFormTest, BatchMethodForNamesBeyondTheOemCodePage) {
   EXPECT_NE(rec_.calls[0].text.find("executable"), std::string::npos) << rec_.calls[0].text;
   EXPECT_NE(rec_.calls[0].text.find("clip." + greek), std::string::npos) << rec_.calls[0].text;
   EXPECT_FALSE(form_->JobRunning());
-  EXPECT_EQ(List(data_), before) << "nothing written";
+  EXPECT_EQ(NamesIn(data_), before) << "nothing written";
 }
 
 TEST_F(MainFormTest, FoldersOfAnyNameAreRememberedAcrossARestart) {
@@ -2520,7 +2504,7 @@ TEST_F(MainFormTest, FoldersOfAnyNameAreRememberedAcrossARestart) {
   const std::string from = root_ + "\xC4\x80" "bc caf\xC3\xA9\\";
   CreateDirectoryW(WinPath(saveTo).c_str(), nullptr);
   CreateDirectoryW(WinPath(from).c_str(), nullptr);
-  WriteFile(from + "a.bin", RandomBytes(300 * KiB, 72));
+  WriteBytes(from + "a.bin", RandomBytes(300 * KiB, 72));
   Start();
   form_->Button_PrefsClick(nullptr);
   form_->CheckBox_savepath.SetChecked(true);
@@ -2536,13 +2520,13 @@ TEST_F(MainFormTest, FoldersOfAnyNameAreRememberedAcrossARestart) {
   form_->Button_OpenFileClick(nullptr);
   EXPECT_EQ(rec_.calls.at(0).initialDir, from) << "the open dialog starts where the file was";
   // The settings file became UTF-16 to hold them.
-  EXPECT_EQ(ReadFile(ini_).substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(ReadOrEmpty(ini_).substr(0, 2), "\xFF\xFE");
 
   // The split goes into the remembered folder.
   ChooseFile(from + "a.bin");
   StepUp();
   ASSERT_TRUE(SplitAndWait());
-  EXPECT_EQ(List(saveTo), (std::vector<std::string>{"a.000", "a.001", "a.002", "a_.exe"}));
+  EXPECT_EQ(NamesIn(saveTo), (std::vector<std::string>{"a.000", "a.001", "a.002", "a_.exe"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2575,12 +2559,12 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
     const std::string data = RandomBytes(1024 * KiB, 33);
-    WriteFile(data_ + "big.bin", data);
+    WriteBytes(data_ + "big.bin", data);
     Start();
     ChooseFile(data_ + "big.bin");
     StepUp();  // 8 parts of 128 KiB
     ASSERT_TRUE(SplitAndWait());
-    ASSERT_EQ(List(data_).size(), 10u);
+    ASSERT_EQ(NamesIn(data_).size(), 10u);
 
     // The same file split again, slowly, and closed half-way by real input.
     RealQuestion dialogs;
@@ -2614,7 +2598,7 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
     ASSERT_EQ(messages.size(), 1u);
     if (std::string(c.press) == "&Yes") {
       EXPECT_FALSE(form_->Visible()) << "the window stayed open";
-      EXPECT_EQ(List(data_), std::vector<std::string>{"big.bin"})
+      EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"big.bin"})
           << "parts of either set, or a re-assembler, were left";
       EXPECT_EQ(messages[0].find("The split was stopped.\rRemoved: "), 0u) << messages[0];
       EXPECT_NE(messages[0].find("parts it had written (big.000, big.001"), std::string::npos)
@@ -2625,10 +2609,10 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
     } else {
       EXPECT_TRUE(form_->Visible());
       EXPECT_EQ(messages[0], "Done !!");
-      EXPECT_EQ(List(data_).size(), 10u);
-      EXPECT_EQ(ReadFile(data_ + "big.007"), data.substr(7 * 128 * KiB));
+      EXPECT_EQ(NamesIn(data_).size(), 10u);
+      EXPECT_EQ(ReadOrEmpty(data_ + "big.007"), data.substr(7 * 128 * KiB));
     }
-    EXPECT_EQ(ReadFile(data_ + "big.bin"), data) << "the file itself was touched";
+    EXPECT_EQ(ReadOrEmpty(data_ + "big.bin"), data) << "the file itself was touched";
     form_.reset();
   }
 }
@@ -2644,7 +2628,7 @@ TEST_F(MainFormTest, ReSplitIntoFewerPartsLeavesNoSurplusPart) {
     RemoveTree(root_ + "rebuilt\\");
     CreateDirectoryA(data_.c_str(), nullptr);
     const std::string data = RandomBytes(1000 * KiB, 34);
-    WriteFile(data_ + "big.bin", data);
+    WriteBytes(data_ + "big.bin", data);
     Start();
     ChooseFile(data_ + "big.bin");
     form_->CheckBox_dosbatch.SetChecked(c.batch);
@@ -2659,7 +2643,7 @@ TEST_F(MainFormTest, ReSplitIntoFewerPartsLeavesNoSurplusPart) {
     std::vector<std::string> expected = {"big.000", "big.001", "big.002", "big.bin",
                                          c.batch ? "big.bat" : "big_.exe"};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(List(data_), expected);
+    EXPECT_EQ(NamesIn(data_), expected);
     if (!c.batch) {
       EXPECT_TRUE(RebuildWithPackage(data_, "big_.exe", {"big.000", "big.001", "big.002"},
                                      "big.bin", root_ + "rebuilt\\") == data);
@@ -2678,7 +2662,7 @@ TEST_F(MainFormTest, ReSplitOfAnotherFileOfTheSameNameAsksNamingTheOlderSet) {
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
     // An earlier version of the report, split; then the report is saved anew.
-    WriteFile(data_ + "report.doc", RandomBytes(300 * KiB, 35));
+    WriteBytes(data_ + "report.doc", RandomBytes(300 * KiB, 35));
     FILETIME older = {0x5A3B4C5D, 0x01D9A000};  // 2023
     {
       HANDLE f = CreateFileA((data_ + "report.doc").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
@@ -2692,7 +2676,7 @@ TEST_F(MainFormTest, ReSplitOfAnotherFileOfTheSameNameAsksNamingTheOlderSet) {
     ChooseFile(data_ + "report.doc");
     StepUp();  // 3 parts
     ASSERT_TRUE(SplitAndWait());
-    WriteFile(data_ + "report.doc", RandomBytes(c.sameSize ? 300 * KiB : 250 * KiB, 36));
+    WriteBytes(data_ + "report.doc", RandomBytes(c.sameSize ? 300 * KiB : 250 * KiB, 36));
     const auto before = Contents(data_);
 
     RealQuestion dialogs;
@@ -2732,7 +2716,7 @@ BOOL WINAPI AppendingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAP
 
 TEST_F(MainFormTest, SourceWrittenToDuringTheSplitFailsWithAClearMessageAndLeavesNothing) {
   const std::string data = RandomBytes(1024 * KiB, 37);
-  WriteFile(data_ + "download.bin", data);
+  WriteBytes(data_ + "download.bin", data);
   Start();
   ChooseFile(data_ + "download.bin");
   StepUp();  // 8 parts
@@ -2754,7 +2738,7 @@ TEST_F(MainFormTest, SourceWrittenToDuringTheSplitFailsWithAClearMessageAndLeave
   EXPECT_NE(messages[0].find("Removed: 8 parts it had written (download.000"), std::string::npos)
       << messages[0];
   EXPECT_EQ(messages[0].substr(messages[0].size() - 3), " !!");
-  EXPECT_EQ(List(data_), std::vector<std::string>{"download.bin"});
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"download.bin"});
   EXPECT_EQ(form_->ClientHeight(), 164);
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
 }
@@ -2780,8 +2764,8 @@ TEST_F(MainFormTest, NamesTheFileSystemCannotTakeAreRefusedBeforeAnythingIsWritt
     SCOPED_TRACE(c.name);
     RemoveTree(data_);
     CreateDirectoryA(data_.c_str(), nullptr);
-    WriteFile(data_ + c.source, RandomBytes(300 * KiB, 38));
-    for (const std::string& f : c.files) WriteFile(data_ + f, "the user's");
+    WriteBytes(data_ + c.source, RandomBytes(300 * KiB, 38));
+    for (const std::string& f : c.files) WriteBytes(data_ + f, "the user's");
     for (const std::string& f : c.folders) CreateDirectoryA((data_ + f).c_str(), nullptr);
     const auto before = Contents(data_);
     Start();
@@ -2802,7 +2786,7 @@ TEST_F(MainFormTest, NamesTheFileSystemCannotTakeAreRefusedBeforeAnythingIsWritt
 
 TEST_F(MainFormTest, LiteralPathOnTheCommandLineIsTakenAndSplit) {
   const std::string data = RandomBytes(300 * KiB, 39);
-  WriteFile(data_ + "movie.avi", data);
+  WriteBytes(data_ + "movie.avi", data);
   const std::string literal = "\\\\?\\" + data_ + "movie.avi";
   const std::vector<std::string> files =
       CommandLineFiles((L"Velkan.exe \"" + Widen(literal) + L"\"").c_str());
@@ -2816,7 +2800,7 @@ TEST_F(MainFormTest, LiteralPathOnTheCommandLineIsTakenAndSplit) {
   StepUp();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
-  EXPECT_EQ(ReadFile(data_ + "movie.002"), data.substr(256 * KiB));
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.002"), data.substr(256 * KiB));
   EXPECT_TRUE(RebuildWithPackage(data_, "movie_.exe", {"movie.000", "movie.001", "movie.002"},
                                  "movie.avi", root_ + "rebuilt\\") == data);
   // Dropped, it is taken the same way.
@@ -2828,7 +2812,7 @@ TEST_F(MainFormTest, NameWithAnUnpairedSurrogateIsRefusedNotTakenForAnother) {
   // "a\xD800b.bin" has no UTF-8 form; a file whose name has U+FFFD in its place exists and
   // must not be taken for it.
   const std::wstring lone = Widen(data_) + L"a" + std::wstring(1, wchar_t(0xD800)) + L"b.bin";
-  WriteFile(data_ + "a\xEF\xBF\xBD" "b.bin", RandomBytes(300 * KiB, 40));
+  WriteBytes(data_ + "a\xEF\xBF\xBD" "b.bin", RandomBytes(300 * KiB, 40));
   const std::string expected = InexactNameMessage(NarrowName(lone));
   EXPECT_NE(expected.find("not valid Unicode"), std::string::npos);
   struct Case {
@@ -2884,9 +2868,9 @@ FILETIME LastWrite(const std::string& path) {
 
 // Changes one byte in the middle of a file.
 void Damage(const std::string& path) {
-  std::string bytes = ReadFile(path);
+  std::string bytes = ReadOrEmpty(path);
   bytes[bytes.size() / 2] ^= 0x5A;
-  WriteFile(path, bytes);
+  WriteBytes(path, bytes);
 }
 
 }  // namespace
@@ -2898,7 +2882,7 @@ class ReassemblyTest : public MainFormTest {
   void MakeSet() {
     WritePrivateProfileStringA("Preferences", "ChecksumFile", "1", ini_.c_str());
     original_ = RandomBytes(300 * KiB + 5, 50);
-    WriteFile(data_ + "movie.avi", original_);
+    WriteBytes(data_ + "movie.avi", original_);
     // A time long past (on a 2-second step, which is what the package keeps), so that restoring
     // it shows.
     FILETIME t = {0xf65a0000, 0x1d4f54c};
@@ -2913,7 +2897,7 @@ class ReassemblyTest : public MainFormTest {
     ChooseFile(data_ + "movie.avi");
     StepUp();
     ASSERT_TRUE(SplitAndWait());
-    ASSERT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
+    ASSERT_EQ(NamesIn(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002",
                                                      "movie.avi", "movie.sfv", "movie_.exe"}));
     ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.avi").c_str()));
     rec_.Clear();
@@ -2950,7 +2934,7 @@ TEST_F(ReassemblyTest, WithItsPackageThePartsAreCheckedAndTheOriginalRebuiltWith
   EXPECT_EQ(rec_.calls[0].buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo | mbCancel));
   EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
                                                  "movie.avi !!"});
-  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "movie.avi") == original_);
   const FILETIME rebuiltTime = LastWrite(data_ + "movie.avi");
   EXPECT_EQ(CompareFileTime(&originalTime_, &rebuiltTime), 0);
   EXPECT_EQ(positions.front(), 0);
@@ -2960,11 +2944,11 @@ TEST_F(ReassemblyTest, WithItsPackageThePartsAreCheckedAndTheOriginalRebuiltWith
   // A damaged part: named, and nothing changed (the file rebuilt before stays as it was).
   ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.avi").c_str()));
   Damage(data_ + "movie.001");
-  const std::vector<std::string> before = List(data_);
+  const std::vector<std::string> before = NamesIn(data_);
   DropAndWait(data_ + "movie_.exe", {mrYes});
   EXPECT_EQ(Messages(), std::vector<std::string>{"The re-assembly failed: This part is damaged; "
                                                  "copy it again: movie.001. Nothing was changed !!"});
-  EXPECT_EQ(List(data_), before);
+  EXPECT_EQ(NamesIn(data_), before);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
 }
 
@@ -2981,7 +2965,7 @@ TEST_F(ReassemblyTest, WithOnlyItsChecksumFileThePartsAreCheckedByIt) {
       << Questions()[0];
   EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
                                                  "movie.avi !!"});
-  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "movie.avi") == original_);
   EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi") << "the list is not taken for splitting";
 
   // Damaged parts: all named; the existing movie.avi replaced only after a yes, and not at all
@@ -3009,35 +2993,35 @@ TEST_F(ReassemblyTest, WithNeitherOnlySizesAreCheckedAfterAWarningAndAQuestion) 
   EXPECT_EQ(rec_.calls[1].type, mtWarning);
   EXPECT_EQ(rec_.calls[1].defaultButton, mbNo);
   EXPECT_NE(Questions()[1].find("only their sizes were checked"), std::string::npos);
-  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
+  EXPECT_EQ(NamesIn(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
   // "Yes": rebuilt under the parts' name (the original's extension travelled only in the
   // package and the checksum file).
   DropAndWait(data_ + "movie.000", {mrYes, mrYes});
   EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ + "movie !!"});
-  EXPECT_TRUE(ReadFile(data_ + "movie") == original_);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "movie") == original_);
 
   // A part cut short in the middle of the set does not fit: named as not one set, nothing
   // written.
   ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie").c_str()));
-  WriteFile(data_ + "movie.001", ReadFile(data_ + "movie.001").substr(0, 1000));
+  WriteBytes(data_ + "movie.001", ReadOrEmpty(data_ + "movie.001").substr(0, 1000));
   DropAndWait(data_ + "movie.000", {mrYes});
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("not all from one split"), std::string::npos) << Messages()[0];
-  EXPECT_EQ(List(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
+  EXPECT_EQ(NamesIn(data_), (std::vector<std::string>{"movie.000", "movie.001", "movie.002"}));
 }
 
 TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   Start();
   const std::string a = RandomBytes(100 * KiB, 51), b = RandomBytes(100 * KiB, 52),
                     c = RandomBytes(7 * KiB, 53);
-  WriteFile(data_ + "backup.7z.001", a);
-  WriteFile(data_ + "backup.7z.002", b);
-  WriteFile(data_ + "backup.7z.003", c);
+  WriteBytes(data_ + "backup.7z.001", a);
+  WriteBytes(data_ + "backup.7z.002", b);
+  WriteBytes(data_ + "backup.7z.003", c);
   // Without a checksum file: sizes only, then rebuilt as backup.7z.
   DropAndWait(data_ + "backup.7z.001", {mrYes, mrYes});
   ASSERT_EQ(Questions().size(), 2u);
   EXPECT_NE(Questions()[0].find("a set of 3 parts"), std::string::npos) << Questions()[0];
-  EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "backup.7z") == a + b + c);
   ASSERT_TRUE(DeleteFileW(Widen(data_ + "backup.7z").c_str()));
 
   // Another tool's list (lower case, LF line ends) beside them: each part checked against it.
@@ -3046,7 +3030,7 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
     snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32Update(0, s.data(), s.size())));
     return std::string(hex);
   };
-  WriteFile(data_ + "backup.7z.sfv", "; made by another tool\nbackup.7z.001 " + crc(a) +
+  WriteBytes(data_ + "backup.7z.sfv", "; made by another tool\nbackup.7z.001 " + crc(a) +
                                          "\nbackup.7z.002 " + crc(b) + "\nbackup.7z.003 " +
                                          crc(c) + "\n");
   Damage(data_ + "backup.7z.002");
@@ -3056,15 +3040,15 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
                                                  "copy it again: backup.7z.002. Nothing was "
                                                  "changed !!"});
   EXPECT_FALSE(Exists(data_ + "backup.7z"));
-  WriteFile(data_ + "backup.7z.002", b);
+  WriteBytes(data_ + "backup.7z.002", b);
   DropAndWait(data_ + "backup.7z.001", {mrYes});
-  EXPECT_TRUE(ReadFile(data_ + "backup.7z") == a + b + c);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "backup.7z") == a + b + c);
 
   // A list naming a target outside the folder, a device, one of its own parts or itself is no
   // set: split as usual (the rebuilt file would replace that part or list).
   for (const char* target : {"..\\backup.7z", "CON.7z", "BACKUP.7z.002", "backup.7z.sfv"}) {
     SCOPED_TRACE(target);
-    WriteFile(data_ + "backup.7z.sfv", std::string("; Parts of \"") + target +
+    WriteBytes(data_ + "backup.7z.sfv", std::string("; Parts of \"") + target +
                                            "\" split by Velkan: 3 parts, 211968 bytes\r\n"
                                            "backup.7z.001 " + crc(a) + "\r\nbackup.7z.002 " +
                                            crc(b) + "\r\nbackup.7z.003 " + crc(c) + "\r\n");
@@ -3074,8 +3058,8 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   }
 
   // The second part of a set numbered from .000 is no first part: split as usual, no question.
-  WriteFile(data_ + "x.000", a);
-  WriteFile(data_ + "x.001", b);
+  WriteBytes(data_ + "x.000", a);
+  WriteBytes(data_ + "x.001", b);
   DropAndWait(data_ + "x.001", {});
   EXPECT_TRUE(Questions().empty());
   EXPECT_EQ(form_->SourcePath(), data_ + "x.001");
@@ -3101,14 +3085,14 @@ TEST_F(ReassemblyTest, PackageNamedOnTheCommandLineIsOfferedForReassembly) {
   EXPECT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
                                                  "movie.avi !!"});
-  EXPECT_TRUE(ReadFile(data_ + "movie.avi") == original_);
+  EXPECT_TRUE(ReadOrEmpty(data_ + "movie.avi") == original_);
 
   // As the joiner does, a hidden file of the target's name is not replaced.
-  WriteFile(data_ + "movie.avi", "the user's own");
+  WriteBytes(data_ + "movie.avi", "the user's own");
   ASSERT_TRUE(SetFileAttributesW(Widen(data_ + "movie.avi").c_str(), FILE_ATTRIBUTE_HIDDEN));
   DropAndWait(data_ + "movie_.exe", {mrYes});
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("read-only, hidden or system"), std::string::npos) << Messages()[0];
-  EXPECT_EQ(ReadFile(data_ + "movie.avi"), "the user's own");
+  EXPECT_EQ(ReadOrEmpty(data_ + "movie.avi"), "the user's own");
   SetFileAttributesW(Widen(data_ + "movie.avi").c_str(), FILE_ATTRIBUTE_NORMAL);
 }

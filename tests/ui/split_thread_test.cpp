@@ -63,7 +63,7 @@ Outcome RunJob(const std::string& src, const std::string& folder, int64_t part, 
 }
 
 TEST(SplitThread, CreatedSuspendedAndFreedAfterItsEndNotification) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(10, 1)));
   Outcome o;
@@ -78,7 +78,7 @@ TEST(SplitThread, CreatedSuspendedAndFreedAfterItsEndNotification) {
 }
 
 TEST(SplitThread, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 3)));
   Outcome o = RunJob(src, dir.Path(), 1000, 2500);
@@ -91,7 +91,7 @@ TEST(SplitThread, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
 }
 
 TEST(SplitThread, EndNotificationCarriesTheFailure) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 4)));
   ASSERT_TRUE(CreateDirectoryA((dir / "movie.001").c_str(), nullptr));
@@ -103,7 +103,7 @@ TEST(SplitThread, EndNotificationCarriesTheFailure) {
 }
 
 TEST(SplitThread, TerminateCancelsTheJobAndItStillEndsAndFreesItself) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   const std::string data = RandomBytes(10000, 5);
   ASSERT_TRUE(WriteBytes(src, data));
