@@ -151,8 +151,7 @@ namespace {
 
 struct Scan {
   DWORD processId;
-  std::vector<HWND> boxes;
-  HWND main = nullptr;
+  JoinerWindows* windows;
 };
 
 BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
@@ -161,8 +160,8 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &pid);
   if (pid != scan->processId) return TRUE;
   std::string cls = WindowClass(window);
-  if (cls == "#32770" && IsWindowVisible(window)) scan->boxes.push_back(window);
-  if (cls == "GenericMain") scan->main = window;
+  if (cls == "#32770" && IsWindowVisible(window)) scan->windows->boxes.push_back(window);
+  if (cls == "GenericMain") scan->windows->main = window;
   return TRUE;
 }
 
@@ -221,6 +220,13 @@ WindowState ReadWindow(HWND main) {
 
 }  // namespace
 
+JoinerWindows FindJoinerWindows(DWORD processId) {
+  JoinerWindows windows;
+  Scan scan = {processId, &windows};
+  EnumWindows(CollectTopLevel, (LPARAM)&scan);
+  return windows;
+}
+
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment, int answer) {
   // The environment block: ours plus the extra entries.
@@ -256,8 +262,7 @@ JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
       run.timedOut = true;
       break;
     }
-    Scan scan = {process.dwProcessId, {}, nullptr};
-    EnumWindows(CollectTopLevel, (LPARAM)&scan);
+    const JoinerWindows scan = FindJoinerWindows(process.dwProcessId);
     for (HWND box : scan.boxes) {
       if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
       Box b;

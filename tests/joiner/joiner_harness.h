@@ -70,6 +70,14 @@ struct WindowState {
   RECT textRect = {};
 };
 
+// The top-level windows of a joiner's process: its main window (class "GenericMain") and its
+// visible message boxes.
+struct JoinerWindows {
+  HWND main = nullptr;
+  std::vector<HWND> boxes;
+};
+JoinerWindows FindJoinerWindows(DWORD processId);
+
 struct JoinRun {
   DWORD exitCode = 0xFFFFFFFF;
   bool timedOut = false;

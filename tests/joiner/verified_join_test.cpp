@@ -529,30 +529,6 @@ TEST(VerifiedJoin, ExistingDifferentTargetIsReplacedOnlyAfterAYes) {
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
-struct Scan {
-  DWORD processId;
-  HWND main = nullptr;
-  bool box = false;
-};
-
-BOOL CALLBACK FindWindows(HWND window, LPARAM param) {
-  Scan* scan = (Scan*)param;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid != scan->processId) return TRUE;
-  char name[64] = "";
-  GetClassNameA(window, name, sizeof name);
-  if (strcmp(name, "GenericMain") == 0) scan->main = window;
-  if (strcmp(name, "#32770") == 0 && IsWindowVisible(window)) scan->box = true;
-  return TRUE;
-}
-
-Scan ScanProcess(DWORD processId) {
-  Scan scan = {processId};
-  EnumWindows(FindWindows, (LPARAM)&scan);
-  return scan;
-}
-
 bool HasTemporaryFile(const TempFolder& folder) {
   for (const std::string& name : folder.Names()) {
     if (name.compare(0, 3, "orv") == 0) return true;
@@ -588,7 +564,7 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   HWND window = nullptr;
   for (int i = 0; i < 500 && (window == nullptr || !HasTemporaryFile(s.folder_)); ++i) {
     Sleep(20);
-    window = ScanProcess(process.dwProcessId).main;
+    window = FindJoinerWindows(process.dwProcessId).main;
   }
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(HasTemporaryFile(s.folder_)) << "the join did not start";
@@ -615,7 +591,7 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   DWORD start = GetTickCount();
   while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT &&
          GetTickCount() - start < 10000) {
-    boxSeen = boxSeen || ScanProcess(process.dwProcessId).box;
+    boxSeen = boxSeen || !FindJoinerWindows(process.dwProcessId).boxes.empty();
   }
   DWORD exitCode = 0;
   if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
