@@ -146,7 +146,7 @@ ULONGLONG CheckParts() {
       continue;
     }
     total += size;
-    ULONGLONG recorded = g_entries != NULL ? Recorded(i).size : size;
+    ULONGLONG recorded = g_entries != NULL ? RecordedSize(i) : size;
     if (size != recorded) {
       if (g_recoveryCount == 0) {
         FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "

@@ -105,7 +105,7 @@ void CopyParts() {
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
     if (IsLost(i)) {
       LARGE_INTEGER skip;
-      skip.QuadPart = Recorded(i).size;
+      skip.QuadPart = RecordedSize(i);
       SetFilePointerEx(g_temp, skip, NULL, FILE_CURRENT);
     } else {
       const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
@@ -114,7 +114,7 @@ void CopyParts() {
       if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", path);
       if (GetFileType(part) != FILE_TYPE_DISK) FailWith("The part \"%s\" is not a file on a disk.", path);
       bool damaged = CopyPart(
-          part, g_entries != NULL ? g_entries + i * pkg::kRecordEntrySize : NULL, path, true);
+          part, g_entries != NULL ? Entry(i) : NULL, path, true);
       CloseHandle(part);
       if (damaged) CountDamaged(path, i);
     }

@@ -37,7 +37,7 @@ void ReadRange(HANDLE file, ULONGLONG offset, DWORD size, pkg::u8* data) {
 // Bytes of part `part` in the window [offset, offset + size) of its offsets; 0 when the part
 // ends before.
 __attribute__((noinline)) DWORD InWindow(pkg::u32 part, ULONGLONG offset, DWORD size) {
-  ULONGLONG length = Recorded(part).size;
+  ULONGLONG length = RecordedSize(part);
   if (offset >= length) return 0;
   return length - offset < size ? (DWORD)(length - offset) : size;
 }
@@ -89,7 +89,7 @@ void RebuildRound(pkg::u32 round) {
     crc[lost] = 0;
     parts[lost] = part;
     g_partColumns[lost++] = part % g_columns;
-    if (Recorded(part).size > end) end = Recorded(part).size;
+    if (RecordedSize(part) > end) end = RecordedSize(part);
   }
   if (lost == 0) return;
   end = (end + 1) & ~1ull;  // the last symbol's two bytes
@@ -102,7 +102,7 @@ void RebuildRound(pkg::u32 round) {
   }
   // Every part but the last is as long as the first, as a split writes them (a record that
   // says otherwise rebuilds parts that do not match it, and is refused).
-  ULONGLONG partSize = Recorded(0).size;
+  ULONGLONG partSize = RecordedSize(0);
   ULONGLONG base = round * ((partSize + 1) & ~1ull);
   pkg::u32 first = round * g_columns;
   pkg::u32 last = g_partCount - first > g_columns ? first + g_columns : g_partCount;
@@ -134,7 +134,7 @@ void RebuildRound(pkg::u32 round) {
   // Rebuilt from parts and recovery parts that all match the record, a part that does not
   // match it can only come from a record unlike any a splitter writes.
   for (pkg::u32 b = 0; b < lost; ++b) {
-    if (crc[b] != Recorded(parts[b]).crc) FailPackage("its integrity record is damaged");
+    if (crc[b] != pkg::GetLE32(Entry(parts[b]) + 8)) FailPackage("its integrity record is damaged");
   }
 }
 

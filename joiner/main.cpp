@@ -113,9 +113,9 @@ pkg::u64 g_originalSize;   // from the record
 pkg::u32 g_recoveryCount;
 const pkg::u8* g_recoveryEntries;
 
-pkg::RecordEntry Recorded(pkg::u32 part) {
-  return pkg::DecodeRecordEntry(g_entries + (pkg::u64)part * pkg::kRecordEntrySize);
-}
+// The recorded size of a part (its CRC-32 follows it).
+const pkg::u8* Entry(pkg::u32 part) { return g_entries + (pkg::u64)part * pkg::kRecordEntrySize; }
+pkg::u64 RecordedSize(pkg::u32 part) { return pkg::GetLE64(Entry(part)); }
 
 // Reads exactly size bytes at offset of a file (a disk file gives all it has at once): 0, or
 // why not.
@@ -277,17 +277,19 @@ const wchar_t* FirstPart() { return NextName(g_list); }
 
 // The name of recovery part `row`: the first part's name with its extension changed to ".rec1"
 // ... ".rec4" (movie.000 -> movie.rec1), as the splitter names them beside the parts.
-wchar_t g_recoveryName[kPathChars];
+wchar_t g_recoveryName[kPathChars + 8];
 
 const wchar_t* RecoveryName(pkg::u32 row) {
   const wchar_t* first = FirstPart();
   unsigned length = 0, base = 0;
   for (; first[length] != '\0'; ++length) {
+    g_recoveryName[length] = first[length];
     if (first[length] == '.') base = length;
   }
-  char extension[6];
-  recovery::RecoveryExtension(row, extension);
-  Text(g_recoveryName, kPathChars).Add(first, base != 0 ? base : length).AddAscii(extension);
+  wchar_t* p = g_recoveryName + (base != 0 ? base : length);
+  for (int i = 0; i < 4; ++i) *p++ = recovery::kRecoveryExtension[i];
+  p[0] = (wchar_t)('1' + row);
+  p[1] = '\0';
   return g_recoveryName;
 }
 
