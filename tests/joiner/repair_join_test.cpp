@@ -35,7 +35,7 @@ enum Damage { kIntact, kMissing, kCut, kChanged };
 // recovery code, its package (record version 3), and an older movie.avi beside them.
 class Scene {
  public:
-  Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7) {
+  Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7, const char* stubPath = ORVIK_EXE) {
     std::vector<std::string> parts;
     for (size_t i = 0; i < sizes.size(); ++i) {
       parts.push_back(RandomBytes(sizes[i], seed + (uint32_t)i));
@@ -47,7 +47,7 @@ class Scene {
     contents_ = parts;
     contents_.insert(contents_.end(), recovery.begin(), recovery.end());
     for (size_t i = 0; i < names_.size(); ++i) WriteBytes(folder_ / names_[i], contents_[i]);
-    std::vector<char> stub = StubOf(ORVIK_EXE);
+    std::vector<char> stub = StubOf(stubPath);
     WriteBytes(folder_ / "movie_.exe",
                BuildPackage(std::string(stub.begin(), stub.end()),
                             PartList("movie.avi", (int)sizes.size()), -1, FILE_ATTRIBUTE_ARCHIVE,
@@ -117,9 +117,9 @@ class Scene {
     WriteBytes(path, bytes);
   }
 
-  JoinRun Join() {
+  JoinRun Join(const std::vector<std::string>& environment = {}) {
     before_ = Snapshot();
-    return RunJoiner(folder_ / "movie_.exe", folder_.Path());
+    return RunJoiner(folder_ / "movie_.exe", folder_.Path(), environment);
   }
 
   // Every file of the folder as it is: name and bytes, the target left out.
@@ -228,6 +228,18 @@ TEST(RepairJoin, MoreBadFilesThanRecoveryPartsAreRefusedAndNamed) {
     }
     s.ExpectRefused(s.Join(), bad, c.r);
   }
+}
+
+// A read that fails while the repair reads a recovery part fails the join as any read does.
+TEST(RepairJoin, ReadFailureDuringTheRepairFailsTheJoin) {
+  Scene s(kSizes, 1, 7, ORVIK_TEST_SEAM_EXE);
+  s.Harm(1, kMissing);
+  // Parts 0, 2 and 3 take 4, 4 and 3 reads (the last one finds the end); the 13th read is the
+  // recovery part's second.
+  JoinRun run = s.Join({"ORVIK_FAIL_READ=13"});
+  joiner_test::ExpectRefused(run, {"Cannot read the part \"" + s.folder_ / "movie.rec1" + "\"."});
+  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+  EXPECT_EQ(s.Snapshot(), s.before_) << "a file was changed, added or removed (a temporary file?)";
 }
 
 // Every choice of three bad files among six parts and three recovery parts: each is rebuilt
