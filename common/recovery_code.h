@@ -187,16 +187,23 @@ class Code {
 
   void MulAddScalar(u32 c, const u8* p, size_type size, u8* o) const {
     if (c == 0) return;
-    if (c == 1) {
-      for (size_type i = 0; i < size; ++i) o[i] ^= p[i];
-      return;
-    }
     u32 lc = log_[c];
     size_type i = 0;
+    // Plain parity: eight bytes a step (unaligned loads and stores are plain moves on x86); the
+    // last bytes as products by 1 below.
+    if (c == 1) {
+      for (; i + 8 <= size; i += 8) {
+        u64 a, b;
+        __builtin_memcpy(&a, o + i, 8);
+        __builtin_memcpy(&b, p + i, 8);
+        a ^= b;
+        __builtin_memcpy(o + i, &a, 8);
+      }
+    }
 #if !defined(RECOVERY_COMPACT)
     // Long runs: the products of c with every low byte and every high byte (1 KiB, in the first
     // level cache), two look-ups a symbol instead of the logarithm's three and a branch.
-    if (size >= 2048) {
+    if (size - i >= 2048) {
       u16 t[2][256];
       for (u32 v = 0; v < 256; ++v) {
         t[0][v] = v ? Exp(log_[v] + lc) : 0;
@@ -453,21 +460,16 @@ class Solver {
         m[a][b] = code.Coefficient(rows[a], lostColumns[b]);
         m[a][count + b] = a == b;
       }
-    // Gauss-Jordan elimination on [M | I].
+    // Gauss-Jordan elimination on [M | I], without exchanging rows: every pivot is a ratio of
+    // two leading minors of M, square submatrices of the code's matrix, none of them singular
+    // unless rows or columns repeat; a pivot of 0 means M is singular.
     for (u32 k = 0; k < count; ++k) {
-      u32 pivot = k;
-      while (pivot < count && m[pivot][k] == 0) ++pivot;
-      if (pivot == count) return false;
-      for (u32 j = 0; j < 2 * count; ++j) {
-        u16 t = m[k][j];
-        m[k][j] = m[pivot][j];
-        m[pivot][j] = t;
-      }
+      if (m[k][k] == 0) return false;
       u32 inv = code.Div(1, m[k][k]);
       for (u32 j = 0; j < 2 * count; ++j) m[k][j] = code.Mul(m[k][j], inv);
       for (u32 a = 0; a < count; ++a) {
         u32 f = m[a][k];
-        if (a == k || f == 0) continue;
+        if (a == k) continue;
         for (u32 j = 0; j < 2 * count; ++j) m[a][j] ^= code.Mul(f, m[k][j]);
       }
     }

@@ -1,6 +1,7 @@
-// The checks before anything is written: the folder of the parts, the parts, the target, the
-// free space, the question before replacing a file that is not the original, the temporary file. Part of main.cpp's translation unit (included once, after the
-// package is read).
+// The checks before anything is written: the folder of the parts, the parts (and which are
+// missing or damaged), the target, the free space, the question before replacing a file that is
+// not the original, the temporary file. Part of main.cpp's translation unit (included once,
+// after the package is read).
 #pragma once
 
 namespace {
@@ -45,6 +46,12 @@ void ChooseFolder() {
   if (HoldsAPart(g_current)) Text(folder, kPathChars).Add(g_current);
 }
 
+// The path of recovery part `row` in the folder of the parts, in g_workerPath; returns its
+// form for the system.
+const wchar_t* RecoveryPath(pkg::u32 row) {
+  return JoinPath(&g_workerPath, g_folder.text, RecoveryName(row));
+}
+
 // Opens a part for the copy (INVALID_HANDLE_VALUE when it cannot be opened).
 HANDLE OpenPart(const wchar_t* system) {
   return Open(system, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
@@ -58,6 +65,48 @@ HANDLE OpenPart(const wchar_t* system) {
 const pkg::u32 kHeldParts = 4096;
 HANDLE g_heldParts[kHeldParts];
 
+// Files of the set found missing or damaged (parts, and recovery parts as g_partCount + row):
+// counted, the first kDamagedShown named one per line; the parts among them, as many as the
+// recovery parts could rebuild, kept in g_lost for the repair (Repair.h).
+LONG g_damaged;
+const LONG kDamagedShown = 8;
+wchar_t g_damagedLines[(kDamagedShown + 1) * kPathChars];
+pkg::u32 g_lost[pkg::kMaxRecoveryCount];
+pkg::u32 g_lostCount;
+
+Text DamagedLines() {
+  return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
+}
+
+void CountDamaged(const wchar_t* path, pkg::u32 index) {
+  if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(path);
+  ++g_damaged;
+  if (index < g_partCount && g_lostCount < pkg::kMaxRecoveryCount) g_lost[g_lostCount++] = index;
+}
+
+bool IsLost(pkg::u32 index) {
+  for (pkg::u32 k = 0; k < g_lostCount; ++k) {
+    if (g_lost[k] == index) return true;
+  }
+  return false;
+}
+
+// More files missing or damaged than the recovery parts can replace (without recovery parts:
+// any): the join is refused, naming them all.
+void RefuseIfTooManyDamaged() {
+  if ((pkg::u32)g_damaged <= g_recoveryCount) return;
+  Text lines = DamagedLines();
+  if (g_damaged > kDamagedShown) {
+    lines.AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
+  }
+  if (g_recoveryCount != 0) {
+    lines.AddAscii("\r\nOnly ").AddNumber(g_recoveryCount).AddAscii(" of them can be rebuilt.");
+  }
+  FailWith(g_damaged == 1 ? "This part is damaged; copy it again:%s"
+                          : "These parts are damaged; copy them again:%s",
+           g_damagedLines);
+}
+
 // A part that cannot be opened; a missing one is named with the folder it was looked for in.
 [[noreturn]] void FailPart(const wchar_t* name, const wchar_t* path) {
   if (GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -68,7 +117,10 @@ HANDLE g_heldParts[kHeldParts];
   FailLastError("Cannot open the part", path);
 }
 
-// Every part must be there, a file, and as long as recorded; returns the sum of their sizes.
+// Every part must be there, a file, and as long as recorded; returns the bytes of the file to
+// rebuild. With recovery parts, a part that is missing or has another size is one to rebuild,
+// unless there are more such parts than the recovery parts can replace (which are only looked
+// at when a part is to be rebuilt, Repair.h).
 ULONGLONG CheckParts() {
   ULONGLONG total = 0;
   const wchar_t* name = FirstPart();
@@ -76,28 +128,36 @@ ULONGLONG CheckParts() {
     StopIfCancelled();
     const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
     const wchar_t* path = g_workerPath.text;
-    ULONGLONG size;
+    ULONGLONG size = 0;
+    bool found;
     if (i < kHeldParts) {
       HANDLE part = g_heldParts[i] = OpenPart(system);
       LARGE_INTEGER length;
-      if (part == INVALID_HANDLE_VALUE || !GetFileSizeEx(part, &length)) FailPart(name, path);
-      size = length.QuadPart;
+      found = part != INVALID_HANDLE_VALUE && GetFileSizeEx(part, &length);
+      if (found) size = length.QuadPart;
     } else {
       WIN32_FILE_ATTRIBUTE_DATA data;
-      if (!GetFileAttributesExW(system, GetFileExInfoStandard, &data)) FailPart(name, path);
-      size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+      found = GetFileAttributesExW(system, GetFileExInfoStandard, &data);
+      if (found) size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    }
+    if (!found) {
+      if (g_recoveryCount == 0 || GetLastError() != ERROR_FILE_NOT_FOUND) FailPart(name, path);
+      CountDamaged(path, i);
+      continue;
     }
     total += size;
-    ULONGLONG recorded = g_entries != NULL ? Recorded(i).size : size;
+    ULONGLONG recorded = g_entries != NULL ? RecordedSize(i) : size;
     if (size != recorded) {
-      FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
-               "split.",
-               path, size, recorded);
+      if (g_recoveryCount == 0) {
+        FailWith("The part \"%s\" has %u bytes instead of %u: it is incomplete or not from this "
+                 "split.",
+                 path, size, recorded);
+      }
+      CountDamaged(path, i);  // not copied (a part held open stays so until the end)
     }
   }
-  // The parts have their recorded sizes: these must add up to the original's.
-  if (g_entries != NULL && total != g_originalSize) FailPackage("its integrity record is damaged");
-  return total;
+  RefuseIfTooManyDamaged();
+  return g_entries != NULL ? g_originalSize : total;
 }
 
 void CheckFreeSpace(ULONGLONG needed) {
@@ -185,7 +245,9 @@ void CreateTempFile() {
   for (DWORD n = 0; n < 0x10000; ++n) {
     wchar_t name[16];
     Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
-    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name), GENERIC_WRITE, 0, CREATE_NEW);
+    // Read as well: a part rebuilt from the recovery parts is computed from the others in it.
+    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name), GENERIC_READ | GENERIC_WRITE,
+                       0, CREATE_NEW);
     if (temp != INVALID_HANDLE_VALUE) {
       g_temp = temp;
       return;

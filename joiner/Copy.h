@@ -68,21 +68,14 @@ BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
 // already overlap the disk's work with this loop.
 
 pkg::u8 g_buffer[pkg::kCopyBufferSize];
-LONG g_damaged;  // parts whose CRC or length is not the recorded one
-const LONG kDamagedShown = 8;
 ULONGLONG g_bytesRead;  // of all parts
 
-// The damaged parts, one per line, as far as they are shown.
-wchar_t g_damagedLines[(kDamagedShown + 1) * kPathChars];
-
-Text DamagedLines() {
-  return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
-}
-
-// Copies an opened part (number index, at path) into the temporary file; true when its length
-// or CRC differs from the recorded ones. Once a part was found damaged nothing more is written,
-// but the part is still read and checked. The window's close is seen between two buffers.
-bool CopyPart(HANDLE part, pkg::u32 index, const wchar_t* path) {
+// Reads an opened part (or recovery part) at path to its end and, when `write` is set, copies it
+// into the temporary file; true when its length or CRC differs from its record entry (none
+// without a record). Once more parts were found damaged than the recovery parts can replace
+// nothing more is written, but the parts are still read and checked. The window's close is seen
+// between two buffers.
+bool CopyPart(HANDLE part, const pkg::u8* entry, const wchar_t* path, bool write) {
   pkg::u32 crc = 0;
   ULONGLONG length = 0;
   for (;;) {
@@ -92,39 +85,42 @@ bool CopyPart(HANDLE part, pkg::u32 index, const wchar_t* path) {
     if (got == 0) break;
     crc = g_crc.Update(crc, g_buffer, got);
     length += got;
-    DWORD error = g_damaged == 0 ? CopyWrite(g_temp, g_buffer, got) : 0;
+    DWORD error = write && (pkg::u32)g_damaged <= g_recoveryCount
+                      ? CopyWrite(g_temp, g_buffer, got)
+                      : 0;
     if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
   }
   g_bytesRead += length;
-  return g_entries != NULL && (length != Recorded(index).size || crc != Recorded(index).crc);
+  if (entry == NULL) return false;
+  pkg::RecordEntry recorded = pkg::DecodeRecordEntry(entry);
+  return length != recorded.size || crc != recorded.crc;
 }
 
 // Copies every part into the temporary file. The damaged ones are all named in one message
-// once every part has been checked. The parts the check did not keep open are opened here.
+// once every part has been checked. The parts the check did not keep open are opened here. A
+// part already known to be lost (missing, or of another size) leaves its place in the file to
+// the repair.
 void CopyParts() {
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
-    const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
-    const wchar_t* path = g_workerPath.text;
-    HANDLE part = i < kHeldParts ? g_heldParts[i] : OpenPart(system);
-    if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", path);
-    if (GetFileType(part) != FILE_TYPE_DISK) FailWith("The part \"%s\" is not a file on a disk.", path);
-    bool damaged = CopyPart(part, i, path);
-    CloseHandle(part);
-    if (damaged) {
-      if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(path);
-      ++g_damaged;
+    if (IsLost(i)) {
+      LARGE_INTEGER skip;
+      skip.QuadPart = RecordedSize(i);
+      SetFilePointerEx(g_temp, skip, NULL, FILE_CURRENT);
+    } else {
+      const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
+      const wchar_t* path = g_workerPath.text;
+      HANDLE part = i < kHeldParts ? g_heldParts[i] : OpenPart(system);
+      if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", path);
+      if (GetFileType(part) != FILE_TYPE_DISK) FailWith("The part \"%s\" is not a file on a disk.", path);
+      bool damaged = CopyPart(
+          part, g_entries != NULL ? Entry(i) : NULL, path, true);
+      CloseHandle(part);
+      if (damaged) CountDamaged(path, i);
     }
     __atomic_store_n(&g_partsDone, i + 1, __ATOMIC_RELAXED);
   }
-  if (g_damaged != 0) {
-    if (g_damaged > kDamagedShown) {
-      DamagedLines().AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
-    }
-    FailWith(g_damaged == 1 ? "This part is damaged; copy it again:%s"
-                            : "These parts are damaged; copy them again:%s",
-             g_damagedLines);
-  }
+  RefuseIfTooManyDamaged();
 }
 
 }  // namespace

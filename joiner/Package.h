@@ -133,30 +133,57 @@ enum RecordCheck {
 
 // Checks the footer read from the last kRecordFooterSize bytes of the recordLength bytes that
 // lie between the stub and the part list, for a list naming partCount parts: on kRecordOk, the
-// record fills those bytes exactly.
+// record fills those bytes exactly, and its body is as long as version 2's or longer (version 3:
+// CheckRecordBody checks its recovery fields).
 inline RecordCheck CheckRecordFooter(const pkg::u8 bytes[pkg::kRecordFooterSize],
                                      pkg::u64 recordLength, pkg::u32 partCount,
                                      pkg::RecordFooter* footer) {
   if (!pkg::DecodeRecordFooter(bytes, footer)) return kNoRecord;
-  if (footer->version != pkg::kRecordVersion) return kRecordOtherVersion;
-  if ((pkg::u64)footer->bodyLength != pkg::RecordBodyLength(partCount)) return kRecordDamaged;
+  bool recovery = footer->version == pkg::kRecordVersionRecovery;
+  if (footer->version != pkg::kRecordVersion && !recovery) return kRecordOtherVersion;
+  pkg::u64 parts = pkg::RecordBodyLength(partCount);
+  if (recovery ? footer->bodyLength <= parts : footer->bodyLength != parts) return kRecordDamaged;
   if (recordLength != (pkg::u64)footer->bodyLength + pkg::kRecordFooterSize) return kRecordDamaged;
   return kRecordOk;
 }
 
 // Checks the record (body and footer, as CheckRecordFooter accepted it) against its CRC, which
 // covers it and the part list and trailer after it (listAndTrailer, length bytes), and against
-// the part list: as many entries as parts. On kRecordOk, *header is the decoded header. That
-// the sizes add up to the original size is checked with the parts' own sizes.
+// the part list: as many entries as parts, and sizes that add up to the original's; a version 3
+// record must name the code and hold as many recovery parts (1 to 4) as it says. On kRecordOk,
+// *header is the decoded header and *recoveryCount (when given) the number of recovery parts,
+// 0 for version 2.
 inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* record,
                                    const pkg::RecordFooter& footer, const pkg::u8* listAndTrailer,
                                    pkg::u32 length, pkg::u32 partCount,
-                                   pkg::RecordHeader* header) {
+                                   pkg::RecordHeader* header, pkg::u32* recoveryCount = 0) {
   if (pkg::RecordCrc(crc, record, footer.bodyLength, listAndTrailer, length) != footer.crc) {
     return kRecordDamaged;
   }
   *header = pkg::DecodeRecordHeader(record);
-  return header->partCount == partCount ? kRecordOk : kRecordDamaged;
+  if (header->partCount != partCount) return kRecordDamaged;
+  pkg::u64 total = 0;
+  for (pkg::u32 i = 0; i < partCount; ++i) {
+    total += pkg::DecodeRecordEntry(record + pkg::kRecordHeaderSize + i * pkg::kRecordEntrySize).size;
+  }
+  if (total != header->originalSize) return kRecordDamaged;
+  pkg::u32 r = 0;
+  if (footer.version == pkg::kRecordVersionRecovery) {
+    pkg::RecoveryHeader recovery =
+        pkg::DecodeRecoveryHeader(record + pkg::RecordBodyLength(partCount));
+    r = recovery.count;
+    if (recovery.scheme != pkg::kRecoveryScheme || r == 0 || r > pkg::kMaxRecoveryCount ||
+        footer.bodyLength != pkg::RecordBodyLength(partCount, r)) {
+      return kRecordDamaged;
+    }
+  }
+  if (recoveryCount) *recoveryCount = r;
+  return kRecordOk;
+}
+
+// The recovery parts' entries of a version 3 record (RecoveryCountOf(...) of them).
+inline const pkg::u8* RecoveryEntries(const pkg::u8* record, pkg::u32 partCount) {
+  return record + pkg::RecordBodyLength(partCount) + pkg::kRecoveryHeaderSize;
 }
 
 }  // namespace orvik

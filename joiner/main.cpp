@@ -24,6 +24,12 @@
 // the copy), Copy.h (the copy). This file reads the package and runs the steps in order.
 
 #define UNICODE
+// The joiner carries the recovery code's portable method alone: plain parity (the repair of one
+// lost part while the first recovery part is intact) runs eight bytes a step, the rarer repairs
+// that multiply go symbol by symbol, and the vector methods would cost a kilobyte of every
+// package.
+#define RECOVERY_COMPACT
+#define RECOVERY_SCALAR_ONLY
 #include <windows.h>
 #include <commctrl.h>
 
@@ -32,6 +38,7 @@
 #include "Text.h"
 #include "crc32.h"
 #include "package_format.h"
+#include "recovery_code.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this program's module, placed by the linker
 
@@ -102,22 +109,28 @@ pkg::i32 g_date;           // DOS date and time, local; -1: unknown
 pkg::u32 g_attributes;     // 0xFFFFFFFF: unknown
 const pkg::u8* g_entries;  // the record's entries, NULL without a record
 pkg::u64 g_originalSize;   // from the record
+// Recovery parts (a version 3 record): how many (0 without), and their entries.
+pkg::u32 g_recoveryCount;
+const pkg::u8* g_recoveryEntries;
 
-pkg::RecordEntry Recorded(pkg::u32 part) {
-  return pkg::DecodeRecordEntry(g_entries + (pkg::u64)part * pkg::kRecordEntrySize);
-}
+// The recorded size of a part (its CRC-32 follows it).
+const pkg::u8* Entry(pkg::u32 part) { return g_entries + (pkg::u64)part * pkg::kRecordEntrySize; }
+pkg::u64 RecordedSize(pkg::u32 part) { return pkg::GetLE64(Entry(part)); }
 
-// Reads exactly size bytes at offset of the package (a disk file gives all it has at once).
-void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
+// Reads exactly size bytes at offset of a file (a disk file gives all it has at once): 0, or
+// why not.
+DWORD ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size) {
   OVERLAPPED at = {};
   at.Offset = (DWORD)offset;
   at.OffsetHigh = (DWORD)(offset >> 32);
   DWORD got = 0;
-  BOOL read = ReadFile(g_package, data, size, &got, &at);
-  if (!read || got != size) {
-    FailError("Cannot read the joiner package", g_ownPath.text,
-              read ? ERROR_HANDLE_EOF : GetLastError());
-  }
+  if (!ReadFile(file, data, size, &got, &at)) return GetLastError();
+  return got == size ? 0 : ERROR_HANDLE_EOF;
+}
+
+void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
+  DWORD error = ReadAt(g_package, offset, data, size);
+  if (error != 0) FailError("Cannot read the joiner package", g_ownPath.text, error);
 }
 
 // Where this program's own file ends: at the end of its furthest section's raw data, as its
@@ -211,11 +224,12 @@ void ReadPackage() {
     pkg::u8* record = (pkg::u8*)Allocate((pkg::u32)recordLength);
     ReadPackageAt(trailer.listOffset - recordLength, record, (DWORD)recordLength);
     if (orvik::CheckRecordBody(g_crc, record, footer, (const pkg::u8*)bytes, tailLength,
-                               separators - 1, &header) != orvik::kRecordOk) {
+                               separators - 1, &header, &g_recoveryCount) != orvik::kRecordOk) {
       FailPackage("its integrity record is damaged");
     }
     g_entries = record + pkg::kRecordHeaderSize;
     g_originalSize = header.originalSize;
+    g_recoveryEntries = orvik::RecoveryEntries(record, header.partCount);
   }
 
   // The names in UTF-16: never longer than in bytes.
@@ -261,6 +275,24 @@ const wchar_t* NextName(const wchar_t* name) {
 const wchar_t* TargetName() { return g_list; }
 const wchar_t* FirstPart() { return NextName(g_list); }
 
+// The name of recovery part `row`: the first part's name with its extension changed to ".rec1"
+// ... ".rec4" (movie.000 -> movie.rec1), as the splitter names them beside the parts.
+wchar_t g_recoveryName[kPathChars + 8];
+
+const wchar_t* RecoveryName(pkg::u32 row) {
+  const wchar_t* first = FirstPart();
+  unsigned length = 0, base = 0;
+  for (; first[length] != '\0'; ++length) {
+    g_recoveryName[length] = first[length];
+    if (first[length] == '.') base = length;
+  }
+  wchar_t* p = g_recoveryName + (base != 0 ? base : length);
+  for (int i = 0; i < 4; ++i) *p++ = recovery::kRecoveryExtension[i];
+  p[0] = (wchar_t)('1' + row);
+  p[1] = '\0';
+  return g_recoveryName;
+}
+
 // The number of characters of a file name that count: the system drops trailing dots and
 // spaces.
 int SignificantLength(const wchar_t* name) {
@@ -278,14 +310,19 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
          CSTR_EQUAL;
 }
 
+const char kOwnPart[] = "one of its parts, as the file to re-assemble";
+
 // The file to rebuild is never one of the package's own files: replacing a part or the package
 // would destroy what the join reads (only a damaged or hostile list names one).
 void CheckOwnFiles() {
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
     if (SameName(TargetName(), name)) {
-      FailListName(TargetName(), "one of its parts, as the file to re-assemble");
+      FailListName(TargetName(), kOwnPart);
     }
+  }
+  for (pkg::u32 row = 0; row < g_recoveryCount; ++row) {
+    if (SameName(TargetName(), RecoveryName(row))) FailListName(TargetName(), kOwnPart);
   }
   const wchar_t* own = g_ownPath.text;
   for (const wchar_t* p = own; *p != '\0'; ++p) {
@@ -301,6 +338,7 @@ void CheckOwnFiles() {
 #include "Window.h"
 #include "Checks.h"
 #include "Copy.h"
+#include "Repair.h"
 
 namespace {
 
@@ -335,6 +373,7 @@ DWORD WINAPI JoinMain(LPVOID) {
 
   CreateTempFile();
   CopyParts();
+  RebuildLostParts();
   // Before it replaces anything, the file must be exactly as long as the original was.
   ULONGLONG expected = g_entries != NULL ? g_originalSize : g_bytesRead;
   LARGE_INTEGER length = {};
@@ -381,7 +420,7 @@ UINT Run() {
   // Every part is done (the timer, still running, shows the same).
   __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
   SendMessageW(g_progress, PBM_SETPOS, g_partCount, 0);
-  MessageBoxW(NULL, g_texts.done, g_texts.doneCaption, MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(NULL, DoneText(), g_texts.doneCaption, MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 

@@ -129,10 +129,20 @@ const crc32::Crc32& Crc() {
 const std::string kListAndTrailer = std::string("movie.avi|movie.000|movie.001|movie.002|") +
                                     std::string("\x3d\x1c\x2b\x5a\x20\0\0\0\xe8\x03\0\0", 12);
 
+// The recovery fields of a version 3 record: the sizes of its recovery parts, and the scheme and
+// count it states (the count of sizes unless given).
+struct RecoveryFields {
+  std::vector<pkg::u64> sizes;
+  pkg::u32 scheme = pkg::kRecoveryScheme;
+  long long count = -1;
+};
+
 // A record (body and footer) for the given part sizes, with CRCs 1, 2, 3, ..., sealed for
 // kListAndTrailer after it. The header's part count is that of sizes unless count is given.
+// With recovery fields the record is of version 3 (unless version says otherwise).
 std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u32 flags = 0,
-                   long long count = -1) {
+                   long long count = -1, const RecoveryFields* recovery = nullptr,
+                   pkg::u32 version = 0) {
   std::string body(pkg::kRecordHeaderSize, '\0');
   pkg::u32 n = count < 0 ? (pkg::u32)sizes.size() : (pkg::u32)count;
   pkg::EncodeRecordHeader({flags, original, n}, (pkg::u8*)&body[0]);
@@ -141,8 +151,20 @@ std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u
     pkg::EncodeRecordEntry({sizes[i], (pkg::u32)i + 1}, entry);
     body.append((const char*)entry, sizeof entry);
   }
+  if (recovery) {
+    pkg::u8 header[pkg::kRecoveryHeaderSize];
+    pkg::u32 r = recovery->count < 0 ? (pkg::u32)recovery->sizes.size() : (pkg::u32)recovery->count;
+    pkg::EncodeRecoveryHeader({recovery->scheme, r}, header);
+    body.append((const char*)header, sizeof header);
+    for (size_t j = 0; j < recovery->sizes.size(); ++j) {
+      pkg::u8 entry[pkg::kRecordEntrySize];
+      pkg::EncodeRecordEntry({recovery->sizes[j], (pkg::u32)j + 100}, entry);
+      body.append((const char*)entry, sizeof entry);
+    }
+  }
+  if (version == 0) version = recovery ? pkg::kRecordVersionRecovery : pkg::kRecordVersion;
   pkg::u8 footer[pkg::kRecordFooterSize];
-  pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer);
+  pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer, version);
   std::string record = body + std::string((const char*)footer, sizeof footer);
   pkg::PutLE32((pkg::u8*)&record[pkg::RecordCrcOffset((pkg::u32)body.size())],
                pkg::RecordCrc(Crc(), (const pkg::u8*)record.data(), (pkg::u32)body.size(),
@@ -154,14 +176,16 @@ std::string Record(const std::vector<pkg::u64>& sizes, pkg::u64 original, pkg::u
 // Checks a record that fills the bytes between the stub and a list of listParts parts, followed
 // by listAndTrailer.
 orvik::RecordCheck Check(const std::string& record, pkg::u32 listParts, pkg::RecordHeader* header,
-                         const std::string& listAndTrailer = kListAndTrailer) {
+                         const std::string& listAndTrailer = kListAndTrailer,
+                         pkg::u32* recoveryCount = nullptr) {
   const pkg::u8* bytes = (const pkg::u8*)record.data();
   pkg::RecordFooter footer;
   orvik::RecordCheck got = orvik::CheckRecordFooter(
       bytes + record.size() - pkg::kRecordFooterSize, record.size(), listParts, &footer);
   if (got != orvik::kRecordOk) return got;
   return orvik::CheckRecordBody(Crc(), bytes, footer, (const pkg::u8*)listAndTrailer.data(),
-                                (pkg::u32)listAndTrailer.size(), listParts, header);
+                                (pkg::u32)listAndTrailer.size(), listParts, header,
+                                recoveryCount);
 }
 
 // Every name of the device table (each number for "#"), in both widths, and names led by NULs,
@@ -256,8 +280,10 @@ TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrWhatFollows) {
        changed(kListAndTrailer, trailer + 8, (char)0xe9)},
       {"version 1 (an older build)", changed(good, footer + 4, 1), 3, orvik::kRecordOtherVersion,
        kListAndTrailer},
-      {"version 3 (a newer build)", changed(good, footer + 4, 3), 3, orvik::kRecordOtherVersion,
+      {"version 4 (a newer build)", changed(good, footer + 4, 4), 3, orvik::kRecordOtherVersion,
        kListAndTrailer},
+      {"version 3 without recovery fields", Record({100, 0, 50}, 150, 0, -1, nullptr, 3), 3,
+       orvik::kRecordDamaged, kListAndTrailer},
       {"body length not that of the list's parts", good, 4, orvik::kRecordDamaged,
        kListAndTrailer},
       {"header counting other parts than the list, CRC right", Record({1, 2}, 3, 0, 3), 2,
@@ -267,6 +293,51 @@ TEST(JoinerRecord, RefusesRecordsThatDoNotFitTheirFooterOrWhatFollows) {
     SCOPED_TRACE(c.what);
     pkg::RecordHeader h;
     EXPECT_EQ(Check(c.record, c.listParts, &h, c.listAndTrailer), c.expected);
+  }
+}
+
+// Version 3 adds the recovery parts: one to four, of the code the scheme names, as many as the
+// body holds; the version says whether the fields are there.
+TEST(JoinerRecord, VersionThreeCarriesOneToFourRecoveryParts) {
+  for (pkg::u32 r = 1; r <= 4; ++r) {
+    RecoveryFields fields;
+    fields.sizes.assign(r, 100);
+    pkg::RecordHeader h;
+    pkg::u32 count = 99;
+    ASSERT_EQ(Check(Record({100, 100, 50}, 250, 0, -1, &fields), 3, &h, kListAndTrailer, &count),
+              orvik::kRecordOk)
+        << r;
+    EXPECT_EQ(count, r);
+    const std::string record = Record({100, 100, 50}, 250, 0, -1, &fields);
+    EXPECT_EQ(record.size(), pkg::RecordBodyLength(3, r) + pkg::kRecordFooterSize);
+    // The recovery entries follow the part entries, after scheme and count.
+    const pkg::u8* entries = orvik::RecoveryEntries((const pkg::u8*)record.data(), 3);
+    EXPECT_EQ(pkg::DecodeRecordEntry(entries + (r - 1) * pkg::kRecordEntrySize).crc, 100 + r - 1);
+  }
+  pkg::u32 count = 99;
+  pkg::RecordHeader h;
+  EXPECT_EQ(Check(Record({100, 100, 50}, 250), 3, &h, kListAndTrailer, &count), orvik::kRecordOk);
+  EXPECT_EQ(count, 0u) << "version 2 has no recovery parts";
+
+  RecoveryFields otherScheme{{100}, 2};
+  RecoveryFields countAboveEntries{{100, 100}, pkg::kRecoveryScheme, 3};
+  RecoveryFields none{{}, pkg::kRecoveryScheme, 0};
+  RecoveryFields five{{100, 100, 100, 100, 100}};
+  RecoveryFields one{{100}};
+  const struct {
+    const char* what;
+    std::string record;
+  } refused[] = {
+      {"another scheme", Record({100, 100, 50}, 250, 0, -1, &otherScheme)},
+      {"a count that the entries do not fill", Record({100, 100, 50}, 250, 0, -1,
+                                                      &countAboveEntries)},
+      {"no recovery part", Record({100, 100, 50}, 250, 0, -1, &none)},
+      {"five recovery parts", Record({100, 100, 50}, 250, 0, -1, &five)},
+      {"recovery fields in a version 2 record", Record({100, 100, 50}, 250, 0, -1, &one, 2)},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Check(c.record, 3, &h), orvik::kRecordDamaged);
   }
 }
 

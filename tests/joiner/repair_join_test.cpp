@@ -1,0 +1,293 @@
+// The joiner's repair from recovery parts, under Wine: a package whose record (version 3) names
+// r recovery parts rebuilds any r missing, cut or changed files of the set (parts or recovery
+// parts), leaves the user's damaged files as they are, and refuses more, naming them. Every
+// refusal leaves the older file of the target's name as it was and no temporary file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crc32.h"
+#include "package_format.h"
+#include "recovery_code.h"
+#include "tests/joiner/joiner_harness.h"
+
+namespace {
+
+using namespace joiner_test;
+
+const char kOlder[] = "an older movie.avi that must survive";
+
+std::vector<char> StubOf(const char* unixPath) {
+  std::string bytes = ReadBytes(HostPath(unixPath));
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+// What is done to a file of the set.
+enum Damage { kIntact, kMissing, kCut, kChanged };
+
+// movie.avi in parts of the given sizes with r recovery parts (movie.rec1 ...) computed by the
+// recovery code, its package (record version 3), and an older movie.avi beside them.
+class Scene {
+ public:
+  Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7, const char* stubPath = ORVIK_EXE) {
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      parts.push_back(RandomBytes(sizes[i], seed + (uint32_t)i));
+      original_ += parts.back();
+      names_.push_back(PartName("movie.avi", (int)i));
+    }
+    std::vector<std::string> recovery = RecoveryPartsOf(parts, r);
+    for (int j = 0; j < r; ++j) names_.push_back("movie.rec" + std::to_string(j + 1));
+    contents_ = parts;
+    contents_.insert(contents_.end(), recovery.begin(), recovery.end());
+    for (size_t i = 0; i < names_.size(); ++i) WriteBytes(folder_ / names_[i], contents_[i]);
+    std::vector<char> stub = StubOf(stubPath);
+    WriteBytes(folder_ / "movie_.exe",
+               BuildPackage(std::string(stub.begin(), stub.end()),
+                            PartList("movie.avi", (int)sizes.size()), -1, FILE_ATTRIBUTE_ARCHIVE,
+                            RecoveryRecord(parts, recovery)));
+    WriteBytes(folder_ / "movie.avi", kOlder);
+  }
+
+  // The recovery parts of the code in common/recovery_code.h, over their whole length at once.
+  static std::vector<std::string> RecoveryPartsOf(const std::vector<std::string>& parts, int r) {
+    static recovery::Code code;  // zero-initialised; built once
+    static bool ready = (code.Init(), true);
+    (void)ready;
+    recovery::Layout layout;
+    layout.Set((recovery::u32)parts.size(), parts[0].size(), parts.back().size());
+    // One byte more than the parts: an odd part's last symbol writes two.
+    std::vector<std::string> out(r, std::string(layout.recoverySize + 1, '\0'));
+    std::vector<recovery::u8*> buffers;
+    std::vector<recovery::u32> rows;
+    for (int j = 0; j < r; ++j) {
+      buffers.push_back((recovery::u8*)&out[j][0]);
+      rows.push_back(j);
+    }
+    recovery::RecoveryWindow window;
+    window.Set(0, layout.recoverySize, rows.data(), r, buffers.data());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      window.AddPart(code, layout, (recovery::u32)i, 0, parts[i].data(), parts[i].size());
+    }
+    for (std::string& part : out) part.resize(layout.recoverySize);
+    return out;
+  }
+
+  // The integrity record, version 3: every part's and every recovery part's size and CRC.
+  static std::string RecoveryRecord(const std::vector<std::string>& parts,
+                                    const std::vector<std::string>& recovery) {
+    std::string record = IntegrityRecord(parts, pkg::kFlagUtf8List);
+    std::string body = record.substr(0, record.size() - pkg::kRecordFooterSize);
+    pkg::u8 header[pkg::kRecoveryHeaderSize];
+    pkg::EncodeRecoveryHeader({pkg::kRecoveryScheme, (pkg::u32)recovery.size()}, header);
+    body.append((const char*)header, sizeof header);
+    for (const std::string& part : recovery) {
+      pkg::u8 entry[pkg::kRecordEntrySize];
+      pkg::EncodeRecordEntry({part.size(), Crc(part)}, entry);
+      body.append((const char*)entry, sizeof entry);
+    }
+    pkg::u8 footer[pkg::kRecordFooterSize];
+    pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer, pkg::kRecordVersionRecovery);
+    return body + std::string((const char*)footer, sizeof footer);  // sealed by BuildPackage
+  }
+
+  static uint32_t Crc(const std::string& bytes) {
+    static crc32::Crc32 crc;
+    static bool ready = (crc.Init(), true);
+    (void)ready;
+    return crc.Update(0, bytes.data(), bytes.size());
+  }
+
+  // Damages file `index` of the set (parts first, then recovery parts).
+  void Harm(size_t index, Damage damage) {
+    std::string path = folder_ / names_[index];
+    std::string bytes = contents_[index];
+    if (damage == kMissing) {
+      ASSERT_TRUE(DeleteFileA(path.c_str()));
+      return;
+    }
+    if (damage == kCut) bytes.resize(bytes.size() / 2);
+    if (damage == kChanged) bytes[bytes.size() / 3] ^= 0x21;
+    WriteBytes(path, bytes);
+  }
+
+  JoinRun Join(const std::vector<std::string>& environment = {}) {
+    before_ = Snapshot();
+    return RunJoiner(folder_ / "movie_.exe", folder_.Path(), environment);
+  }
+
+  // Every file of the folder as it is: name and bytes, the target left out.
+  std::vector<std::pair<std::string, std::string>> Snapshot() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : folder_.Names()) {
+      if (name != "movie.avi") files.push_back({name, ReadBytes(folder_ / name)});
+    }
+    return files;
+  }
+
+  // Joined, with the final box saying how many parts were rebuilt; nothing else changed.
+  void ExpectJoined(const JoinRun& run, int rebuilt) {
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(ReadBytes(folder_ / "movie.avi") == original_) << "content differs";
+    EXPECT_EQ(Snapshot(), before_) << "only the target may change";
+    if (HaveDisplay()) {
+      ASSERT_EQ(run.boxes.size(), 1u);
+      std::string text = "File fully re-assembled.";
+      if (rebuilt == 1) text += " 1 missing or damaged part was rebuilt from the recovery parts.";
+      if (rebuilt > 1) {
+        text += " " + std::to_string(rebuilt) +
+                " missing or damaged parts were rebuilt from the recovery parts.";
+      }
+      EXPECT_EQ(run.boxes[0].text, text);
+    }
+  }
+
+  // Refused, naming every bad file and how many could be rebuilt; nothing changed.
+  void ExpectRefused(const JoinRun& run, const std::vector<size_t>& bad, int r) {
+    std::vector<std::string> fragments = {"These parts are damaged; copy them again:",
+                                          "Only " + std::to_string(r) + " of them can be rebuilt."};
+    for (size_t index : bad) fragments.push_back(folder_ / names_[index]);
+    joiner_test::ExpectRefused(run, fragments);
+    EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
+    EXPECT_EQ(Snapshot(), before_) << "a file was changed, added or removed (a temporary file?)";
+  }
+
+  TempFolder folder_;
+  std::string original_;
+  std::vector<std::string> names_, contents_;  // parts, then recovery parts
+  std::vector<std::pair<std::string, std::string>> before_;
+};
+
+// Parts longer than the joiner's buffer (the repair goes window by window), the last one shorter
+// and odd (its last symbol has one byte).
+const std::vector<size_t> kSizes = {150000, 150000, 150000, 61441};
+
+TEST(RepairJoin, OneRecoveryPartReplacesAnyOneBadFile) {
+  const struct {
+    size_t index;  // 0 to 3: a part; 4: the recovery part
+    Damage damage;
+    int rebuilt;
+  } cases[] = {
+      {1, kMissing, 1}, {1, kCut, 1},     {1, kChanged, 1}, {0, kChanged, 1},
+      {3, kMissing, 1}, {3, kChanged, 1}, {4, kMissing, 0}, {4, kChanged, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("file " + std::to_string(c.index) + ", damage " + std::to_string(c.damage));
+    Scene s(kSizes, 1);
+    s.Harm(c.index, c.damage);
+    s.ExpectJoined(s.Join(), c.rebuilt);
+  }
+}
+
+// Two lost files with two recovery parts: the parts are rebuilt by solving, not by parity alone,
+// whenever the first recovery part is one of the two.
+TEST(RepairJoin, TwoRecoveryPartsReplaceAnyTwoBadFiles) {
+  const struct {
+    std::vector<std::pair<size_t, Damage>> harm;
+    int rebuilt;
+  } cases[] = {
+      {{{0, kMissing}, {2, kChanged}}, 2},
+      {{{3, kCut}, {1, kMissing}}, 2},
+      {{{1, kChanged}, {4, kMissing}}, 1},   // parts 0-3, recovery parts 4 and 5
+      {{{3, kMissing}, {4, kChanged}}, 1},
+      {{{4, kCut}, {5, kChanged}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("first bad file " + std::to_string(c.harm[0].first));
+    Scene s(kSizes, 2);
+    for (const auto& h : c.harm) s.Harm(h.first, h.second);
+    s.ExpectJoined(s.Join(), c.rebuilt);
+  }
+}
+
+TEST(RepairJoin, MoreBadFilesThanRecoveryPartsAreRefusedAndNamed) {
+  const struct {
+    int r;
+    std::vector<std::pair<size_t, Damage>> harm;
+  } cases[] = {
+      {1, {{0, kMissing}, {2, kChanged}}},
+      {1, {{1, kChanged}, {4, kMissing}}},  // a part and the recovery part
+      {1, {{3, kCut}, {4, kChanged}}},      // the recovery part found bad only when needed
+      {3, {{0, kMissing}, {1, kCut}, {2, kChanged}, {3, kMissing}}},
+      {3, {{0, kChanged}, {4, kMissing}, {5, kCut}, {6, kChanged}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("r = " + std::to_string(c.r) + ", " + std::to_string(c.harm.size()) + " bad");
+    Scene s(kSizes, c.r);
+    std::vector<size_t> bad;
+    for (const auto& h : c.harm) {
+      s.Harm(h.first, h.second);
+      bad.push_back(h.first);
+    }
+    s.ExpectRefused(s.Join(), bad, c.r);
+  }
+}
+
+// A read that fails while the repair reads a recovery part fails the join as any read does.
+TEST(RepairJoin, ReadFailureDuringTheRepairFailsTheJoin) {
+  Scene s(kSizes, 1, 7, ORVIK_TEST_SEAM_EXE);
+  s.Harm(1, kMissing);
+  // Parts 0, 2 and 3 take 4, 4 and 3 reads (the last one finds the end); the 13th read is the
+  // recovery part's second.
+  JoinRun run = s.Join({"ORVIK_FAIL_READ=13"});
+  joiner_test::ExpectRefused(run, {"Cannot read the part \"" + s.folder_ / "movie.rec1" + "\"."});
+  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+  EXPECT_EQ(s.Snapshot(), s.before_) << "a file was changed, added or removed (a temporary file?)";
+}
+
+// Every choice of three bad files among six parts and three recovery parts: each is rebuilt
+// (the damage rotates through missing, cut and changed). The joins run four at a time: each
+// has its own folder, and the harness tells their windows apart by their process.
+TEST(RepairJoin, AnyThreeOfSixPartsAndThreeRecoveryPartsMayBeBad) {
+  const std::vector<size_t> sizes = {70001, 70001, 70001, 70001, 70001, 3};
+  const Damage kinds[] = {kMissing, kCut, kChanged};
+  struct Case {
+    std::unique_ptr<Scene> scene;
+    std::string what;
+    int rebuilt = 0;
+    JoinRun run;
+  };
+  std::vector<Case> cases;
+  int turn = 0;
+  for (size_t a = 0; a < 9; ++a) {
+    for (size_t b = a + 1; b < 9; ++b) {
+      for (size_t c = b + 1; c < 9; ++c) {
+        Case k;
+        k.scene.reset(new Scene(sizes, 3, (uint32_t)(a * 81 + b * 9 + c)));
+        k.what = "bad files " + std::to_string(a) + ", " + std::to_string(b) + ", " +
+                 std::to_string(c);
+        for (size_t index : {a, b, c}) {
+          k.scene->Harm(index, kinds[turn++ % 3]);
+          k.rebuilt += index < sizes.size();
+        }
+        k.scene->before_ = k.scene->Snapshot();
+        cases.push_back(std::move(k));
+      }
+    }
+  }
+  ASSERT_EQ(cases.size(), 84u);
+  std::atomic<size_t> next(0);
+  std::vector<std::thread> runners;
+  for (int t = 0; t < 4; ++t) {
+    runners.emplace_back([&] {
+      for (size_t i; (i = next++) < cases.size();) {
+        cases[i].run = RunJoiner(cases[i].scene->folder_ / "movie_.exe",
+                                 cases[i].scene->folder_.Path());
+      }
+    });
+  }
+  for (std::thread& runner : runners) runner.join();
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.scene->ExpectJoined(k.run, k.rebuilt);
+  }
+}
+
+}  // namespace
