@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "crc32.h"
+#include "package_format.h"
 #include "recovery_code.h"
+#include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/Paths.h"
+#include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
 
@@ -154,6 +157,59 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
     EXPECT_EQ(work, recorder.recoveryDone.back());
     EXPECT_EQ(static_cast<size_t>((recoverySize + w - 1) / w), recorder.recoveryDone.size())
         << "one report per window";
+  }
+}
+
+// The package of a split with r recovery parts carries them in a version 3 record; without
+// them the record is version 2, as long as it always was.
+TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2) {
+  const std::string stubText = "MZ" + std::string(500, '\x90');
+  const std::vector<char> stub(stubText.begin(), stubText.end());
+  for (int r : {0, 1, 2, 4}) {
+    SCOPED_TRACE("r = " + std::to_string(r));
+    TempDir dir;
+    const std::string src = dir / "movie.avi";
+    ASSERT_TRUE(WriteBytes(src, RandomBytes(2501, 8)));
+    TSplitRequest request{src, dir.Path(), 1000, 2501};
+    request.recoveryParts = r;
+    std::atomic<bool> cancel{false};
+    const TSplitResult result = TSplitJob(request).Run(nullptr, cancel);
+    ASSERT_TRUE(result.Done()) << result.errorText;
+    std::vector<PartCheck> checks, recovery;
+    for (const TPartInfo& p : result.parts) checks.push_back({uint64_t(p.size), p.crc});
+    for (const TPartInfo& p : result.recovery) recovery.push_back({uint64_t(p.size), p.crc});
+    WriteJoinerPackage(src, dir.Path(), result.PartCount(), stub, checks, recovery);
+
+    const std::string package = ReadBytes(dir / "movie_.exe");
+    const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
+    const size_t body = 16 + 12 * 3 + (r ? 8 + 12 * r : 0);
+    ASSERT_EQ(stub.size() + body + 20 + list.size() + 12, package.size());
+    const auto* at = reinterpret_cast<const pkg::u8*>(package.data()) + stub.size();
+    EXPECT_EQ(body, pkg::GetLE32(at + body)) << "the footer's body length";
+    EXPECT_EQ(r ? 3u : 2u, pkg::GetLE32(at + body + 4)) << "the version";
+    if (r) {
+      EXPECT_EQ(pkg::kRecoveryScheme, pkg::GetLE32(at + 52));
+      EXPECT_EQ(static_cast<pkg::u32>(r), pkg::GetLE32(at + 56));
+    }
+
+    // Read back whole, its CRC-32 checked.
+    TPackageContents contents;
+    ASSERT_TRUE(ReadOwnPackage(
+        package.size(),
+        [&package](uint64_t offset, uint32_t length) {
+          return offset >= package.size() ? std::string() : package.substr(offset, length);
+        },
+        contents));
+    ASSERT_EQ(3u, contents.entries.size());
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(checks[i].size, contents.entries[i].size);
+      EXPECT_EQ(checks[i].crc, contents.entries[i].crc);
+    }
+    ASSERT_EQ(static_cast<size_t>(r), contents.recovery.size());
+    for (int j = 0; j < r; ++j) {
+      EXPECT_EQ(1000u, contents.recovery[j].size);
+      EXPECT_EQ(Crc(ReadBytes(dir / RecoveryPartName("movie.avi", j))), contents.recovery[j].crc);
+    }
   }
 }
 
