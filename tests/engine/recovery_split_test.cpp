@@ -12,6 +12,7 @@
 #include "package_format.h"
 #include "recovery_code.h"
 #include "splitter/engine/OwnOutputs.h"
+#include "splitter/engine/PartSet.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/SplitJob.h"
@@ -210,6 +211,18 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
       EXPECT_EQ(1000u, contents.recovery[j].size);
       EXPECT_EQ(Crc(ReadBytes(dir / RecoveryPartName("movie.avi", j))), contents.recovery[j].crc);
     }
+
+    // The engine's own re-assembly takes the package's set and checks the parts against it.
+    const std::string original = ReadBytes(src);
+    ASSERT_TRUE(DeleteFileW(WinPath(src).c_str()));
+    TPartSet set;
+    ASSERT_TRUE(FindPartSet(dir / "movie_.exe", set));
+    EXPECT_EQ(TSetCheck::kPackage, set.check);
+    ASSERT_EQ(3u, set.request.parts.size());
+    EXPECT_TRUE(set.request.parts[2].hasCrc);
+    const TJoinResult joined = TJoinJob(set.request).Run(nullptr, cancel);
+    EXPECT_TRUE(joined.Done()) << joined.errorText;
+    EXPECT_TRUE(original == ReadBytes(src));
   }
 }
 
