@@ -149,10 +149,11 @@ class RecoveryFeed : public engine::ICopyObserver {
 
 // After the last part: writes the recovery window [0, W) that the copy filled, then every later
 // window from the same range of the parts read back. Each recovery part is finished (flushed,
-// closed) after the last window and only then listed in result.recovery.
+// closed) after the last window and only then listed in result.recovery; one that is not is
+// deleted on the way out. *created counts the recovery parts created.
 void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* buffer,
                         TSplitProgress* progress, const std::atomic<bool>& cancel,
-                        TSplitResult& result) {
+                        TSplitResult& result, int* created) {
   const std::string name = ExtractFileName(request.sourcePath);
   const int r = work.Rows();
   const recovery::Layout& layout = work.Layout();
@@ -166,6 +167,7 @@ void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* 
       paths.push_back(request.saveFolder + RecoveryPartName(name, j));
       current = paths.back();
       files.emplace_back(new PartFile(current));
+      *created = j + 1;
     }
     for (int64_t start = 0; start < static_cast<int64_t>(layout.recoverySize);
          start += work.Window()) {
@@ -222,8 +224,9 @@ void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* 
   }
 }
 
+// *recoveryCreated: the recovery parts the job created (finished or not).
 void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::atomic<bool>& cancel,
-            TSplitResult& result) {
+            TSplitResult& result, int* recoveryCreated) {
   if (request.partSize <= 0) {
     Fail(result, "The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
     return;
@@ -301,17 +304,20 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
     result.sourceChanged = true;
     return;
   }
-  if (recovery) WriteRecoveryParts(request, *recovery, buffer.get(), progress, cancel, result);
+  if (recovery)
+    WriteRecoveryParts(request, *recovery, buffer.get(), progress, cancel, result,
+                       recoveryCreated);
 }
 
 // Deletes the parts and recovery parts a job that did not finish wrote, recording what went and
-// what stayed.
-void RemoveWrittenParts(const TSplitRequest& request, TSplitResult& result) {
+// what stayed. The recovery parts it created are all listed: an unfinished one has been deleted
+// already (and is listed as removed unless that failed).
+void RemoveWrittenParts(const TSplitRequest& request, int recoveryCreated, TSplitResult& result) {
   const std::string name = ExtractFileName(request.sourcePath);
   std::vector<std::string> paths;
   for (size_t n = 0; n < result.parts.size(); ++n)
     paths.push_back(request.saveFolder + PartName(name, static_cast<int>(n)));
-  for (size_t j = 0; j < result.recovery.size(); ++j)
+  for (int j = 0; j < recoveryCreated; ++j)
     paths.push_back(request.saveFolder + RecoveryPartName(name, static_cast<int>(j)));
   for (const std::string& path : paths) {
     if (DeleteFileW(WinPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
@@ -325,8 +331,9 @@ void RemoveWrittenParts(const TSplitRequest& request, TSplitResult& result) {
 
 TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
   TSplitResult result;
+  int recoveryCreated = 0;
   try {
-    RunJob(request_, progress, cancel, result);
+    RunJob(request_, progress, cancel, result, &recoveryCreated);
   } catch (const std::bad_alloc&) {
     Fail(result, "Out of memory", request_.sourcePath, ERROR_NOT_ENOUGH_MEMORY);
   } catch (const std::exception& e) {
@@ -334,7 +341,7 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
   } catch (...) {
     Fail(result, "Unknown error", std::string(), 0);
   }
-  if (!result.Done()) RemoveWrittenParts(request_, result);
+  if (!result.Done()) RemoveWrittenParts(request_, recoveryCreated, result);
   return result;
 }
 

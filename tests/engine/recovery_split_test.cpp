@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ class RecoveryRecorder : public TSplitProgress {
       : cancel_(cancel), cancelAfter_(cancelAfter) {}
   void PartDone(int partsWritten, int64_t bytesLeft) override {
     parts.push_back(partsWritten);
-    (void)bytesLeft;
+    if (bytesLeft == 0 && afterLastPart) afterLastPart();
   }
+  std::function<void()> afterLastPart;
   void RecoveryDone(int64_t bytesDone) override {
     recoveryDone.push_back(bytesDone);
     if (static_cast<int>(recoveryDone.size()) == cancelAfter_) cancel_ = true;
@@ -268,14 +270,13 @@ TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
     int cancelAfterWindows;  // -1: no cancel
     int64_t writeBudget;     // bytes written before the disk is full; -1: no limit
     int partsListed;         // parts among the removed
-    int recoveryListed;      // recovery parts among the removed
+    int recoveryListed;      // recovery parts among the removed (finished or not)
     bool failed;
   } cases[] = {
-      {"cancelled after the first window", 1, -1, 5, 0, false},
-      {"cancelled after the second window", 2, -1, 5, 0, false},
-      {"the disk full at the first recovery part", -1, size + 100, 5, 0, true},
-      {"the disk full in a later window", -1,
-       size + 70002 + 100, 5, 0, true},
+      {"cancelled after the first window", 1, -1, 5, 2, false},
+      {"cancelled after the second window", 2, -1, 5, 2, false},
+      {"the disk full at the first recovery part", -1, size + 100, 5, 2, true},
+      {"the disk full in a later window", -1, size + 70002 + 100, 5, 2, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,9 +300,32 @@ TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Exists(dir / PartName("movie.avi", i))) << i;
     for (int j = 0; j < 4; ++j) EXPECT_FALSE(Exists(dir / RecoveryPartName("movie.avi", j))) << j;
     EXPECT_EQ(static_cast<size_t>(c.partsListed + c.recoveryListed), result.removed.size());
+    if (result.removed.size() == 7) {
+      EXPECT_EQ(dir / "movie.000", result.removed[0]) << "the parts first";
+      EXPECT_EQ(dir / "movie.rec2", result.removed[6]);
+    }
     EXPECT_TRUE(result.notRemoved.empty());
     EXPECT_TRUE(Exists(src));
   }
+}
+
+TEST(RecoverySplit, APartThatCannotBeReadBackFailsTheSplitNamingIt) {
+  // Another program takes a part away after it was written, before its later range is read.
+  TempDir dir;
+  const std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, RandomBytes(300001, 10)));
+  TSplitRequest request{src, dir.Path(), 70001, 300001};
+  request.recoveryParts = 1;
+  request.recoveryWindow = 20000;
+  std::atomic<bool> cancel{false};
+  RecoveryRecorder recorder(cancel, -1);
+  recorder.afterLastPart = [&dir] { DeleteFileW(WinPath(dir / "movie.002").c_str()); };
+  const TSplitResult result = TSplitJob(request).Run(&recorder, cancel);
+  EXPECT_TRUE(result.failed);
+  EXPECT_EQ(dir / "movie.002", result.failedPath);
+  EXPECT_NE(std::string::npos, result.errorText.find("movie.002")) << result.errorText;
+  EXPECT_FALSE(Exists(dir / "movie.rec1"));
+  EXPECT_FALSE(Exists(dir / "movie.000"));
 }
 
 TEST(RecoverySplit, ACancelDuringTheCopyWritesNoRecoveryPart) {
