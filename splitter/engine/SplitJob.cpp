@@ -81,7 +81,7 @@ int64_t WindowFor(const TSplitRequest& request, const recovery::Layout& layout) 
 // The recovery windows: r buffers of W bytes and the range they hold.
 class RecoveryWork {
  public:
-  RecoveryWork(const TSplitRequest& request)
+  explicit RecoveryWork(const TSplitRequest& request)
       : rows_(request.recoveryParts),
         layout_(RecoveryLayout(request)),
         window_(WindowFor(request, layout_)),
@@ -90,7 +90,7 @@ class RecoveryWork {
       rowIds_[j] = j;
       buffers_[j] = memory_.get() + static_cast<size_t>(window_) * j;
     }
-    Start(0);
+    Begin(0);
   }
 
   const recovery::Layout& Layout() const { return layout_; }
@@ -99,24 +99,23 @@ class RecoveryWork {
   const uint8_t* Buffer(int row) const { return buffers_[row]; }
   // Bytes of the current window (the last one may be shorter).
   int64_t Size() const { return size_; }
-  int64_t Start() const { return start_; }
 
-  // Empties the buffers for the window that starts at `start` (a multiple of W).
-  void Start(int64_t start) {
-    start_ = start;
+  // Sets the window that starts at `start` (a multiple of W), its buffers empty (the first one's
+  // are from their allocation).
+  void Begin(int64_t start) {
     const int64_t left = static_cast<int64_t>(layout_.recoverySize) - start;
     size_ = left < window_ ? left : window_;
     if (start > 0)
       for (recovery::u32 j = 0; j < rows_; ++j) std::fill(buffers_[j], buffers_[j] + size_, 0);
-    window_range_.Set(static_cast<recovery::u64>(start), static_cast<recovery::size_type>(size_),
+    range_.Set(static_cast<recovery::u64>(start), static_cast<recovery::size_type>(size_),
                       rowIds_, rows_, buffers_);
   }
 
   // Adds bytes [offset, offset + size) of part `part` (offset even); those outside the window
   // are skipped.
   void Add(int part, int64_t offset, const void* data, size_t size) const {
-    window_range_.AddPart(RecoveryCode(), layout_, static_cast<recovery::u32>(part),
-                          static_cast<recovery::u64>(offset), data, size);
+    range_.AddPart(RecoveryCode(), layout_, static_cast<recovery::u32>(part),
+                   static_cast<recovery::u64>(offset), data, size);
   }
 
  private:
@@ -126,9 +125,8 @@ class RecoveryWork {
   std::unique_ptr<uint8_t[]> memory_;
   recovery::u32 rowIds_[recovery::kMaxRecoveryParts];
   uint8_t* buffers_[recovery::kMaxRecoveryParts];
-  int64_t start_ = 0;
   int64_t size_ = 0;
-  recovery::RecoveryWindow window_range_;
+  recovery::RecoveryWindow range_;
 };
 
 // Feeds every buffer the copy loop reads of one part to the recovery window.
@@ -176,7 +174,7 @@ void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* 
         return;  // the unfinished recovery parts are deleted
       }
       if (start > 0) {
-        work.Start(start);
+        work.Begin(start);
         const int64_t end = start + work.Size();
         for (recovery::u32 i = 0; i < layout.parts; ++i) {
           const int64_t base = static_cast<int64_t>(layout.Base(i));
@@ -368,7 +366,7 @@ int64_t RecoveryWorkBytes(const TSplitRequest& request) {
   int64_t readBack = 0;
   for (recovery::u32 t = 0; t < layout.rounds; ++t) {
     const int64_t first = static_cast<int64_t>(t) * layout.columns;
-    const int64_t end = first + layout.columns < layout.parts ? first + layout.columns : layout.parts;
+    const int64_t end = std::min<int64_t>(first + layout.columns, layout.parts);
     const int64_t base = static_cast<int64_t>(t) * static_cast<int64_t>(layout.stride);
     const int64_t full = end == layout.parts ? end - first - 1 : end - first;
     readBack += full * beyond(base, static_cast<int64_t>(layout.partSize));

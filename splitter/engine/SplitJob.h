@@ -24,9 +24,9 @@
 //  - failed (a part cannot be created or written, the source cannot be opened or read, the
 //    source changed): the job stops there;
 //  - cancelled (the flag was set): the job stops before its next buffer.
-// When it is not done, every part and recovery part it wrote is deleted again (a part replaced an older file of
-// the same name: that file is gone, which the caller's plan has accounted for), so that no set
-// of parts is left that looks whole but is not.
+// When it is not done, every part and recovery part it wrote is deleted again (a part replaced an
+// older file of the same name: that file is gone, which the caller's plan has accounted for), so
+// that no set of parts is left that looks whole but is not.
 #pragma once
 
 #include <windows.h>
@@ -91,7 +91,8 @@ struct TSplitResult {
   bool cancelled = false;
   bool sourceChanged = false;  // failed because the source changed while it was split
   TFileStamp sourceStamp;      // the source's stamp when the job opened it
-  // When not done: the parts and recovery parts deleted again, and those that could not be (full paths).
+  // When not done: the parts and recovery parts deleted again, and those that could not be
+  // (full paths).
   std::vector<std::string> removed;
   std::vector<std::string> notRemoved;
   // What failed: e.g. Cannot create file "C:\parts\movie.001". Access denied

@@ -3,6 +3,7 @@
 // and what a cancel or a failed write leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -225,6 +226,43 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
     const TJoinResult joined = TJoinJob(set.request).Run(nullptr, cancel);
     EXPECT_TRUE(joined.Done()) << joined.errorText;
     EXPECT_TRUE(original == ReadBytes(src));
+  }
+}
+
+// The work after the last part, against a count part by part: above kMaxColumns parts the parts
+// are dealt to the columns in rounds, each round further along the recovery offsets.
+TEST(RecoverySplit, TheRecoveryWorkCountsThePartsReadBackInEveryRoundAndTheRecoveryWritten) {
+  const struct {
+    int64_t total, partSize;
+    int r;
+    int64_t window;
+  } cases[] = {
+      {2501, 1000, 2, 0},     {2501, 1000, 2, 400},        {300001, 70001, 3, 20000},
+      {131069, 1, 1, 2},      {131069, 1, 4, 0},           {3 * 65532 + 1, 3, 2, 4},
+      {65532 * 5, 5, 1, 4},   {int64_t{100} << 20, 1 << 20, 4, 0},
+  };
+  for (const auto& c : cases) {
+    TSplitRequest request{"x", "y\\", c.partSize, c.total};
+    request.recoveryParts = c.r;
+    request.recoveryWindow = c.window;
+    const int64_t n = (c.total + c.partSize - 1) / c.partSize;
+    const int64_t columns = n < recovery::kMaxColumns ? n : recovery::kMaxColumns;
+    const int64_t stride = (c.partSize + 1) & ~int64_t{1};
+    int64_t recoverySize = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans;  // each part's recovery offsets
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t base = (i / columns) * stride;
+      const int64_t length = i + 1 == n ? c.total - i * c.partSize : c.partSize;
+      spans.push_back({base, length});
+      recoverySize = std::max(recoverySize, base + ((length + 1) & ~int64_t{1}));
+    }
+    int64_t w = c.window ? c.window : std::min(recoverySize, (int64_t{64} << 20) / c.r & ~int64_t{1});
+    w = std::min(w, recoverySize);
+    int64_t readBack = 0;
+    for (const auto& span : spans)
+      readBack += std::max<int64_t>(0, span.first + span.second - std::max(span.first, w));
+    EXPECT_EQ(readBack + c.r * recoverySize, RecoveryWorkBytes(request))
+        << c.total << " " << c.partSize << " r=" << c.r << " W=" << c.window;
   }
 }
 
