@@ -112,7 +112,7 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     const std::string data = RandomBytes(static_cast<size_t>(c.size), 77);
     const std::string src = dir / "movie.avi";
     ASSERT_TRUE(WriteBytes(src, data));
@@ -171,7 +171,7 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
   const std::vector<char> stub(stubText.begin(), stubText.end());
   for (int r : {0, 1, 2, 4}) {
     SCOPED_TRACE("r = " + std::to_string(r));
-    TempDir dir;
+    TempFolder dir;
     const std::string src = dir / "movie.avi";
     ASSERT_TRUE(WriteBytes(src, RandomBytes(2501, 8)));
     TSplitRequest request{src, dir.Path(), 1000, 2501};
@@ -267,7 +267,7 @@ TEST(RecoverySplit, TheRecoveryWorkCountsThePartsReadBackInEveryRoundAndTheRecov
 }
 
 TEST(RecoverySplit, WithoutRecoveryPartsNoneIsWrittenNorReported) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2501, 5)));
   std::atomic<bool> cancel{false};
@@ -318,7 +318,7 @@ TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     const std::string src = dir / "movie.avi";
     ASSERT_TRUE(WriteBytes(src, RandomBytes(static_cast<size_t>(size), 9)));
     TSplitRequest request{src, dir.Path(), partSize, size};
@@ -349,7 +349,7 @@ TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
 
 TEST(RecoverySplit, APartThatCannotBeReadBackFailsTheSplitNamingIt) {
   // Another program takes a part away after it was written, before its later range is read.
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(300001, 10)));
   TSplitRequest request{src, dir.Path(), 70001, 300001};
@@ -367,7 +367,7 @@ TEST(RecoverySplit, APartThatCannotBeReadBackFailsTheSplitNamingIt) {
 }
 
 TEST(RecoverySplit, ACancelDuringTheCopyWritesNoRecoveryPart) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2501, 6)));
   TSplitRequest request{src, dir.Path(), 1000, 2501};
@@ -381,7 +381,7 @@ TEST(RecoverySplit, ACancelDuringTheCopyWritesNoRecoveryPart) {
 
 TEST(RecoverySplit, ARecoveryCountOutOfRangeIsRefusedBeforeAnythingIsWritten) {
   for (int r : {-1, 5}) {
-    TempDir dir;
+    TempFolder dir;
     const std::string src = dir / "movie.avi";
     ASSERT_TRUE(WriteBytes(src, RandomBytes(2501, 6)));
     TSplitRequest request{src, dir.Path(), 1000, 2501};

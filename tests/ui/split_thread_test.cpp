@@ -91,7 +91,7 @@ TEST(SplitThread, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
 }
 
 TEST(SplitThread, WithRecoveryPartsTheWorkCountsTheRecoveryWorkAfterTheParts) {
-  TempDir dir;
+  TempFolder dir;
   const std::string src = dir / "movie.avi";
   ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 3)));
   Outcome o;
