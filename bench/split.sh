@@ -134,7 +134,7 @@ for MIB in 100 1024; do
       line+=$(printf ' %s %.3f s (%s s CPU' "${NAMES[$i]}" \
         "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
       if [ -n "$RUN_MS" ]; then
-        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%d", m * 1e6 }')"
+        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
         PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
         line+=", $RUN_MS ms in program"
       fi
@@ -204,7 +204,7 @@ if [[ " $SECTIONS " == *" recovery "* ]]; then
       i=$(((round - 1 + s) % 3))
       run_engine "$EXE" "${RS[$i]}"
       NS[$i]="${NS[$i]:-} $RUN_NS"
-      INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%d", m * 1e6 }')"
+      INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
       PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
       line+=$(printf ' r=%s %.3f s (%s s CPU, %s ms in program);' "${RS[$i]}" \
         "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU" "$RUN_MS")
