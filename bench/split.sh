@@ -13,6 +13,10 @@
 # REFERENCE_EXE: another split_bench.exe (of another commit, say), timed in the same rounds as
 # "reference".
 # Targets (1 GiB): the engine's median <= 0.9 x split -b's; its slowest round <= 1.5 x its median.
+# Then the recovery parts: the engine's split of the 1 GiB file with r = 1 and r = 4 recovery
+# parts against the same split with r = 0, in interleaved rounds of their own (targets: r = 1
+# <= 1.5 x, r = 4 <= 3 x r = 0's median). SPLIT_BENCH_SECTIONS=recovery runs only that part,
+# =plain only the first.
 set -euo pipefail
 BENCH_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$BENCH_ROOT/bench/lib.sh"
@@ -25,8 +29,8 @@ WORK=/dev/shm/velkan-bench-split.$$
 
 bench_need /usr/bin/time time
 bench_need split coreutils
-# The 1 GiB source, one set of parts at a time, and some slack.
-bench_need_room /dev/shm $((2 * 1024 + 256))
+# The 1 GiB source, one set of parts at a time (and 4 recovery parts), and some slack.
+bench_need_room /dev/shm $((2 * 1024 + 256 + 4 * PART_MIB))
 if [ -n "$REFERENCE" ] && [ ! -f "$REFERENCE" ]; then
   echo "no reference program at $REFERENCE" >&2
   exit 1
@@ -47,14 +51,14 @@ bench_wine_start "$BUILD"
 mkdir -p "$WORK/parts"
 
 
-# Runs a split_bench.exe once: sets RUN_NS, RUN_CPU, RUN_MS (inside the program), RUN_PEAK
-# (its peak working set, bytes).
+# Runs a split_bench.exe once (with $2 recovery parts, default 0): sets RUN_NS, RUN_CPU, RUN_MS
+# (inside the program), RUN_PEAK (its peak working set, bytes).
 run_engine() {
-  local exe=$1 out="$WORK/engine.out" figures status parts
+  local exe=$1 recovery=${2:-0} out="$WORK/engine.out" figures status parts
   rm -f "$WORK"/parts/*
   # Its own verdict is its first word ("ok"), whatever the exit code Wine passes on.
-  figures=$(bench_timed sh -c '"$0" "$1" "$2" "$3" "$4" >"$5" 2>"$5.err"; echo $? >"$5.rc"; exit 0' "$BENCH_WINE" "$exe" \
-    "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)) "$out")
+  figures=$(bench_timed sh -c '"$0" "$1" "$2" "$3" "$4" "$5" >"$6" 2>"$6.err"; echo $? >"$6.rc"; exit 0' "$BENCH_WINE" "$exe" \
+    "$(bench_winpath "$SRC")" "$(bench_winpath "$WORK/parts")\\" $((PART_MIB * 1024 * 1024)) "$recovery" "$out")
   read -r RUN_NS RUN_CPU <<<"$figures"
   status=
   read -r status RUN_MS parts RUN_PEAK < <(tr -d '\r' <"$out") || true
@@ -102,7 +106,9 @@ check_parts() {
   cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of $1 differ from the source" >&2; exit 1; }
 }
 
+SECTIONS=${SPLIT_BENCH_SECTIONS:-plain recovery}
 for MIB in 100 1024; do
+  case " $SECTIONS " in *" plain "*) ;; *) break ;; esac
   SRC="$WORK/src.bin"
   bench_random_file "$SRC" "$MIB"
   BYTES=$((MIB * 1024 * 1024))
@@ -128,7 +134,7 @@ for MIB in 100 1024; do
       line+=$(printf ' %s %.3f s (%s s CPU' "${NAMES[$i]}" \
         "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
       if [ -n "$RUN_MS" ]; then
-        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%d", m * 1e6 }')"
+        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
         PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
         line+=", $RUN_MS ms in program"
       fi
@@ -169,4 +175,57 @@ for MIB in 100 1024; do
   rm -f "$SRC" "$WORK"/parts/*
   unset NS CPU INNER PEAKS MEDIAN
 done
+# ---- Recovery parts: r = 0, 1 and 4 of the same split, interleaved ----
+check_recovery() {
+  local r=$1 n
+  cat "$WORK"/parts/src.[0-9][0-9][0-9] | cmp -s - "$SRC" ||
+    { echo "the parts with r = $r differ from the source" >&2; exit 1; }
+  n=$(find "$WORK/parts" -name 'src.rec*' | wc -l)
+  [ "$n" = "$r" ] || { echo "r = $r wrote $n recovery parts" >&2; exit 1; }
+}
+if [[ " $SECTIONS " == *" recovery "* ]]; then
+  MIB=1024
+  SRC="$WORK/src.bin"
+  bench_random_file "$SRC" "$MIB"
+  BYTES=$((MIB * 1024 * 1024))
+  RS=(0 1 4)
+  echo
+  echo "== recovery parts: $MIB MiB file, ${PART_MIB} MiB parts, r = ${RS[*]}, $ROUNDS interleaved rounds (tmpfs) =="
+  echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  for r in "${RS[@]}"; do
+    run_engine "$EXE" "$r"
+    check_recovery "$r"
+  done
+  echo "each r's parts verified against the source, and its count of recovery parts"
+  declare -A NS=() INNER=() PEAKS=()
+  for round in $(seq 1 "$ROUNDS"); do
+    line="round $round:"
+    for s in 0 1 2; do
+      i=$(((round - 1 + s) % 3))
+      run_engine "$EXE" "${RS[$i]}"
+      NS[$i]="${NS[$i]:-} $RUN_NS"
+      INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
+      PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
+      line+=$(printf ' r=%s %.3f s (%s s CPU, %s ms in program);' "${RS[$i]}" \
+        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU" "$RUN_MS")
+    done
+    echo "$line"
+  done
+  declare -A MEDIAN=()
+  for i in 0 1 2; do
+    # shellcheck disable=SC2086
+    bench_summary "r = ${RS[$i]}" "$BYTES" ${NS[$i]}
+    # shellcheck disable=SC2086
+    MEDIAN[$i]=$(bench_median ${INNER[$i]})
+    # shellcheck disable=SC2086
+    echo "  inside the program: median $(bench_mbps "$BYTES" "${MEDIAN[$i]}") MB/s," \
+      "peak working set $(($(bench_median ${PEAKS[$i]}) / 1024)) KiB (GetProcessMemoryInfo)"
+  done
+  echo "median ratio inside the program r=1/r=0: $(bench_ratio "${MEDIAN[1]}" "${MEDIAN[0]}")  (target <= 1.50)"
+  echo "median ratio inside the program r=4/r=0: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[0]}")  (target <= 3.00)"
+  # shellcheck disable=SC2086
+  echo "median ratio wall (Wine start-up included) r=1/r=0: $(bench_ratio "$(bench_median ${NS[1]})" "$(bench_median ${NS[0]})"); r=4/r=0: $(bench_ratio "$(bench_median ${NS[2]})" "$(bench_median ${NS[0]})")"
+  rm -f "$SRC" "$WORK"/parts/*
+  unset NS INNER PEAKS MEDIAN
+fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

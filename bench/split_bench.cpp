@@ -3,7 +3,7 @@
 // standard output:
 //   ok <milliseconds inside the program> <parts> <peak working set in bytes>
 //   failed <milliseconds> <error text>
-// Usage: split_bench SOURCE SAVE_FOLDER\ PART_SIZE
+// Usage: split_bench SOURCE SAVE_FOLDER\ PART_SIZE [RECOVERY_PARTS]
 #include <windows.h>
 #include <psapi.h>
 
@@ -26,13 +26,14 @@ class CountingProgress : public TSplitProgress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::printf("usage: split_bench SOURCE SAVE_FOLDER\\ PART_SIZE\n");
+  if (argc != 4 && argc != 5) {
+    std::printf("usage: split_bench SOURCE SAVE_FOLDER\\ PART_SIZE [RECOVERY_PARTS]\n");
     return 2;
   }
   const std::string source = argv[1];
   const std::string folder = argv[2];
   const long long partSize = std::atoll(argv[3]);
+  const int recoveryParts = argc == 5 ? std::atoi(argv[4]) : 0;
 
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &d)) {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   QueryPerformanceCounter(&start);
   CountingProgress progress;
   const std::atomic<bool> cancel{false};
-  const TSplitResult result = TSplitJob({source, folder, partSize, total}).Run(&progress, cancel);
+  const TSplitResult result =
+      TSplitJob({source, folder, partSize, total, recoveryParts}).Run(&progress, cancel);
   QueryPerformanceCounter(&stop);
   const double ms = (stop.QuadPart - start.QuadPart) * 1000.0 / freq.QuadPart;
 
@@ -60,5 +62,8 @@ int main(int argc, char** argv) {
   }
   std::printf("ok %.1f %d %llu\n", ms, result.PartCount(),
               static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
-  return progress.reports == result.PartCount() ? 0 : 1;
+  return progress.reports == result.PartCount() &&
+                 result.recovery.size() == static_cast<size_t>(recoveryParts)
+             ? 0
+             : 1;
 }

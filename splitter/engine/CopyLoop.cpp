@@ -30,12 +30,14 @@ void ReadFully(HANDLE from, char* buffer, DWORD size, const std::string& path) {
 }  // namespace
 
 bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
-             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel) {
+             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel,
+             ICopyObserver* observer) {
   for (int64_t left = count; left > 0;) {
     if (cancel.load(std::memory_order_relaxed)) return false;
     const DWORD size = left < kCopyBuffer ? static_cast<DWORD>(left) : kCopyBuffer;
     ReadFully(from, buffer, size, fromPath);
-    *crc = Crc32Update(*crc, buffer, size);
+    if (crc) *crc = Crc32Update(*crc, buffer, size);
+    if (observer) observer->Copied(buffer, size);
     if (to) CheckedWrite(to, buffer, size, toPath);
     left -= size;
   }

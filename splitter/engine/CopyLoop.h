@@ -23,12 +23,22 @@ class ECopyReadError : public EOSError {
   using EOSError::EOSError;
 };
 
+// Sees every buffer the loop reads, in order, before it is written (the split job computes its
+// recovery parts from them).
+class ICopyObserver {
+ public:
+  virtual ~ICopyObserver() = default;
+  virtual void Copied(const char* data, DWORD size) = 0;
+};
+
 // Copies `count` bytes from `from` (read strictly in sequence from its position) to `to`
 // through buffer (kCopyBuffer bytes), adding them to *crc (common/crc32.h). With `to` null the
-// bytes are only read and added. cancel is read before every buffer: false when it was set
-// (the rest not copied). A failed read, or the file's end before count bytes, raises
-// ECopyReadError "Cannot read file "<fromPath>". <reason>"; a failed write EOSError naming toPath.
+// bytes are only read and added; with crc null no CRC is computed. observer, when given, sees
+// every buffer. cancel is read before every buffer: false when it was set (the rest not
+// copied). A failed read, or the file's end before count bytes, raises ECopyReadError
+// "Cannot read file "<fromPath>". <reason>"; a failed write EOSError naming toPath.
 bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
-             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel);
+             int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel,
+             ICopyObserver* observer = nullptr);
 
 }  // namespace engine

@@ -11,13 +11,15 @@ std::string BuildPartList(const std::string& fileName, int partCount) {
   return list;
 }
 
-std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags) {
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags,
+                                 const std::vector<PartCheck>& recovery) {
   pkg::RecordHeader header;
   header.flags = flags;
   header.originalSize = 0;
   header.partCount = static_cast<pkg::u32>(checks.size());
   for (const PartCheck& c : checks) header.originalSize += c.size;
-  std::string record(pkg::kRecordHeaderSize + checks.size() * pkg::kRecordEntrySize, '\0');
+  const pkg::u32 r = static_cast<pkg::u32>(recovery.size());
+  std::string record(static_cast<size_t>(pkg::RecordBodyLength(header.partCount, r)), '\0');
   pkg::u8* at = reinterpret_cast<pkg::u8*>(&record[0]);
   pkg::EncodeRecordHeader(header, at);
   at += pkg::kRecordHeaderSize;
@@ -25,9 +27,18 @@ std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t 
     pkg::EncodeRecordEntry({c.size, c.crc}, at);
     at += pkg::kRecordEntrySize;
   }
+  if (r != 0) {
+    pkg::EncodeRecoveryHeader({pkg::kRecoveryScheme, r}, at);
+    at += pkg::kRecoveryHeaderSize;
+    for (const PartCheck& c : recovery) {
+      pkg::EncodeRecordEntry({c.size, c.crc}, at);
+      at += pkg::kRecordEntrySize;
+    }
+  }
   const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
   pkg::u8 footer[pkg::kRecordFooterSize];
-  pkg::EncodeRecordFooter(bodyLength, 0, footer);  // its CRC comes with the list and trailer
+  // Its CRC comes with the list and trailer.
+  pkg::EncodeRecordFooter(bodyLength, 0, footer, pkg::RecordVersionFor(r));
   record.append(reinterpret_cast<const char*>(footer), sizeof footer);
   return record;
 }

@@ -20,8 +20,10 @@ std::string BuildPartList(const std::string& fileName, int partCount);
 
 // The integrity record (body and footer) for the given parts; flags as pkg::kFlagUtf8List. Its
 // CRC-32 also covers the part list and trailer that follow it in the package, so it is left 0
-// here: SealIntegrityRecord fills it in once those are known.
-std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags);
+// here: SealIntegrityRecord fills it in once those are known. Without recovery parts it is
+// version 2; with them version 3, their scheme, count, sizes and CRC-32s after the entries.
+std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags,
+                                 const std::vector<PartCheck>& recovery = {});
 // Writes the CRC-32 of a record from BuildIntegrityRecord followed in the package by
 // listAndTrailer (the part list and the 12 trailer bytes) into the record's footer.
 void SealIntegrityRecord(std::string& record, const std::string& listAndTrailer);

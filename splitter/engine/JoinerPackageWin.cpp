@@ -24,10 +24,13 @@ std::vector<char> LoadJoinerStubFrom(HMODULE module) {
 std::vector<char> LoadJoinerStub() { return engine::LoadJoinerStubFrom(GetModuleHandleW(nullptr)); }
 
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                        const std::vector<char>& stub, const std::vector<PartCheck>& checks) {
+                        const std::vector<char>& stub, const std::vector<PartCheck>& checks,
+                        const std::vector<PartCheck>& recovery) {
   if (partCount < 0) throw EVelkanError("The part count cannot be negative");
   if (checks.size() != static_cast<size_t>(partCount))
     throw EVelkanError("The split job's part checks do not match the part count");
+  if (recovery.size() > pkg::kMaxRecoveryCount)
+    throw EVelkanError("A joiner package carries at most four recovery parts");
 
   // Everything after the stub, built first: record, part list, date, attributes, list offset.
   // The list is UTF-8 and the record says so.
@@ -35,7 +38,7 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
   std::string list = BuildPartList(fileName, partCount);
   if (list.size() > pkg::kMaxListLength)
     throw EVelkanError("Too many parts for a joiner package: choose a larger part size");
-  std::string record = BuildIntegrityRecord(checks, pkg::kFlagUtf8List);
+  std::string record = BuildIntegrityRecord(checks, pkg::kFlagUtf8List, recovery);
   const size_t listOffset = stub.size() + record.size();
   if (listOffset > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
   std::string tail = list;

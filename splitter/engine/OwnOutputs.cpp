@@ -18,11 +18,12 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
 // where the list starts), must be whole: its version, its length and CRC-32 (over the record,
 // the list and the trailer, listAndTrailer), and as many parts as the list names. *flags
 // receives the record's flags (0 without a record), *originalSize its original size (-1
-// without a record).
+// without a record). A version 3 record also counts one to four recovery parts of the one scheme
+// Velkan writes: *recovery receives their entries.
 bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
                             const std::string& listAndTrailer, uint32_t* flags,
-                            int64_t* originalSize,
-                            std::vector<PartCheck>* entries = nullptr) {
+                            int64_t* originalSize, std::vector<PartCheck>* entries,
+                            std::vector<PartCheck>* recovery) {
   *flags = 0;
   *originalSize = -1;
   if (listOffset < 2 + pkg::kRecordFooterSize) return true;  // no room for one after "MZ"
@@ -30,8 +31,18 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
   if (tail.size() != pkg::kRecordFooterSize) return false;
   pkg::RecordFooter footer;
   if (!pkg::DecodeRecordFooter(reinterpret_cast<const pkg::u8*>(tail.data()), &footer)) return true;
-  if (footer.version != pkg::kRecordVersion) return false;
-  if (footer.bodyLength != pkg::RecordBodyLength(static_cast<pkg::u32>(partCount))) return false;
+  // The recovery parts a version 3 body of this length holds (none for version 2).
+  const uint64_t partsOnly = pkg::RecordBodyLength(static_cast<pkg::u32>(partCount));
+  uint32_t r = 0;
+  if (footer.version == pkg::kRecordVersionRecovery) {
+    if (footer.bodyLength < partsOnly + pkg::kRecoveryHeaderSize) return false;
+    r = static_cast<uint32_t>((footer.bodyLength - partsOnly - pkg::kRecoveryHeaderSize) /
+                              pkg::kRecordEntrySize);
+    if (r < 1 || r > pkg::kMaxRecoveryCount) return false;
+  } else if (footer.version != pkg::kRecordVersion) {
+    return false;
+  }
+  if (footer.bodyLength != pkg::RecordBodyLength(static_cast<pkg::u32>(partCount), r)) return false;
   if (listOffset < 2 + pkg::kRecordFooterSize + static_cast<uint64_t>(footer.bodyLength))
     return false;
   // The body and the footer's length and version, over which the footer's CRC runs first.
@@ -52,12 +63,18 @@ bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t pa
   *flags = header.flags;
   *originalSize = static_cast<int64_t>(header.originalSize);
   if (header.partCount != static_cast<pkg::u32>(partCount)) return false;
-  if (entries) {
-    const pkg::u8* at = reinterpret_cast<const pkg::u8*>(covered.data()) + pkg::kRecordHeaderSize;
-    for (int64_t i = 0; i < partCount; ++i, at += pkg::kRecordEntrySize) {
-      const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
-      entries->push_back({e.size, e.crc});
-    }
+  const pkg::u8* at = reinterpret_cast<const pkg::u8*>(covered.data()) + pkg::kRecordHeaderSize;
+  for (int64_t i = 0; i < partCount; ++i, at += pkg::kRecordEntrySize) {
+    const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
+    entries->push_back({e.size, e.crc});
+  }
+  if (r == 0) return true;
+  const pkg::RecoveryHeader h = pkg::DecodeRecoveryHeader(at);
+  if (h.scheme != pkg::kRecoveryScheme || h.count != r) return false;
+  at += pkg::kRecoveryHeaderSize;
+  for (uint32_t j = 0; j < r; ++j, at += pkg::kRecordEntrySize) {
+    const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
+    recovery->push_back({e.size, e.crc});
   }
   return true;
 }
@@ -85,6 +102,8 @@ TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
   listing.parts = contents.parts;
   listing.originalSize = contents.originalSize;
   listing.dosDate = contents.dosDate;
+  for (size_t j = 0; j < contents.recovery.size(); ++j)
+    listing.recoveryParts.push_back(RecoveryPartName(contents.originalName, static_cast<int>(j)));
   return listing;
 }
 
@@ -114,7 +133,8 @@ bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& co
   if (list != BuildPartList(listed, static_cast<int>(count))) return false;
   uint32_t flags = 0;
   if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, list + tail,
-                              &flags, &contents.originalSize, &contents.entries))
+                              &flags, &contents.originalSize, &contents.entries,
+                              &contents.recovery))
     return false;
   if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return false;
   contents.originalName = listed;

@@ -22,9 +22,10 @@ using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
 // one that Velkan wrote for a file named sourceName: it starts as a program does ("MZ"), its
 // trailer's list offset points inside it, its part list is exactly the one written for that
 // name (the name compared without regard to ASCII case) with one or more parts, and the
-// integrity record before the list, when there is one, is whole and counts those parts. Names
-// are UTF-8: a list with other than ASCII characters counts only when the record marks it as
-// UTF-8 (a single-byte list holds other bytes for the same name). Empty otherwise.
+// integrity record before the list, when there is one (version 2, or 3 with recovery parts), is
+// whole and counts those parts. Names are UTF-8: a list with other than ASCII characters counts
+// only when the record marks it as UTF-8 (a single-byte list holds other bytes for the same
+// name). Empty otherwise.
 std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
                                          const std::string& sourceName);
 
@@ -33,6 +34,8 @@ std::vector<std::string> OwnPackageParts(uint64_t fileSize, const TReadAt& read,
 // very file from one of another file of the same name.
 struct TPackageListing {
   std::vector<std::string> parts;  // empty: not recognised (as OwnPackageParts)
+  // The recovery parts its record counts (version 3), ".rec1" first: files of the same set.
+  std::vector<std::string> recoveryParts;
   int64_t originalSize = -1;
   int32_t dosDate = -1;
 };
@@ -41,12 +44,14 @@ TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
 
 // Everything a package that Velkan wrote says, whatever file it was written for (the rules of
 // OwnPackageParts but for the name): the original's name, the parts, the integrity record's
-// entries (empty without a record), the original size (-1 without a record), the trailer's date
-// and attributes. False when it is not such a package.
+// entries (empty without a record), the recovery parts' entries (version 3 only), the original
+// size (-1 without a record), the trailer's date and attributes. False when it is not such a
+// package. A version 3 record is read in full; using the recovery parts is the package's own job.
 struct TPackageContents {
   std::string originalName;
   std::vector<std::string> parts;
   std::vector<PartCheck> entries;
+  std::vector<PartCheck> recovery;
   int64_t originalSize = -1;
   int32_t dosDate = -1;
   uint32_t attributes = 0xFFFFFFFFu;

@@ -1,11 +1,13 @@
 #include "splitter/engine/SplitJob.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "package_format.h"
+#include "recovery_code.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/CopyLoop.h"
@@ -51,10 +53,185 @@ class PartFile {
   bool finished_ = false;
 };
 
+// The code's tables, built once in zero-initialised storage (256 KiB, not on any stack).
+const recovery::Code& RecoveryCode() {
+  static recovery::Code code;
+  static const bool built = (code.Init(), true);
+  (void)built;
+  return code;
+}
+
+// Where the parts of a split by this request lie in the recovery code. totalSize > 0,
+// partSize > 0, and no more parts than a u32 counts.
+recovery::Layout RecoveryLayout(const TSplitRequest& request) {
+  const int64_t n = PartCount(request.totalSize, request.partSize);
+  recovery::Layout layout;
+  layout.Set(static_cast<recovery::u32>(n), static_cast<recovery::u64>(request.partSize),
+             static_cast<recovery::u64>(request.totalSize - (n - 1) * request.partSize));
+  return layout;
+}
+
+int64_t WindowFor(const TSplitRequest& request, const recovery::Layout& layout) {
+  const int64_t size = static_cast<int64_t>(layout.recoverySize);
+  if (request.recoveryWindow <= 0) return RecoveryWindowBytes(request.recoveryParts, size);
+  const int64_t w = (request.recoveryWindow + 1) & ~int64_t{1};
+  return w < size ? w : size;
+}
+
+// The recovery windows: r buffers of W bytes and the range they hold.
+class RecoveryWork {
+ public:
+  explicit RecoveryWork(const TSplitRequest& request)
+      : rows_(request.recoveryParts),
+        layout_(RecoveryLayout(request)),
+        window_(WindowFor(request, layout_)),
+        memory_(new uint8_t[static_cast<size_t>(window_) * rows_]()) {
+    for (recovery::u32 j = 0; j < rows_; ++j) {
+      rowIds_[j] = j;
+      buffers_[j] = memory_.get() + static_cast<size_t>(window_) * j;
+    }
+    Begin(0);
+  }
+
+  const recovery::Layout& Layout() const { return layout_; }
+  int64_t Window() const { return window_; }
+  int Rows() const { return static_cast<int>(rows_); }
+  const uint8_t* Buffer(int row) const { return buffers_[row]; }
+  // Bytes of the current window (the last one may be shorter).
+  int64_t Size() const { return size_; }
+
+  // Sets the window that starts at `start` (a multiple of W), its buffers empty (the first one's
+  // are from their allocation).
+  void Begin(int64_t start) {
+    const int64_t left = static_cast<int64_t>(layout_.recoverySize) - start;
+    size_ = left < window_ ? left : window_;
+    if (start > 0)
+      for (recovery::u32 j = 0; j < rows_; ++j) std::fill(buffers_[j], buffers_[j] + size_, 0);
+    range_.Set(static_cast<recovery::u64>(start), static_cast<recovery::size_type>(size_),
+                      rowIds_, rows_, buffers_);
+  }
+
+  // Adds bytes [offset, offset + size) of part `part` (offset even); those outside the window
+  // are skipped.
+  void Add(int part, int64_t offset, const void* data, size_t size) const {
+    range_.AddPart(RecoveryCode(), layout_, static_cast<recovery::u32>(part),
+                   static_cast<recovery::u64>(offset), data, size);
+  }
+
+ private:
+  recovery::u32 rows_;
+  recovery::Layout layout_;
+  int64_t window_;
+  std::unique_ptr<uint8_t[]> memory_;
+  recovery::u32 rowIds_[recovery::kMaxRecoveryParts];
+  uint8_t* buffers_[recovery::kMaxRecoveryParts];
+  int64_t size_ = 0;
+  recovery::RecoveryWindow range_;
+};
+
+// Feeds every buffer the copy loop reads of one part to the recovery window.
+class RecoveryFeed : public engine::ICopyObserver {
+ public:
+  RecoveryFeed(const RecoveryWork* work, int part, int64_t offset)
+      : work_(work), part_(part), offset_(offset) {}
+  void Copied(const char* data, DWORD size) override {
+    work_->Add(part_, offset_, data, size);
+    offset_ += size;
+  }
+
+ private:
+  const RecoveryWork* work_;
+  int part_;
+  int64_t offset_;
+};
+
+// After the last part: writes the recovery window [0, W) that the copy filled, then every later
+// window from the same range of the parts read back. Each recovery part is finished (flushed,
+// closed) after the last window and only then listed in result.recovery; one that is not is
+// deleted on the way out. *created counts the recovery parts created.
+void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* buffer,
+                        TSplitProgress* progress, const std::atomic<bool>& cancel,
+                        TSplitResult& result, int* created) {
+  const std::string name = ExtractFileName(request.sourcePath);
+  const int r = work.Rows();
+  const recovery::Layout& layout = work.Layout();
+  std::vector<std::string> paths;
+  std::vector<std::unique_ptr<PartFile>> files;
+  std::vector<uint32_t> crcs(r, 0);
+  int64_t done = 0;
+  std::string current;  // the file an EOSError names
+  try {
+    for (int j = 0; j < r; ++j) {
+      paths.push_back(request.saveFolder + RecoveryPartName(name, j));
+      current = paths.back();
+      files.emplace_back(new PartFile(current));
+      *created = j + 1;
+    }
+    for (int64_t start = 0; start < static_cast<int64_t>(layout.recoverySize);
+         start += work.Window()) {
+      if (cancel.load(std::memory_order_relaxed)) {
+        result.cancelled = true;
+        return;  // the unfinished recovery parts are deleted
+      }
+      if (start > 0) {
+        work.Begin(start);
+        const int64_t end = start + work.Size();
+        for (recovery::u32 i = 0; i < layout.parts; ++i) {
+          const int64_t base = static_cast<int64_t>(layout.Base(i));
+          const int64_t length = static_cast<int64_t>(layout.PartLength(i));
+          const int64_t lo = base > start ? base : start;
+          const int64_t hi = base + length < end ? base + length : end;
+          if (lo >= hi) continue;
+          const std::string partPath = request.saveFolder + PartName(name, static_cast<int>(i));
+          current = partPath;
+          FileHandle part(engine::OpenForReading(partPath));
+          LARGE_INTEGER at;
+          at.QuadPart = lo - base;
+          if (!SetFilePointerEx(part.Get(), at, nullptr, FILE_BEGIN))
+            RaiseOSError(GetLastError(), "Cannot read file \"" + partPath + "\"");
+          RecoveryFeed feed(&work, static_cast<int>(i), lo - base);
+          if (!engine::CopyRun(part.Get(), partPath, nullptr, std::string(), hi - lo, buffer,
+                               nullptr, cancel, &feed)) {
+            result.cancelled = true;
+            return;
+          }
+          done += hi - lo;
+        }
+      }
+      for (int j = 0; j < r; ++j) {
+        current = paths[j];
+        const uint8_t* bytes = work.Buffer(j);
+        for (int64_t at = 0; at < work.Size();) {
+          const int64_t left = work.Size() - at;
+          const DWORD size = left < (int64_t{1} << 24) ? static_cast<DWORD>(left) : DWORD{1} << 24;
+          engine::CheckedWrite(files[j]->Get(), bytes + at, size, current);
+          crcs[j] = Crc32Update(crcs[j], bytes + at, size);
+          at += size;
+        }
+      }
+      done += work.Size() * r;
+      if (progress) progress->RecoveryDone(done);
+    }
+    for (int j = 0; j < r; ++j) {
+      current = paths[j];
+      files[j]->Finish();
+      result.recovery.push_back(TPartInfo{static_cast<int64_t>(layout.recoverySize), crcs[j]});
+    }
+  } catch (const EOSError& e) {
+    Fail(result, e.what(), current, e.Code());
+  }
+}
+
+// *recoveryCreated: the recovery parts the job created (finished or not).
 void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::atomic<bool>& cancel,
-            TSplitResult& result) {
+            TSplitResult& result, int* recoveryCreated) {
   if (request.partSize <= 0) {
     Fail(result, "The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
+    return;
+  }
+  if (request.recoveryParts < 0 || request.recoveryParts > kMaxSplitRecoveryParts) {
+    Fail(result, "The number of recovery parts must be 0 to 4", std::string(),
+         ERROR_INVALID_PARAMETER);
     return;
   }
   HANDLE sourceHandle;
@@ -82,6 +259,10 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
 
   const std::string name = ExtractFileName(request.sourcePath);
   std::unique_ptr<char[]> buffer(new char[engine::kCopyBuffer]);
+  // The recovery windows' memory is taken before the first part: a split that cannot have it
+  // fails before it writes anything.
+  std::unique_ptr<RecoveryWork> recovery;
+  if (request.recoveryParts > 0) recovery.reset(new RecoveryWork(request));
 
   for (int n = 0; bytesLeft > 0; ++n) {
     if (cancel.load(std::memory_order_relaxed)) {
@@ -94,8 +275,9 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
     try {
       PartFile part(partPath);
       try {
+        RecoveryFeed feed(recovery.get(), n, 0);
         if (!engine::CopyRun(source.Get(), request.sourcePath, part.Get(), partPath, chunk,
-                             buffer.get(), &crc, cancel)) {
+                             buffer.get(), &crc, cancel, recovery ? &feed : nullptr)) {
           result.cancelled = true;
           return;  // the unfinished part is deleted
         }
@@ -118,14 +300,24 @@ void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::a
   if (!ReadFileStamp(source.Get(), after) || after != result.sourceStamp) {
     Fail(result, SourceChangedText(request.sourcePath), request.sourcePath, ERROR_FILE_INVALID);
     result.sourceChanged = true;
+    return;
   }
+  if (recovery)
+    WriteRecoveryParts(request, *recovery, buffer.get(), progress, cancel, result,
+                       recoveryCreated);
 }
 
-// Deletes the parts a job that did not finish wrote, recording what went and what stayed.
-void RemoveWrittenParts(const TSplitRequest& request, TSplitResult& result) {
+// Deletes the parts and recovery parts a job that did not finish wrote, recording what went and
+// what stayed. The recovery parts it created are all listed: an unfinished one has been deleted
+// already (and is listed as removed unless that failed).
+void RemoveWrittenParts(const TSplitRequest& request, int recoveryCreated, TSplitResult& result) {
   const std::string name = ExtractFileName(request.sourcePath);
-  for (size_t n = 0; n < result.parts.size(); ++n) {
-    const std::string path = request.saveFolder + PartName(name, static_cast<int>(n));
+  std::vector<std::string> paths;
+  for (size_t n = 0; n < result.parts.size(); ++n)
+    paths.push_back(request.saveFolder + PartName(name, static_cast<int>(n)));
+  for (int j = 0; j < recoveryCreated; ++j)
+    paths.push_back(request.saveFolder + RecoveryPartName(name, static_cast<int>(j)));
+  for (const std::string& path : paths) {
     if (DeleteFileW(WinPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
       result.removed.push_back(path);
     else
@@ -137,8 +329,9 @@ void RemoveWrittenParts(const TSplitRequest& request, TSplitResult& result) {
 
 TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
   TSplitResult result;
+  int recoveryCreated = 0;
   try {
-    RunJob(request_, progress, cancel, result);
+    RunJob(request_, progress, cancel, result, &recoveryCreated);
   } catch (const std::bad_alloc&) {
     Fail(result, "Out of memory", request_.sourcePath, ERROR_NOT_ENOUGH_MEMORY);
   } catch (const std::exception& e) {
@@ -146,8 +339,41 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
   } catch (...) {
     Fail(result, "Unknown error", std::string(), 0);
   }
-  if (!result.Done()) RemoveWrittenParts(request_, result);
+  if (!result.Done()) RemoveWrittenParts(request_, recoveryCreated, result);
   return result;
+}
+
+int64_t RecoveryWindowBytes(int recoveryParts, int64_t recoverySize) {
+  if (recoveryParts <= 0 || recoverySize <= 0) return 0;
+  const int64_t cap = (kRecoveryMemory / recoveryParts) & ~int64_t{1};
+  const int64_t even = (recoverySize + 1) & ~int64_t{1};
+  return even < cap ? even : cap;
+}
+
+int64_t RecoveryWorkBytes(const TSplitRequest& request) {
+  if (request.recoveryParts <= 0 || request.recoveryParts > kMaxSplitRecoveryParts ||
+      request.partSize <= 0 || request.totalSize <= 0 ||
+      PartCount(request.totalSize, request.partSize) > 0x7FFFFFFF)
+    return 0;
+  const recovery::Layout layout = RecoveryLayout(request);
+  const int64_t w = WindowFor(request, layout);
+  // The parts' bytes at recovery offsets from W on, read back: round by round, its full parts
+  // alike, then the last part.
+  auto beyond = [w](int64_t base, int64_t length) {
+    const int64_t from = base > w ? base : w;
+    return base + length > from ? base + length - from : 0;
+  };
+  int64_t readBack = 0;
+  for (recovery::u32 t = 0; t < layout.rounds; ++t) {
+    const int64_t first = static_cast<int64_t>(t) * layout.columns;
+    const int64_t end = std::min<int64_t>(first + layout.columns, layout.parts);
+    const int64_t base = static_cast<int64_t>(t) * static_cast<int64_t>(layout.stride);
+    const int64_t full = end == layout.parts ? end - first - 1 : end - first;
+    readBack += full * beyond(base, static_cast<int64_t>(layout.partSize));
+  }
+  readBack += beyond(static_cast<int64_t>(layout.Base(layout.parts - 1)),
+                     static_cast<int64_t>(layout.lastSize));
+  return readBack + static_cast<int64_t>(layout.recoverySize) * request.recoveryParts;
 }
 
 bool ReadFileStamp(HANDLE file, TFileStamp& stamp) {

@@ -12,14 +12,21 @@
 // saved) would give parts of a file that never existed, so the job fails instead. Every part is
 // flushed to the disk before it counts as finished.
 //
+// With recoveryParts r > 0 the job also writes r recovery parts (common/recovery_code.h) beside
+// the parts, named by RecoveryPartName, in the same one pass over the source: the recovery
+// offsets [0, W) are computed from the buffers the copy loop reads, then written; every later
+// window [kW, (k+1)W) from the same range read back from the parts just written, in sequential
+// runs per part. The windows take r * W bytes of memory, W at most 64 MiB / r whatever the part
+// size. Each recovery part is flushed to the disk before it counts as finished.
+//
 // The job ends in one of three ways, told by its result:
 //  - done: every part written;
 //  - failed (a part cannot be created or written, the source cannot be opened or read, the
 //    source changed): the job stops there;
 //  - cancelled (the flag was set): the job stops before its next buffer.
-// When it is not done, every part it wrote is deleted again (a part replaced an older file of
-// the same name: that file is gone, which the caller's plan has accounted for), so that no set
-// of parts is left that looks whole but is not.
+// When it is not done, every part and recovery part it wrote is deleted again (a part replaced an
+// older file of the same name: that file is gone, which the caller's plan has accounted for), so
+// that no set of parts is left that looks whole but is not.
 #pragma once
 
 #include <windows.h>
@@ -35,7 +42,23 @@ struct TSplitRequest {
   std::string saveFolder;  // ends in "\"
   int64_t partSize = 0;    // bytes per part; > 0 (parts of 2^31 bytes and more are carried)
   int64_t totalSize = 0;   // bytes to split (the file's size when it was checked)
+  int recoveryParts = 0;   // recovery parts to write: 0 (none) to kMaxSplitRecoveryParts
+  // Bytes of recovery offsets computed at a time; 0: the default (RecoveryWindowBytes). Tests
+  // set a small even value to go through several windows with small files.
+  int64_t recoveryWindow = 0;
 };
+
+const int kMaxSplitRecoveryParts = 4;
+// Memory the recovery windows take at most, whatever the part size.
+const int64_t kRecoveryMemory = int64_t{64} << 20;
+
+// The window the job computes recovery offsets in for r recovery parts of recoverySize bytes:
+// recoverySize (even) capped so that r windows take at most kRecoveryMemory, and even.
+int64_t RecoveryWindowBytes(int recoveryParts, int64_t recoverySize);
+
+// The bytes of recovery work after the last part of a split by this request (0 with r = 0): the
+// parts' bytes read back for the windows after the first, and the recovery parts written.
+int64_t RecoveryWorkBytes(const TSplitRequest& request);
 
 // A part that was written whole: its length and the CRC-32 (common/crc32.h) of its bytes as
 // they were written.
@@ -62,11 +85,14 @@ std::string SourceChangedText(const std::string& sourcePath);
 
 struct TSplitResult {
   std::vector<TPartInfo> parts;  // the parts finished, in order (deleted again when not done)
+  // The recovery parts finished, ".rec1" first (deleted again when not done); all r or none.
+  std::vector<TPartInfo> recovery;
   bool failed = false;
   bool cancelled = false;
   bool sourceChanged = false;  // failed because the source changed while it was split
   TFileStamp sourceStamp;      // the source's stamp when the job opened it
-  // When not done: the parts deleted again, and those that could not be (full paths).
+  // When not done: the parts and recovery parts deleted again, and those that could not be
+  // (full paths).
   std::vector<std::string> removed;
   std::vector<std::string> notRemoved;
   // What failed: e.g. Cannot create file "C:\parts\movie.001". Access denied
@@ -84,6 +110,9 @@ class TSplitProgress {
   virtual ~TSplitProgress() = default;
   // partsWritten parts are finished; bytesLeft bytes of the file are not yet in a finished part.
   virtual void PartDone(int partsWritten, int64_t bytesLeft) = 0;
+  // After the last part, with recovery parts: bytesDone of RecoveryWorkBytes(request) are done.
+  // Told after every window.
+  virtual void RecoveryDone(int64_t bytesDone) { (void)bytesDone; }
 };
 
 class TSplitJob {

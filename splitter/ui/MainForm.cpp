@@ -21,6 +21,7 @@
 #include "splitter/ui/MainFormRules.h"
 #include "splitter/ui/MainFormSystem.h"
 #include "splitter/ui/NumberFormat.h"
+#include "splitter/ui/Settings.h"
 #include "splitter/ui/SplitThread.h"
 
 namespace {
@@ -87,6 +88,9 @@ TForm1::TForm1(const std::string& settingsPath)
       CheckBox_sizeused(&Panel_option, "save last 'size' used", 16, 42, 121, 12),
       CheckBox_dosbatch(&Panel_option, "re-assembly by older DOS batch file", 16, 58, 217, 12),
       CheckBox_checksum(&Panel_option, "Write a checksum file (.sfv)", 16, 74, 217, 12),
+      Label_recovery(&Panel_option, "Recovery parts", 150, 20),
+      Edit_recovery(&Panel_option, 224, 17, 33, 16),
+      ScrollBar_recovery(&Panel_option, sbVertical, 239, 18, 17, 14),
       Button_option_ok(&Panel_option, "ok", 148, 34, 53, 16),
       Button_option_cancel(&Panel_option, "cancel", 204, 34, 53, 16),
       Panel_first(this, kClientWidth + 60, 10, 324, 146),
@@ -291,6 +295,7 @@ void TForm1::CreationSequence() {
   // 9. The re-assembly method.
   CheckBox_dosbatch.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kOldBatchFile, false));
   CheckBox_checksum.SetChecked(settings_->ReadBool(ini::kPreferences, ini::kChecksumFile, true));
+  SetRecoveryPreference(ReadRecoveryParts(*settings_));
 
   // 10. The title picture in the strip.
   DrawTitle();
@@ -303,7 +308,19 @@ void TForm1::ShowSizes() {
   Edit_OldSize.SetText(sizeModel_.OldSizeText());
   Edit_SizeFiles.SetText(sizeModel_.SizeFilesText());
   Edit_Units.SetText(sizeModel_.UnitsText());
-  Edit_NumParts.SetText(sizeModel_.NumPartsText());
+  Edit_NumParts.SetText(PartCountText(
+      sizeModel_.NumPartsText(),
+      RecoveryPartsWritten(RecoveryPreference(), CheckBox_dosbatch.Checked())));
+}
+
+int TForm1::RecoveryPreference() const {
+  return ScrollBar_recovery.Max() - ScrollBar_recovery.Position();
+}
+
+void TForm1::SetRecoveryPreference(int r) {
+  ScrollBar_recovery.SetPosition(ScrollBar_recovery.Max() - r);
+  Edit_recovery.SetText(std::to_string(RecoveryPreference()));
+  ShowSizes();
 }
 
 void TForm1::FocusExit() {
@@ -532,7 +549,7 @@ void TForm1::Button_VelkanClick(TObject*) {
   in.sameFolder = Edit_SavePath.Text() == kSameFolderText;
   in.saveFolder = saveFolder_;
   in.partSize = sizeModel_.PartSize();
-  in.partCount = std::strtoll(Edit_NumParts.Text().c_str(), nullptr, 10);
+  in.partCount = std::strtoll(Edit_NumParts.Text().c_str(), nullptr, 10);  // before any " + r"
   in.batch = CheckBox_dosbatch.Checked();
   const TSplitCheck check = CheckSplit(in, probe);
   saveFolder_ = check.saveFolder;
@@ -550,7 +567,13 @@ void TForm1::Button_VelkanClick(TObject*) {
   // only after a yes; re-assemblers of an earlier split of this file removed first (one left
   // beside new parts would rebuild a wrong file if this split fails).
   const bool checksum = CheckBox_checksum.Checked();
-  const TSplitPlan plan = PlanSplit(sourcePath_, saveFolder_, count, in.batch, probe, checksum);
+  // Recovery parts serve the joiner package only: a batch split writes none, and says so first.
+  if (in.batch && RecoveryPreference() > 0 &&
+      MessageDlg(kBatchRecoveryQuestion, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+    return;
+  const int recoveryParts = RecoveryPartsWritten(RecoveryPreference(), in.batch);
+  const TSplitPlan plan =
+      PlanSplit(sourcePath_, saveFolder_, count, in.batch, probe, checksum, recoveryParts);
   if (!plan.refusal.empty()) {
     ShowMessage(plan.refusal);
     return;
@@ -564,14 +587,14 @@ void TForm1::Button_VelkanClick(TObject*) {
   // 7. Busy state.
   const TJobSizes sizes = sizeModel_.JobSizes();
   jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch, checksum,
-                plan.olderSetParts};
+                recoveryParts, plan.olderSetParts};
   SetJobGuard(true);
   EnterBusyState();
 
   // 8. The job.
   TSplitThread* job = nullptr;
   try {
-    job = new TSplitThread(sourcePath_, saveFolder_, sizes.part, sizes.total);
+    job = new TSplitThread(sourcePath_, saveFolder_, sizes.part, sizes.total, recoveryParts);
   } catch (...) {
     LeaveBusyState();
     SetClientHeight(S(kClientHeight));
@@ -584,7 +607,8 @@ void TForm1::Button_VelkanClick(TObject*) {
 }
 
 void TForm1::JobProgress(TSplitThread* job) {
-  ProgressBar1.SetPosition(ProgressPosition(jobInputs_.totalBytes, job->BytesLeft()));
+  // The recovery work after the last part counts as more of the job (none: the file's bytes).
+  ProgressBar1.SetPosition(ProgressPosition(job->WorkTotal(), job->WorkLeft()));
 }
 
 void TForm1::CancelJob() {
@@ -671,24 +695,31 @@ void TForm1::JobDone(TThread* thread) {
   }
 
   const TSplitTargets targets =
-      SplitTargets(jobInputs_.sourcePath, jobInputs_.saveFolder, result.PartCount(), jobInputs_.batch);
+      SplitTargets(jobInputs_.sourcePath, jobInputs_.saveFolder, result.PartCount(),
+                   jobInputs_.batch, static_cast<int>(result.recovery.size()));
+  // Everything the job wrote: the parts, then the recovery parts.
+  std::vector<std::string> written = targets.parts;
+  written.insert(written.end(), targets.recoveryParts.begin(), targets.recoveryParts.end());
   // Changed between the job's last look and now: the re-assembler would certify other bytes.
   TFileStamp now;
   if (!ReadFileStamp(jobInputs_.sourcePath, now) || now != result.sourceStamp) {
-    EndUnfinishedSplit(SourceChangedText(jobInputs_.sourcePath), {}, targets.parts);
+    EndUnfinishedSplit(SourceChangedText(jobInputs_.sourcePath), {}, written);
     return;
   }
 
-  // A split into fewer parts than the older set: its surplus parts go.
+  // A split into fewer parts (or recovery parts) than the older set: its surplus ones go.
   std::vector<std::string> notRemoved;
   const std::vector<std::string> surplus =
-      RemoveFiles(NotAmong(jobInputs_.olderSetParts, targets.parts), notRemoved);
+      RemoveFiles(NotAmong(jobInputs_.olderSetParts, written), notRemoved);
 
   // The re-assembler lists the parts the job wrote, with their sizes and CRC-32s.
   const int partCount = result.PartCount();
   std::vector<PartCheck> checks;
   for (const TPartInfo& part : result.parts)
     checks.push_back({static_cast<uint64_t>(part.size), part.crc});
+  std::vector<PartCheck> recoveryChecks;
+  for (const TPartInfo& rec : result.recovery)
+    recoveryChecks.push_back({static_cast<uint64_t>(rec.size), rec.crc});
   // Then the checksum file, from the same CRC-32s; when it cannot be written the re-assembler
   // goes again with the parts.
   const std::string reassembler = jobInputs_.batch
@@ -700,7 +731,7 @@ void TForm1::JobDone(TThread* thread) {
       WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount);
     else
       WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
-                         LoadJoinerStub(), checks);
+                         LoadJoinerStub(), checks, recoveryChecks);
     reassemblerWritten = true;
     if (jobInputs_.checksum) {
       std::vector<uint32_t> crcs;
@@ -715,7 +746,7 @@ void TForm1::JobDone(TThread* thread) {
   if (!failure.empty()) {
     // Parts without all their files: removed, as after any failure.
     if (reassemblerWritten) DeleteFileW(WinPath(reassembler).c_str());
-    EndUnfinishedSplit(failure, {}, targets.parts, surplus);
+    EndUnfinishedSplit(failure, {}, written, surplus);
     return;
   }
   LeaveBusyState();

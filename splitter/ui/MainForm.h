@@ -111,6 +111,11 @@ class TForm1 : public TForm {
   TCheckBox CheckBox_sizeused;
   TCheckBox CheckBox_dosbatch;
   TCheckBox CheckBox_checksum;  // writes name.sfv beside the parts
+  // How many recovery parts a split writes (0 to 4): the box shows the number, the bar inside it
+  // steps it (its up arrow adds one).
+  TLabel Label_recovery;
+  TEdit Edit_recovery;
+  TScrollBar ScrollBar_recovery;
   TSpeedButton Button_option_ok;
   TSpeedButton Button_option_cancel;
 
@@ -215,6 +220,9 @@ class TForm1 : public TForm {
   void SetSourceFile(const std::string& path);
   // Copies the size model's texts into the four boxes.
   void ShowSizes();
+  // The recovery parts chosen in the preferences (0 to 4), and the choice shown.
+  int RecoveryPreference() const;
+  void SetRecoveryPreference(int r);
   // A fixed size from the "!" menu (Mb).
   void FixedSizeChosen(long double size);
   void FocusExit();
@@ -263,6 +271,7 @@ class TForm1 : public TForm {
     int64_t partBytes = 0;
     bool batch = false;
     bool checksum = false;  // write name.sfv
+    int recoveryParts = 0;  // written after the parts (none with the batch method)
     // Parts of the older set of this file whose re-assembler was removed (see TSplitPlan).
     std::vector<std::string> olderSetParts;
   } jobInputs_;

@@ -77,6 +77,26 @@ void TForm1::BuildPanels() {
   CheckBox_checksum.SetHint("Writes beside the parts a list of their CRC-32 values that any SFV tool checks ");
   for (TCheckBox* c : {&CheckBox_savepath, &CheckBox_sizeused, &CheckBox_dosbatch, &CheckBox_checksum})
     c->SetShowHint(true);
+  // The count of files the split writes follows the method (a batch split writes no recovery
+  // part) and the number of recovery parts.
+  CheckBox_dosbatch.OnClick = [this](TObject*) { ShowSizes(); };
+  Edit_recovery.SetFlat(true);
+  Edit_recovery.SetEnabled(false);
+  Edit_recovery.SetText("0");
+  ScrollBar_recovery.SetParams(ScrollBar_recovery.Max(), 0, ini::kMaxRecoveryParts);
+  ScrollBar_recovery.BringToFront();  // inside its box, as the unit's bar
+  const char* recoveryHint =
+      "Recovery parts written beside the parts: the joiner package rebuilds up to as many lost or "
+      "damaged parts from them ";
+  for (TControl* c : std::initializer_list<TControl*>{&Label_recovery, &Edit_recovery,
+                                                      &ScrollBar_recovery}) {
+    c->SetHint(recoveryHint);
+    c->SetShowHint(true);
+  }
+  ScrollBar_recovery.OnChange = [this](TObject*) {
+    Edit_recovery.SetText(std::to_string(RecoveryPreference()));
+    ShowSizes();
+  };
   Button_option_ok.OnClick = [this](TObject* s) { Button_optionClick(s); };
   Button_option_cancel.OnClick = [this](TObject* s) { Button_optionClick(s); };
 
@@ -238,6 +258,7 @@ void TForm1::Button_optionClick(TObject* sender) {
   settings_->WriteBool(ini::kPreferences, ini::kSaveLastSize, CheckBox_sizeused.Checked());
   settings_->WriteBool(ini::kPreferences, ini::kOldBatchFile, CheckBox_dosbatch.Checked());
   settings_->WriteBool(ini::kPreferences, ini::kChecksumFile, CheckBox_checksum.Checked());
+  WriteRecoveryParts(*settings_, RecoveryPreference());
 }
 
 // ---- Welcome ----

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "splitter/base/Text.h"
 #include "splitter/engine/BatchScript.h"
@@ -207,11 +208,24 @@ TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe) {
   return check;
 }
 
+const char* const kBatchRecoveryQuestion =
+    "Recovery parts are only used by the joiner package: a split with the DOS batch file writes "
+    "none. Split without them ?";
+
+int RecoveryPartsWritten(int preference, bool batch) { return batch ? 0 : preference; }
+
+std::string PartCountText(const std::string& partsText, int recoveryParts) {
+  if (recoveryParts <= 0 || std::strtoll(partsText.c_str(), nullptr, 10) <= 0) return partsText;
+  return partsText + " + " + std::to_string(recoveryParts);
+}
+
 TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& saveFolder,
-                           int partCount, bool batch) {
+                           int partCount, bool batch, int recoveryParts) {
   TSplitTargets t;
   const std::string name = ExtractFileName(sourcePath);
   for (int i = 0; i < partCount; ++i) t.parts.push_back(saveFolder + PartName(name, i));
+  for (int j = 0; j < recoveryParts; ++j)
+    t.recoveryParts.push_back(saveFolder + RecoveryPartName(name, j));
   const std::string package = JoinerPackagePath(sourcePath, saveFolder);
   const std::string script = BatchScriptPath(sourcePath, saveFolder);
   t.reassembler = batch ? script : package;
@@ -221,9 +235,9 @@ TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& sav
 }
 
 TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                     bool batch, ISplitProbe& probe, bool checksum) {
+                     bool batch, ISplitProbe& probe, bool checksum, int recoveryParts) {
   TSplitPlan plan;
-  plan.targets = SplitTargets(sourcePath, saveFolder, partCount, batch);
+  plan.targets = SplitTargets(sourcePath, saveFolder, partCount, batch, recoveryParts);
   const TSplitTargets& t = plan.targets;
   auto isSource = [&](const std::string& path) {
     return probe.FileExists(path) && probe.SameFile(path, sourcePath);
@@ -234,6 +248,12 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
     if (!isSource(part)) continue;
     plan.refusal = "The file to split has the name of one of its own parts (" +
                    ExtractFileName(part) + "): rename it, or save the parts to another folder !!";
+    return plan;
+  }
+  for (const std::string& rec : t.recoveryParts) {
+    if (!isSource(rec)) continue;
+    plan.refusal = "The file to split has the name of one of its own recovery parts (" +
+                   ExtractFileName(rec) + "): rename it, or save the parts to another folder !!";
     return plan;
   }
   if (isSource(t.reassembler)) {
@@ -253,6 +273,7 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
   // would otherwise be found after the parts before it (and the user's files) were replaced.
   std::vector<const std::string*> written;
   for (const std::string& part : t.parts) written.push_back(&part);
+  for (const std::string& rec : t.recoveryParts) written.push_back(&rec);
   written.push_back(&t.reassembler);
   if (checksum) written.push_back(&t.checksumFile);
   const int maxName = probe.MaxNameLength(saveFolder);
@@ -281,6 +302,7 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
     if (!earlier.parts.empty() && earlier.ofThisFile) {
       plan.removeFirst.push_back(*re);
       ownParts.insert(ownParts.end(), earlier.parts.begin(), earlier.parts.end());
+      ownParts.insert(ownParts.end(), earlier.recoveryParts.begin(), earlier.recoveryParts.end());
       continue;
     }
     if (re == &t.reassembler) chosenIsUsers = true;
@@ -322,6 +344,8 @@ TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolde
   };
   for (const std::string& part : t.parts)
     if (probe.FileExists(part) && !listedByOwn(part)) plan.usersFiles.push_back(part);
+  for (const std::string& rec : t.recoveryParts)
+    if (probe.FileExists(rec) && !listedByOwn(rec)) plan.usersFiles.push_back(rec);
   if (chosenIsUsers) plan.usersFiles.push_back(t.reassembler);
   if (checksumIsUsers) plan.usersFiles.push_back(t.checksumFile);
   return plan;

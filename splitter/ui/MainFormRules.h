@@ -75,6 +75,8 @@ struct TEarlierOutput {
   // What the set is of, for the question: the original's size and DOS date (-1: unknown).
   int64_t originalSize = -1;
   int32_t dosDate = -1;
+  // The recovery parts (bare names) a package's record counts: files of the same set.
+  std::vector<std::string> recoveryParts;
 };
 
 // File-system questions that the split's checks and plan ask. The window answers them through
@@ -140,12 +142,24 @@ TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe);
 // Every name a split writes or removes, as full paths in the save folder.
 struct TSplitTargets {
   std::vector<std::string> parts;  // part 0 .. N-1
+  std::vector<std::string> recoveryParts;  // .rec1 .. .rec<r>
   std::string reassembler;         // the chosen method's: name_.exe or name.bat
   std::string otherReassembler;    // the other method's, an earlier split's left-over
   std::string checksumFile;        // name.sfv (written only when asked for)
 };
 TSplitTargets SplitTargets(const std::string& sourcePath, const std::string& saveFolder,
-                           int partCount, bool batch);
+                           int partCount, bool batch, int recoveryParts = 0);
+
+// The recovery parts a split writes for the preference r: none with the batch method (only the
+// joiner package uses them; a script would leave them beside the parts for nothing).
+int RecoveryPartsWritten(int preference, bool batch);
+
+// The count of files in the part-count box: the parts, and the recovery parts after a plus
+// ("12 + 1") when there are parts and recovery parts. partsText is the size model's count.
+std::string PartCountText(const std::string& partsText, int recoveryParts);
+
+// Asked before a batch split when recovery parts are chosen (Yes splits without them).
+extern const char* const kBatchRecoveryQuestion;
 
 // What a split that passed its checks will do to existing files.
 struct TSplitPlan {
@@ -163,23 +177,26 @@ struct TSplitPlan {
   // are of, for the question.
   std::vector<TEarlierOutput> otherSets;
   // Existing files under the split's names that Velkan did not write for this file: replaced
-  // only after the user says yes. Parts first, in order, then the re-assembler.
+  // only after the user says yes. Parts first, in order, then the recovery parts, then the
+  // re-assembler.
   std::vector<std::string> usersFiles;
 };
 
 // Plans a split of sourcePath into partCount parts in saveFolder (ending in "\"). Every name
 // the split writes is checked first: a name the file system cannot take (too long, reserved for
 // a device, characters it refuses) or held by a folder refuses the split, naming the file and
-// the reason. Files listed by a recognised earlier re-assembler of this file are replaced
-// silently; another method's re-assembler that is not recognised is left alone; the source
-// itself is never touched.
+// the reason. Files listed by a recognised earlier re-assembler of this file (its parts, and the
+// recovery parts a package counts) are replaced silently; another method's re-assembler that is
+// not recognised is left alone; the source itself is never touched. recoveryParts: the recovery
+// parts the split writes (RecoveryPartsWritten), named and checked like the parts.
 // With `checksum` the split also writes the checksum file name.sfv: an existing one is replaced
 // silently when it is Velkan's own for this very file (its comment names this file's size and
 // last-write time, and the rest is exactly what Velkan writes), and counts among the user's
 // files otherwise. Without `checksum` an own one of this file still goes (it would describe
 // parts that are no longer there) and any other is left alone.
 TSplitPlan PlanSplit(const std::string& sourcePath, const std::string& saveFolder, int partCount,
-                     bool batch, ISplitProbe& probe, bool checksum = false);
+                     bool batch, ISplitProbe& probe, bool checksum = false,
+                     int recoveryParts = 0);
 
 // The question before replacing the user's files, naming the first five (bare names) and how
 // many more, and what a set of another file of the same name among them is of:

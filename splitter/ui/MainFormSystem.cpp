@@ -54,6 +54,7 @@ TEarlierOutput TSystemSplitProbe::EarlierPackage(const std::string& path,
   earlier.parts = listing.parts;
   earlier.originalSize = listing.originalSize;
   earlier.dosDate = listing.dosDate;
+  earlier.recoveryParts = listing.recoveryParts;
   // This file's split names its size and last-write time (DOS form, as the package stores it).
   earlier.ofThisFile = listing.originalSize >= 0 && listing.originalSize == FileSizeOf(sourcePath) &&
                        listing.dosDate != -1 && listing.dosDate == engine::ReadDosDateTime(sourcePath);

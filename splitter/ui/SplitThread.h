@@ -1,5 +1,6 @@
 // TSplitThread: runs the split job (splitter/engine/SplitJob.h) on a worker thread for the
-// window: hands its progress to the main thread after every part and ends with the job's
+// window: hands its progress to the main thread after every part (and every window of the
+// recovery work) and ends with the job's
 // result in its end notification.
 //
 // Use (main thread):
@@ -26,8 +27,9 @@ class TSplitThread : public TThread, private TSplitProgress {
  public:
   // Created suspended, FreeOnTerminate set. saveFolder ends in "\". partSize > 0; 64-bit, so
   // parts of 2^31 bytes and more (a 4 GiB - 1 limit of FAT32) are carried.
+  // recoveryParts: the recovery parts the job writes after the parts (0 to 4).
   TSplitThread(const std::string& sourcePath, const std::string& saveFolder, int64_t partSize,
-               int64_t totalSize);
+               int64_t totalSize, int recoveryParts = 0);
 
   // Runs in the main thread after every part, in order, while the job waits (Synchronize).
   std::function<void(TSplitThread* sender)> OnProgress;
@@ -41,6 +43,11 @@ class TSplitThread : public TThread, private TSplitProgress {
   int64_t BytesLeft() const { return bytesLeft_; }
   // Parts finished so far.
   int PartsWritten() const { return partsWritten_; }
+  // The whole job's work in bytes, and what is left of it: the file's bytes, then the recovery
+  // work after the last part (RecoveryWorkBytes). Without recovery parts: TotalSize() and
+  // BytesLeft().
+  int64_t WorkTotal() const { return totalSize_ + recoveryWork_; }
+  int64_t WorkLeft() const { return bytesLeft_ + recoveryWork_ - recoveryDone_; }
 
   // After the end: how the job ended (read it in OnTerminate).
   const TSplitResult& Result() const { return result_; }
@@ -54,8 +61,12 @@ class TSplitThread : public TThread, private TSplitProgress {
 
  private:
   void PartDone(int partsWritten, int64_t bytesLeft) override;
+  void RecoveryDone(int64_t bytesDone) override;
 
   TSplitJob job_;
+  int64_t totalSize_;
+  int64_t recoveryWork_;
+  int64_t recoveryDone_ = 0;
   int64_t bytesLeft_;
   int partsWritten_ = 0;
   TSplitResult result_;

@@ -179,6 +179,50 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------------------------
+// Recovery parts written by the split job, used by the package's joiner
+
+TEST(SplitWithRecovery, ThePackageRebuildsAsManyLostOrDamagedPartsAsTheSplitWroteRecoveryParts) {
+  Folders f;
+  const std::string source = f.sourceFolder / "movie.avi";
+  const std::string content = RandomBytes(500001, 24);
+  WriteBytes(source, content);
+  TSplitRequest request{source, f.partsFolder.Path(), 70001, 500001};
+  request.recoveryParts = 2;
+  request.recoveryWindow = 30000;  // several windows, parts read back
+  const std::atomic<bool> cancel{false};
+  const TSplitResult result = TSplitJob(request).Run(nullptr, cancel);
+  ASSERT_TRUE(result.Done()) << result.errorText;
+  std::vector<PartCheck> checks, recovery;
+  for (const TPartInfo& p : result.parts) checks.push_back({uint64_t(p.size), p.crc});
+  for (const TPartInfo& p : result.recovery) recovery.push_back({uint64_t(p.size), p.crc});
+  WriteJoinerPackage(source, f.partsFolder.Path(), result.PartCount(), LoadJoinerStub(), checks,
+                     recovery);
+
+  // One part lost, another with a byte changed: the user's files stay as they are.
+  ASSERT_TRUE(DeleteFileW(WinPath(f.partsFolder / "movie.001").c_str()));
+  std::string damaged = ReadBytes(f.partsFolder / "movie.006");
+  damaged[100] ^= 0x40;
+  WriteBytes(f.partsFolder / "movie.006", damaged);
+  std::vector<std::string> names = f.partsFolder.Names();
+  names.push_back("movie.avi");
+  std::sort(names.begin(), names.end());
+
+  JoinRun run = RunJoiner(JoinerPackagePath(source, f.partsFolder.Path()), f.partsFolder.Path());
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u);
+  if (HaveDisplay()) {
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text,
+              "File fully re-assembled. 2 missing or damaged parts were rebuilt from the recovery "
+              "parts.");
+  }
+  EXPECT_TRUE(ReadBytes(f.partsFolder / "movie.avi") == content) << "content differs";
+  EXPECT_EQ(f.partsFolder.Names(), names);
+  EXPECT_TRUE(ReadBytes(f.partsFolder / "movie.006") == damaged);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Failures: the older file of the target's name survives, no temporary file is left
 
 class SplitAndFailedJoin : public ::testing::Test {

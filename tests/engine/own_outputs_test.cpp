@@ -162,6 +162,77 @@ TEST(ReadPackageListing, TellsTheOriginalsSizeFromTheRecordAndItsDateFromTheTrai
   EXPECT_EQ(l.originalSize, -1);
 }
 
+TEST(ReadOwnPackage, AVersion3RecordIsReadWithItsRecoveryPartsAndMustBeWholeToo) {
+  // The recovery fields follow the 3 entries: scheme at 52, count at 56, then their entries.
+  const std::string stub = "MZ" + std::string(300, '\x90');
+  const std::string list = BuildPartList("movie.avi", 3);
+  const std::vector<PartCheck> three = {{131072, 0x11111111}, {131072, 0x22222222}, {5, 0x3}};
+  const std::vector<PartCheck> rec = {{131072, 0xAAAAAAAA}, {131072, 0xBBBBBBBB},
+                                      {131072, 0xCCCCCCCC}, {131072, 0xDDDDDDDD}};
+  auto record = [&](size_t r) {
+    return BuildIntegrityRecord(three, pkg::kFlagUtf8List,
+                                std::vector<PartCheck>(rec.begin(), rec.begin() + r));
+  };
+  auto changed = [](std::string bytes, size_t at, pkg::u32 value) {
+    pkg::PutLE32(reinterpret_cast<pkg::u8*>(&bytes[at]), value);
+    return bytes;
+  };
+  const size_t versionAt = record(2).size() - pkg::kRecordFooterSize + 4;
+  std::string five = record(4);
+  five.insert(16 + 36 + 8 + 48, five.substr(16 + 36 + 8 + 36, 12));  // a fifth entry
+  const pkg::u32 fiveBody = static_cast<pkg::u32>(five.size() - pkg::kRecordFooterSize);
+  five = changed(changed(five, 56, 5), fiveBody, fiveBody);
+  struct Case {
+    const char* name;
+    std::string record;
+    size_t recovery;  // recovery parts read; (size_t)-1: not recognised
+  } cases[] = {
+      {"one recovery part", record(1), 1},
+      {"four recovery parts", record(4), 4},
+      {"version 2 has none", record(0), 0},
+      {"another scheme", changed(record(2), 52, pkg::kRecoveryScheme + 1), size_t(-1)},
+      {"a count other than the body holds", changed(record(2), 56, 3), size_t(-1)},
+      {"recovery fields under version 2", changed(record(2), versionAt, pkg::kRecordVersion),
+       size_t(-1)},
+      {"version 3 without recovery fields",
+       changed(record(0), record(0).size() - pkg::kRecordFooterSize + 4, 3), size_t(-1)},
+      {"five recovery parts", five, size_t(-1)},
+  };
+  for (const Case& c : cases) {
+    const std::string package = Package(stub + c.record, list);
+    TPackageContents contents;
+    const bool read = ReadOwnPackage(
+        package.size(),
+        [&package](uint64_t offset, uint32_t length) {
+          return offset >= package.size() ? std::string() : package.substr(offset, length);
+        },
+        contents);
+    if (c.recovery == size_t(-1)) {
+      EXPECT_FALSE(read) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.name;
+    EXPECT_EQ(contents.parts, (Names{"movie.000", "movie.001", "movie.002"})) << c.name;
+    ASSERT_EQ(contents.entries.size(), 3u) << c.name;
+    EXPECT_EQ(contents.entries[2].size, 5u) << c.name;
+    EXPECT_EQ(contents.entries[2].crc, 0x3u) << c.name;
+    ASSERT_EQ(contents.recovery.size(), c.recovery) << c.name;
+    for (size_t j = 0; j < c.recovery; ++j) {
+      EXPECT_EQ(contents.recovery[j].size, rec[j].size) << c.name;
+      EXPECT_EQ(contents.recovery[j].crc, rec[j].crc) << c.name;
+    }
+    EXPECT_EQ(contents.originalSize, 262149) << c.name;
+    Names recoveryNames;
+    for (size_t j = 0; j < c.recovery; ++j)
+      recoveryNames.push_back(RecoveryPartName("movie.avi", static_cast<int>(j)));
+    auto read2 = [&package](uint64_t offset, uint32_t length) {
+      return offset >= package.size() ? std::string() : package.substr(offset, length);
+    };
+    EXPECT_EQ(ReadPackageListing(package.size(), read2, "movie.avi").recoveryParts, recoveryNames)
+        << c.name;
+  }
+}
+
 TEST(OwnPackageParts, ANameBeyondAsciiCountsOnlyInAListMarkedUtf8) {
   // The writer keeps every name in UTF-8 and marks the list so in the record; a list without
   // the mark is single-byte text, whose bytes name another file.

@@ -30,6 +30,7 @@ std::string FocusedName(TForm1& f) {
       {"CheckBox_sizeused", &f.CheckBox_sizeused},
       {"CheckBox_dosbatch", &f.CheckBox_dosbatch},
       {"CheckBox_checksum", &f.CheckBox_checksum},
+      {"ScrollBar_recovery", &f.ScrollBar_recovery},
       {"Button_option_ok", &f.Button_option_ok},
       {"Button_option_cancel", &f.Button_option_cancel},
       {"Label10", &f.Label10},
@@ -105,7 +106,7 @@ TEST_F(MainFormTest, OpenPanelKeepsTheFocusAndEscapeClosesItAsItsCancelDoes) {
          return t.form_->Panel_option;
        },
        {"CheckBox_savepath", "CheckBox_sizeused", "CheckBox_dosbatch", "CheckBox_checksum",
-        "Button_option_ok", "Button_option_cancel"},
+        "ScrollBar_recovery", "Button_option_ok", "Button_option_cancel"},
        "Button_Prefs"},
       {"welcome, shown at start",
        [](MainFormTest& t) -> TPanel& {

@@ -206,6 +206,8 @@ class FakeProbe : public ISplitProbe {
   }
   // Path -> an earlier split of another file of the same name.
   std::map<std::string, TEarlierOutput> otherFileOutputs;
+  // Path of a recognised package -> the recovery parts its record counts.
+  std::map<std::string, std::vector<std::string>> ownRecovery;
   int maxNameLength = 255;
 
   TEarlierOutput EarlierPackage(const std::string& path, const std::string& sourcePath) override {
@@ -237,6 +239,8 @@ class FakeProbe : public ISplitProbe {
     if (it == ownOutputs.end() || it->second.first != sourceName) return earlier;
     earlier.parts = it->second.second;
     earlier.ofThisFile = true;
+    auto rec = ownRecovery.find(path);
+    if (rec != ownRecovery.end()) earlier.recoveryParts = rec->second;
     return earlier;
   }
 };
@@ -662,6 +666,70 @@ TEST(PlanSplit, TheOlderSetOfThisFileIsKnownPartByPartAndItsSurplusFound) {
   // Names compare as Windows compares them (ASCII case aside).
   EXPECT_EQ(NotAmong({d + "MOVIE.001", d + "movie.007"}, plan.targets.parts),
             std::vector<std::string>{d + "movie.007"});
+}
+
+TEST(PlanSplit, RecoveryPartsAreNamedCheckedAndThoseOfTheOlderSetGoWhenNotWrittenAgain) {
+  // The older split of this file wrote 3 parts and 3 recovery parts; a stray movie.rec4 is the
+  // user's. Each case splits into 2 parts with r recovery parts.
+  const std::string d = "C:\\d\\";
+  using Paths = std::vector<std::string>;
+  const struct {
+    int r;
+    Paths surplus;  // removed after the split
+    Paths users;    // asked about first
+  } cases[] = {
+      {0, {d + "movie.002", d + "movie.rec1", d + "movie.rec2", d + "movie.rec3"}, {}},
+      {1, {d + "movie.002", d + "movie.rec2", d + "movie.rec3"}, {}},
+      {3, {d + "movie.002"}, {}},
+      {4, {d + "movie.002"}, {d + "movie.rec4"}},
+  };
+  for (const auto& c : cases) {
+    FakeProbe probe;
+    probe.folders = {d};
+    probe.files = {d + "movie.avi",  d + "movie.000",  d + "movie.001",  d + "movie.002",
+                   d + "movie.rec1", d + "movie.rec2", d + "movie.rec3", d + "movie.rec4",
+                   d + "movie_.exe"};
+    probe.ownOutputs[d + "movie_.exe"] = {"movie.avi", {"movie.000", "movie.001", "movie.002"}};
+    probe.ownRecovery[d + "movie_.exe"] = {"movie.rec1", "movie.rec2", "movie.rec3"};
+    const TSplitPlan plan = PlanSplit(d + "movie.avi", d, 2, false, probe, false, c.r);
+    ASSERT_EQ(plan.refusal, "") << c.r;
+    EXPECT_EQ(plan.targets.recoveryParts.size(), static_cast<size_t>(c.r));
+    if (c.r > 0) EXPECT_EQ(plan.targets.recoveryParts[0], d + "movie.rec1");
+    Paths kept = plan.targets.parts;
+    kept.insert(kept.end(), plan.targets.recoveryParts.begin(), plan.targets.recoveryParts.end());
+    EXPECT_EQ(NotAmong(plan.olderSetParts, kept), c.surplus) << c.r;
+    EXPECT_EQ(plan.usersFiles, c.users) << c.r;
+  }
+
+  // A recovery part's name is checked like a part's: the source under it, a folder under it.
+  FakeProbe self;
+  self.folders = {d};
+  self.files = {d + "movie.rec1"};
+  EXPECT_NE(PlanSplit(d + "movie.rec1", d, 2, false, self, false, 1).refusal.find("(movie.rec1)"),
+            std::string::npos);
+  EXPECT_EQ(PlanSplit(d + "movie.rec1", d, 2, false, self, false, 0).refusal, "");
+  FakeProbe folder;
+  folder.folders = {d, d + "movie.rec2"};
+  folder.files = {d + "movie.avi"};
+  EXPECT_NE(PlanSplit(d + "movie.avi", d, 2, false, folder, false, 2).refusal.find("movie.rec2"),
+            std::string::npos);
+  EXPECT_EQ(PlanSplit(d + "movie.avi", d, 2, false, folder, false, 1).refusal, "");
+}
+
+TEST(PartCountText, ShowsTheRecoveryPartsAfterThePartsAndNoneForABatchSplit) {
+  const struct {
+    const char* parts;
+    int preference;
+    bool batch;
+    const char* text;
+  } cases[] = {
+      {"12", 0, false, "12"},      {"12", 1, false, "12 + 1"}, {"3", 4, false, "3 + 4"},
+      {"12", 2, true, "12"},       {"0", 2, false, "0"},       {"", 2, false, ""},
+      {"1,234", 3, false, "1,234 + 3"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PartCountText(c.parts, RecoveryPartsWritten(c.preference, c.batch)), c.text)
+        << c.parts << " " << c.preference << " " << c.batch;
 }
 
 TEST(PlanSplit, TheSourceIsFoundUnderAnotherSpellingOfItsPath) {

@@ -32,8 +32,8 @@ struct Outcome {
 class ProbeJob : public TSplitThread {
  public:
   ProbeJob(const std::string& src, const std::string& folder, int64_t part, int64_t total,
-           Outcome* o)
-      : TSplitThread(src, folder, part, total), o_(o) {}
+           Outcome* o, int recoveryParts = 0)
+      : TSplitThread(src, folder, part, total, recoveryParts), o_(o) {}
   ~ProbeJob() override { o_->deleted = true; }
 
  private:
@@ -88,6 +88,34 @@ TEST(SplitThread, ProgressOncePerPartInOrderInTheMainThreadWithBytesLeft) {
   EXPECT_EQ(GetCurrentThreadId(), o.endThread);
   EXPECT_TRUE(o.result.Done());
   EXPECT_EQ(3, o.result.PartCount());
+}
+
+TEST(SplitThread, WithRecoveryPartsTheWorkCountsTheRecoveryWorkAfterTheParts) {
+  TempFolder dir;
+  const std::string src = dir / "movie.avi";
+  ASSERT_TRUE(WriteBytes(src, RandomBytes(2500, 3)));
+  Outcome o;
+  std::vector<int64_t> left;
+  int64_t total = 0;
+  auto* job = new ProbeJob(src, dir.Path(), 1000, 2500, &o, 2);
+  // 1000 bytes of recovery offsets, in one window: nothing read back, 2 x 1000 bytes written.
+  EXPECT_EQ(2500 + 2000, job->WorkTotal());
+  EXPECT_EQ(job->WorkTotal(), job->WorkLeft());
+  job->OnProgress = [&](TSplitThread* j) {
+    left.push_back(j->WorkLeft());
+    total = j->WorkTotal();
+  };
+  job->OnTerminate = [&o](TThread* t) {
+    o.ended = true;
+    o.result = static_cast<TSplitThread*>(t)->Result();
+  };
+  job->Resume();
+  ASSERT_TRUE(PumpUntil([&o] { return o.ended && o.deleted; }));
+  EXPECT_TRUE(o.result.Done()) << o.result.errorText;
+  EXPECT_EQ(4500, total);
+  EXPECT_EQ((std::vector<int64_t>{3500, 2500, 2000, 0}), left) << "3 parts, then 1 window";
+  EXPECT_EQ(2u, o.result.recovery.size());
+  EXPECT_EQ(1000, FileSize(dir / "movie.rec2"));
 }
 
 TEST(SplitThread, EndNotificationCarriesTheFailure) {
