@@ -1,7 +1,9 @@
 // Writes a joiner package with its integrity record through the engine's writer, for parts that
-// are already in their folder (the join benchmark makes them with split -b): every part's size
-// and CRC-32 are read here, as the split job computes them while it splits.
-// Usage: package_bench SOURCE_NAME FOLDER\ PART_COUNT STUB
+// are already in their folder (the join benchmark makes them with split -b, or the split job):
+// every part's size and CRC-32 are read here, as the split job computes them while it splits;
+// with RECOVERY_PARTS r, the recovery parts name.rec1 ... name.recR beside them (written by the
+// split job) too, and the record is version 3.
+// Usage: package_bench SOURCE_NAME FOLDER\ PART_COUNT STUB [RECOVERY_PARTS]
 //   SOURCE_NAME  the original file's name (its parts are FOLDER\name.000 ...)
 //   STUB         the joiner program
 // Prints "ok <package path>" or "failed <reason>".
@@ -36,20 +38,22 @@ std::vector<char> ReadAll(const std::string& path, bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::printf("usage: package_bench SOURCE_NAME FOLDER\\ PART_COUNT STUB\n");
+  if (argc != 5 && argc != 6) {
+    std::printf("usage: package_bench SOURCE_NAME FOLDER\\ PART_COUNT STUB [RECOVERY_PARTS]\n");
     return 2;
   }
+  const int recoveryParts = argc == 6 ? std::atoi(argv[5]) : 0;
   const std::string name = argv[1];
   const std::string folder = argv[2];
   const int count = std::atoi(argv[3]);
   static crc32::Crc32 crc;
   crc.Init();
 
-  std::vector<PartCheck> checks;
+  std::vector<PartCheck> checks, recovery;
   static char buffer[1 << 20];
-  for (int i = 0; i < count; ++i) {
-    const std::string path = folder + PartName(name, i);
+  for (int i = 0; i < count + recoveryParts; ++i) {
+    const std::string path =
+        folder + (i < count ? PartName(name, i) : RecoveryPartName(name, i - count));
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
       check.size += got;
     }
     CloseHandle(f);
-    checks.push_back(check);
+    (i < count ? checks : recovery).push_back(check);
   }
   bool ok = false;
   const std::vector<char> stub = ReadAll(argv[4], &ok);
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
   // The source itself is not needed: without it the package says "time and attributes unknown".
   const std::string source = folder + name;
   try {
-    WriteJoinerPackage(source, folder, count, stub, checks);
+    WriteJoinerPackage(source, folder, count, stub, checks, recovery);
   } catch (const std::exception& e) {
     std::printf("failed %s\n", e.what());
     return 1;

@@ -7,10 +7,12 @@
 
 namespace {
 
-// Recovery offsets rebuilt at a time: one buffer of the copy, so that every file is read a
-// buffer at a time; two buffers for each lost part, whatever the part size.
-const DWORD kRepairWindow = sizeof g_buffer;
-pkg::u8 g_repairMemory[2 * pkg::kMaxRecoveryCount][kRepairWindow];
+// Recovery offsets rebuilt at a time: two buffers of this size for each lost part and one for
+// reading, whatever the part size (zero-initialised storage, touched only by a repair). Each file
+// is read a window at a time: a rebuild reads every other part of the set again, and with
+// windows of one copy buffer the reads alone took twice the copy's time.
+const DWORD kRepairWindow = 1u << 20;
+pkg::u8 g_repairMemory[2 * pkg::kMaxRecoveryCount + 1][kRepairWindow];
 
 // Where the parts lie in the code (common/recovery_code.h, Layout): part p is column
 // p % g_columns of round p / g_columns, whose recovery offsets start at round * the part size
@@ -117,10 +119,11 @@ void RebuildRound(pkg::u32 round) {
     for (pkg::u32 k = first; k < last; ++k) {
       DWORD length = InWindow(k, offset, size);
       if (IsLost(k) || length == 0) continue;
-      ReadRange(g_temp, k * partSize + offset, length, g_buffer);
+      pkg::u8* data = g_repairMemory[2 * pkg::kMaxRecoveryCount];
+      ReadRange(g_temp, k * partSize + offset, length, data);
       recovery::u16 coef[pkg::kMaxRecoveryCount];
       for (pkg::u32 a = 0; a < lost; ++a) coef[a] = g_code.Coefficient(g_rows[a], k % g_columns);
-      g_code.MulAdd(coef, lost, g_buffer, length, syndromes);
+      g_code.MulAdd(coef, lost, data, length, syndromes);
     }
     solver.Solve(g_code, syndromes, size, rebuilt);
     for (pkg::u32 b = 0; b < lost; ++b) {

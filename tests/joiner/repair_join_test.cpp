@@ -1,5 +1,5 @@
-// The joiner's repair from recovery parts, under Wine: a package whose record (version 3) names
-// r recovery parts rebuilds any r missing, cut or changed files of the set (parts or recovery
+// The joiner's repair from recovery parts, under Wine, with sets written by the split job and the
+// package writer: a package whose record (version 3) names r recovery parts rebuilds any r missing, cut or changed files of the set (parts or recovery
 // parts), leaves the user's damaged files as they are, and refuses more, naming them. Every
 // refusal leaves the older file of the target's name as it was and no temporary file.
 #include <gtest/gtest.h>
@@ -8,13 +8,14 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "crc32.h"
-#include "package_format.h"
-#include "recovery_code.h"
+#include "splitter/engine/JoinerPackage.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/SplitJob.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
@@ -31,77 +32,35 @@ std::vector<char> StubOf(const char* unixPath) {
 // What is done to a file of the set.
 enum Damage { kIntact, kMissing, kCut, kChanged };
 
-// movie.avi in parts of the given sizes with r recovery parts (movie.rec1 ...) computed by the
-// recovery code, its package (record version 3), and an older movie.avi beside them.
+// movie.avi split by the split job into parts of the given sizes (all but the last of the first
+// one's) with r recovery parts (movie.rec1 ...), its package written by the engine's writer
+// (record version 3), and an older movie.avi beside them.
 class Scene {
  public:
   Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7, const char* stubPath = ORVIK_EXE) {
-    std::vector<std::string> parts;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-      parts.push_back(RandomBytes(sizes[i], seed + (uint32_t)i));
-      original_ += parts.back();
-      names_.push_back(PartName("movie.avi", (int)i));
+    for (size_t i = 0; i < sizes.size(); ++i) original_ += RandomBytes(sizes[i], seed + (uint32_t)i);
+    const std::string source = sourceFolder_ / "movie.avi";
+    WriteBytes(source, original_);
+    TSplitRequest request;
+    request.sourcePath = source;
+    request.saveFolder = folder_.Path();
+    request.partSize = (int64_t)sizes[0];
+    request.totalSize = (int64_t)original_.size();
+    request.recoveryParts = r;
+    const std::atomic<bool> cancel(false);
+    const TSplitResult split = TSplitJob(request).Run(nullptr, cancel);
+    if (!split.Done() || split.parts.size() != sizes.size() || split.recovery.size() != (size_t)r) {
+      throw std::runtime_error("the split failed: " + split.errorText);
     }
-    std::vector<std::string> recovery = RecoveryPartsOf(parts, r);
-    for (int j = 0; j < r; ++j) names_.push_back("movie.rec" + std::to_string(j + 1));
-    contents_ = parts;
-    contents_.insert(contents_.end(), recovery.begin(), recovery.end());
-    for (size_t i = 0; i < names_.size(); ++i) WriteBytes(folder_ / names_[i], contents_[i]);
-    std::vector<char> stub = StubOf(stubPath);
-    WriteBytes(folder_ / "movie_.exe",
-               BuildPackage(std::string(stub.begin(), stub.end()),
-                            PartList("movie.avi", (int)sizes.size()), -1, FILE_ATTRIBUTE_ARCHIVE,
-                            RecoveryRecord(parts, recovery)));
+    std::vector<PartCheck> checks, recovery;
+    for (const TPartInfo& part : split.parts) checks.push_back({(uint64_t)part.size, part.crc});
+    for (const TPartInfo& part : split.recovery) recovery.push_back({(uint64_t)part.size, part.crc});
+    WriteJoinerPackage(source, folder_.Path(), (int)sizes.size(), StubOf(stubPath), checks,
+                       recovery);
+    for (size_t i = 0; i < sizes.size(); ++i) names_.push_back(::PartName("movie.avi", (int)i));
+    for (int j = 0; j < r; ++j) names_.push_back(RecoveryPartName("movie.avi", j));
+    for (const std::string& name : names_) contents_.push_back(ReadBytes(folder_ / name));
     WriteBytes(folder_ / "movie.avi", kOlder);
-  }
-
-  // The recovery parts of the code in common/recovery_code.h, over their whole length at once.
-  static std::vector<std::string> RecoveryPartsOf(const std::vector<std::string>& parts, int r) {
-    static recovery::Code code;  // zero-initialised; built once
-    static bool ready = (code.Init(), true);
-    (void)ready;
-    recovery::Layout layout;
-    layout.Set((recovery::u32)parts.size(), parts[0].size(), parts.back().size());
-    // One byte more than the parts: an odd part's last symbol writes two.
-    std::vector<std::string> out(r, std::string(layout.recoverySize + 1, '\0'));
-    std::vector<recovery::u8*> buffers;
-    std::vector<recovery::u32> rows;
-    for (int j = 0; j < r; ++j) {
-      buffers.push_back((recovery::u8*)&out[j][0]);
-      rows.push_back(j);
-    }
-    recovery::RecoveryWindow window;
-    window.Set(0, layout.recoverySize, rows.data(), r, buffers.data());
-    for (size_t i = 0; i < parts.size(); ++i) {
-      window.AddPart(code, layout, (recovery::u32)i, 0, parts[i].data(), parts[i].size());
-    }
-    for (std::string& part : out) part.resize(layout.recoverySize);
-    return out;
-  }
-
-  // The integrity record, version 3: every part's and every recovery part's size and CRC.
-  static std::string RecoveryRecord(const std::vector<std::string>& parts,
-                                    const std::vector<std::string>& recovery) {
-    std::string record = IntegrityRecord(parts, pkg::kFlagUtf8List);
-    std::string body = record.substr(0, record.size() - pkg::kRecordFooterSize);
-    pkg::u8 header[pkg::kRecoveryHeaderSize];
-    pkg::EncodeRecoveryHeader({pkg::kRecoveryScheme, (pkg::u32)recovery.size()}, header);
-    body.append((const char*)header, sizeof header);
-    for (const std::string& part : recovery) {
-      pkg::u8 entry[pkg::kRecordEntrySize];
-      pkg::EncodeRecordEntry({part.size(), Crc(part)}, entry);
-      body.append((const char*)entry, sizeof entry);
-    }
-    pkg::u8 footer[pkg::kRecordFooterSize];
-    pkg::EncodeRecordFooter((pkg::u32)body.size(), 0, footer, pkg::kRecordVersionRecovery);
-    return body + std::string((const char*)footer, sizeof footer);  // sealed by BuildPackage
-  }
-
-  static uint32_t Crc(const std::string& bytes) {
-    static crc32::Crc32 crc;
-    static bool ready = (crc.Init(), true);
-    (void)ready;
-    return crc.Update(0, bytes.data(), bytes.size());
   }
 
   // Damages file `index` of the set (parts first, then recovery parts).
@@ -159,6 +118,7 @@ class Scene {
     EXPECT_EQ(Snapshot(), before_) << "a file was changed, added or removed (a temporary file?)";
   }
 
+  TempFolder sourceFolder_;
   TempFolder folder_;
   std::string original_;
   std::vector<std::string> names_, contents_;  // parts, then recovery parts
