@@ -29,6 +29,14 @@ target_precompile_headers(velkan_test_pch PRIVATE
   <gtest/gtest.h>
   <algorithm> <atomic> <cstdint> <cstring> <functional> <memory> <stdexcept> <string> <vector>)
 
+# Windows test programs start through scripts/lib/wine-lane, which puts each into the Wine
+# environment (lane) that ctest gives it when the tests run in lanes (scripts/test); each test
+# takes one lane (RESOURCE_GROUPS wine:1, ignored by a ctest run without a resource spec).
+if(WIN32)
+  set(VELKAN_WINE_LANE ${CMAKE_SOURCE_DIR}/scripts/lib/wine-lane)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKAN_WINE_LANE} ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 # velkan_test_sources(TARGET): the target's sources start from the tests' precompiled header
 # (which needs GoogleTest's include folder and definitions).
 function(velkan_test_sources target)
@@ -59,7 +67,7 @@ function(velkan_add_test name)
     # The shared test helpers (tests/common/files.h) convert paths through the base library.
     target_link_libraries(${name} PRIVATE velkan_base)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_GROUPS "wine:1")
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

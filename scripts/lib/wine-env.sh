@@ -116,3 +116,49 @@ wine_env_stop() {
   WINE_ENV_WM_PID=
   WINE_ENV_XVFB_PID=
 }
+
+# Lanes: independent Wine environments (each its own display, window manager, prefix and Wine
+# server) that ctest hands out to the Windows tests, so that two test programs can run at once
+# without sharing the focus, the mouse or a server (tests/CMakeLists: RESOURCE_GROUPS wine:1,
+# started through scripts/lib/wine-lane).
+#   wine_lanes_start BUILD_DIR COUNT   after wine_env_start (lane 0 is that environment): starts
+#                                      lanes 1 .. COUNT-1 under BUILD_DIR/lane<N>, writes their
+#                                      settings and the resource spec BUILD_DIR/wine-lanes.json,
+#                                      exports WINE_LANES_DIR
+#   wine_lanes_stop                    stops lanes 1 .. COUNT-1
+WINE_LANES_STOP=()
+wine_lanes_start() {
+  local build_dir count i spec ids=""
+  build_dir=$(cd "$1" && pwd)
+  count=$2
+  local display=$DISPLAY prefix=$WINEPREFIX dir=$WINE_ENV_DIR
+  local wm=$WINE_ENV_WM_PID xvfb=$WINE_ENV_XVFB_PID
+  export WINE_LANES_DIR=$build_dir
+  WINE_LANES_STOP=()
+  printf 'export DISPLAY=%q WINEPREFIX=%q\n' "$display" "$prefix" >"$build_dir/lane0.env"
+  ids='{"id": "0", "slots": 1}'
+  for i in $(seq 1 $((count - 1))); do
+    WINE_ENV_WM_PID= WINE_ENV_XVFB_PID=
+    if wine_env_start "$build_dir/lane$i"; then
+      printf 'export DISPLAY=%q WINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$build_dir/lane$i.env"
+      WINE_LANES_STOP+=("$WINEPREFIX" "$WINE_ENV_WM_PID" "$WINE_ENV_XVFB_PID")
+      ids="$ids, {\"id\": \"$i\", \"slots\": 1}"
+    else
+      echo "wine-env: lane $i did not start; the tests run in fewer lanes" >&2
+    fi
+  done
+  export DISPLAY=$display WINEPREFIX=$prefix
+  WINE_ENV_DIR=$dir WINE_ENV_WM_PID=$wm WINE_ENV_XVFB_PID=$xvfb
+  spec="$build_dir/wine-lanes.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s]}]}\n' "$ids" >"$spec"
+  WINE_LANES_SPEC=$spec
+}
+
+wine_lanes_stop() {
+  local i
+  for ((i = 0; i + 2 < ${#WINE_LANES_STOP[@]} + 0; i += 3)); do
+    WINEPREFIX=${WINE_LANES_STOP[i]} wineserver -k >/dev/null 2>&1 || true
+    kill "${WINE_LANES_STOP[i + 1]}" "${WINE_LANES_STOP[i + 2]}" 2>/dev/null || true
+  done
+  WINE_LANES_STOP=()
+}

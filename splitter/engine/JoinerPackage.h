@@ -27,11 +27,12 @@ std::vector<char> LoadJoinerStub();
 // holds the original size and every part's size and CRC-32 from `checks`, one entry per part
 // (a count other than partCount is refused); its flags say that the part list is UTF-8
 // (pkg::kFlagUtf8List), so any name reaches the joiner exactly (plain ASCII gives the same bytes
-// as a single-byte list). The date is the source's last-write time in local DOS form (-1 when unreadable), the attributes
-// GetFileAttributesW's (all bits set when unreadable); both still give a package. A part list
-// longer than the joiner reads (pkg::kMaxListLength) is refused. On a failed write the partial
-// package is deleted. Throws EOSError/EVelkanError. `recovery`: the recovery parts the split
-// wrote, none to four, ".rec1" first; with any the record is version 3 and carries them.
+// as a single-byte list). The date is the source's last-write time in local DOS form (-1 when
+// unreadable), the attributes GetFileAttributesW's (all bits set when unreadable); both still
+// give a package. A part list longer than the joiner reads (pkg::kMaxListLength) is refused. On
+// a failed write the partial package is deleted. Throws EOSError/EVelkanError. `recovery`: the
+// recovery parts the split wrote, none to four, ".rec1" first; with any the record is version 3
+// and carries them.
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
                         const std::vector<char>& stub, const std::vector<PartCheck>& checks,
                         const std::vector<PartCheck>& recovery = {});

@@ -17,6 +17,7 @@
 #include "splitter/ui/Links.h"
 #include "tests/common/keyboard_input.h"
 #include "tests/common/dialog_recorder.h"
+#include "tests/ui/about_text.h"
 
 namespace {
 
@@ -165,23 +166,9 @@ TEST(AboutBox, ClientSizeFollowsItsLabels) {
   EXPECT_EQ(client.bottom, box.Label9.Top() + box.Label9.Height() + 4);
 
   // The labels fit their texts in "MS Sans Serif" of height -11.
-  LOGFONTA lf = {};
-  lf.lfHeight = -11;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  std::strcpy(lf.lfFaceName, "MS Sans Serif");
-  HFONT font = CreateFontIndirectA(&lf);
-  HDC dc = GetDC(box.Handle());
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE text5 = {}, text9 = {};
-  const std::string t5 = box.Label5.Caption(), t9 = box.Label9.Caption();
-  GetTextExtentPoint32A(dc, t5.c_str(), static_cast<int>(t5.size()), &text5);
-  GetTextExtentPoint32A(dc, t9.c_str(), static_cast<int>(t9.size()), &text9);
-  SelectObject(dc, old);
-  ReleaseDC(box.Handle(), dc);
-  DeleteObject(font);
-  EXPECT_EQ(box.Label5.Width(), text5.cx);
-  EXPECT_EQ(box.Label9.Height(), text9.cy);
+  const AboutTextSizes texts = AboutTextsAtDesign(box);
+  EXPECT_EQ(box.Label5.Width(), texts.label5.cx);
+  EXPECT_EQ(box.Label9.Height(), texts.label9.cy);
 
   RecordProperty("client", std::to_string(client.right) + "x" + std::to_string(client.bottom));
   RecordProperty("wine_font_loaded", AboutEnvironment::fontLoaded ? "yes" : "no");

@@ -25,6 +25,7 @@
 #include "tests/common/log_pixels.h"
 #include "tests/common/dialog_recorder.h"
 #include "tests/common/pump.h"
+#include "tests/ui/about_text.h"
 
 namespace {
 
@@ -143,22 +144,8 @@ void ExpectPanels(TForm1& f, int dpi) {
 // The About box's client area follows its texts: Label5's right end + 6 by Label9's bottom + 4,
 // the texts measured in their design font ("MS Sans Serif", height -11) and scaled.
 SIZE AboutClientAtDesign(TFormAbout& a) {
-  LOGFONTA lf = {};
-  lf.lfHeight = -11;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  std::strcpy(lf.lfFaceName, "MS Sans Serif");
-  HFONT font = CreateFontIndirectA(&lf);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE text5 = {}, text9 = {};
-  const std::string t5 = a.Label5.Caption(), t9 = a.Label9.Caption();
-  GetTextExtentPoint32A(dc, t5.c_str(), static_cast<int>(t5.size()), &text5);
-  GetTextExtentPoint32A(dc, t9.c_str(), static_cast<int>(t9.size()), &text9);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
-  return {6 + text5.cx + 6, 91 + text9.cy + 4};
+  const AboutTextSizes texts = AboutTextsAtDesign(a);
+  return {6 + texts.label5.cx + 6, 91 + texts.label9.cy + 4};
 }
 
 int TextWidthIn(TControl& c, const std::string& text) {

@@ -93,8 +93,7 @@ TEST_F(MainFormTest, EverySplitCheckShowsItsMessageAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     Start();
     c.setup(*this);
     if (c.name == std::string("batch line too long (12-character name, 150 parts)")) {

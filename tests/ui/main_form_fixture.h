@@ -107,6 +107,12 @@ class MainFormTest : public ::testing::Test {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
   }
 
+  // The data folder made empty again, for the next case of a table.
+  void EmptyData() {
+    RemoveTree(data_);
+    CreateDirectoryA(data_.c_str(), nullptr);
+  }
+
   TForm1& Start() {
     form_ = std::make_unique<TForm1>(ini_);
     form_->Show();
@@ -196,13 +202,7 @@ class RealQuestion : public TDialogRecorder {
  public:
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                           TMsgDlgBtn defaultButton) override {
-    Call c;
-    c.kind = kMessageDlg;
-    c.text = text;
-    c.type = type;
-    c.buttons = buttons;
-    c.defaultButton = defaultButton;
-    calls.push_back(c);
+    TDialogRecorder::MessageDlg(text, type, buttons, defaultButton);  // recorded, not answered
     return TWin32Dialogs().MessageDlg(text, type, buttons, defaultButton);
   }
 };

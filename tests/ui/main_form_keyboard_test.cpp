@@ -320,14 +320,13 @@ TEST_F(MainFormTest, EnterOrSpacePressesTheFocusedButton) {
   }
 }
 
-// The pixels of a control as it paints itself now.
-std::vector<DWORD> Pixels(TControl& c) {
-  const int w = c.Width(), h = c.Height();
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+// The pixels of a w x h picture that `paint` draws into a memory device context compatible
+// with `like`, top row first, 32 bits each.
+std::vector<DWORD> PaintedPixels(HDC like, int w, int h, const std::function<void(HDC)>& paint) {
+  HDC dc = CreateCompatibleDC(like);
+  HBITMAP bmp = CreateCompatibleBitmap(like, w, h);
   HGDIOBJ old = SelectObject(dc, bmp);
-  SendMessageA(c.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  paint(dc);
   SelectObject(dc, old);
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -339,6 +338,16 @@ std::vector<DWORD> Pixels(TControl& c) {
   GetDIBits(dc, bmp, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
   DeleteObject(bmp);
   DeleteDC(dc);
+  return pixels;
+}
+
+// The pixels of a control as it paints itself now.
+std::vector<DWORD> Pixels(TControl& c) {
+  HDC screen = GetDC(nullptr);
+  const std::vector<DWORD> pixels =
+      PaintedPixels(screen, c.Width(), c.Height(), [&c](HDC dc) {
+        SendMessageA(c.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+      });
   ReleaseDC(nullptr, screen);
   return pixels;
 }
@@ -364,21 +373,9 @@ std::vector<DWORD> WindowPixels(HWND w) {
   GetClientRect(w, &r);
   const int width = r.right, height = r.bottom;
   HDC window = GetDC(w);
-  HDC dc = CreateCompatibleDC(window);
-  HBITMAP bmp = CreateCompatibleBitmap(window, width, height);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  BitBlt(dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
-  GetDIBits(dc, bmp, 0, height, pixels.data(), &bi, DIB_RGB_COLORS);
-  DeleteObject(bmp);
-  DeleteDC(dc);
+  const std::vector<DWORD> pixels = PaintedPixels(window, width, height, [&](HDC dc) {
+    BitBlt(dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
+  });
   ReleaseDC(w, window);
   return pixels;
 }

@@ -14,8 +14,7 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
   } cases[] = {{"&No", false}, {"&Yes", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     // A user's archive in three volumes; the last one is chosen and split at 128 Kb: its parts
     // vol.7z.000-002 take the names of the first two volumes.
     const std::string source = RandomBytes(300 * KiB, 40);
@@ -71,8 +70,7 @@ TEST_F(MainFormTest, UsersBuildBatIsLeftAloneByTheProgramMethodAndAskedAboutByTh
   const std::string users = "@echo off\r\ng++ -O2 -o build.exe build.cpp\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     WriteBytes(data_ + "build.cpp", RandomBytes(300 * KiB, 43));
     WriteBytes(data_ + "build.bat", users);
     const auto before = Contents(data_);
@@ -231,8 +229,7 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     const std::string data = RandomBytes(1024 * KiB, 33);
     WriteBytes(data_ + "big.bin", data);
     Start();
@@ -334,8 +331,7 @@ TEST_F(MainFormTest, ReSplitOfAnotherFileOfTheSameNameAsksNamingTheOlderSet) {
   } cases[] = {{"another size", false}, {"the same size, written later", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     // An earlier version of the report, split; then the report is saved anew.
     WriteBytes(data_ + "report.doc", RandomBytes(300 * KiB, 35));
     FILETIME older = {0x5A3B4C5D, 0x01D9A000};  // 2023
@@ -437,8 +433,7 @@ TEST_F(MainFormTest, NamesTheFileSystemCannotTakeAreRefusedBeforeAnythingIsWritt
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     WriteBytes(data_ + c.source, RandomBytes(300 * KiB, 38));
     for (const std::string& f : c.files) WriteBytes(data_ + f, "the user's");
     for (const std::string& f : c.folders) CreateDirectoryA((data_ + f).c_str(), nullptr);

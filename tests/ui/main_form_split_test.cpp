@@ -147,8 +147,7 @@ TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) 
   } cases[] = {{"executable method", false}, {"batch method", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     const std::string data = RandomBytes(300 * KiB, 15);
     WriteBytes(data_ + "movie.avi", data);
     Start();
