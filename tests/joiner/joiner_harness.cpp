@@ -42,6 +42,11 @@ std::string HostPath(const std::string& unixPath) {
   return p;
 }
 
+std::vector<char> StubOf(const char* unixPath) {
+  std::string bytes = ReadBytes(HostPath(unixPath));
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
 namespace {
 
 const crc32::Crc32& Crc() {

@@ -19,6 +19,8 @@ namespace joiner_test {
 
 // A build-tree path handed over by CMake (a Linux path) as Wine sees it (drive Z:).
 std::string HostPath(const std::string& unixPath);
+// The bytes of the joiner program at a build-tree path, as the package writer takes them.
+std::vector<char> StubOf(const char* unixPath);
 
 using testcommon::NamesIn;
 using testcommon::ReadBytes;

@@ -24,11 +24,6 @@ using namespace joiner_test;
 
 const char kOlder[] = "an older movie.avi that must survive";
 
-std::vector<char> StubOf(const char* unixPath) {
-  std::string bytes = ReadBytes(HostPath(unixPath));
-  return std::vector<char>(bytes.begin(), bytes.end());
-}
-
 // What is done to a file of the set.
 enum Damage { kIntact, kMissing, kCut, kChanged };
 

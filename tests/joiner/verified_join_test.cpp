@@ -23,11 +23,6 @@ using namespace joiner_test;
 
 const char kOlder[] = "an older movie.avi that must survive";
 
-std::vector<char> StubOf(const char* unixPath) {
-  std::string bytes = ReadBytes(HostPath(unixPath));
-  return std::vector<char>(bytes.begin(), bytes.end());
-}
-
 uint32_t Crc(const std::string& bytes) {
   static crc32::Crc32 crc;  // zero-initialised; built once
   static bool ready = (crc.Init(), true);
