@@ -9,7 +9,8 @@
 # every round, then for each program the fastest, median and slowest round and the median CPU
 # seconds (user + system), and the median ratios. The joiner's time is the wall time of the whole
 # Wine run, start-up included; its CPU time is that of its own process (not of the shared
-# wineserver). Ends with Wine's own start-up cost of a console program. Reports figures; never
+# wineserver). Ends with the fixed cost of a join: Wine's start-up of a console program and the
+# joiner re-assembling a file of one byte. Reports figures; never
 # fails for being slow.
 #   bench/join.sh [ROUNDS [STUB...]]      (default 5 rounds)
 # STUB: other joiner programs (Orvik.exe of another commit or variant, say), each packaged the
@@ -181,15 +182,39 @@ for PART_MIB in 100 1; do
   unset NS CPU MEDIAN MEDIAN_CPU
 done
 rm -f "$WORK/parts/big.dat"
-# Wine's own cost of starting and ending a console program (plain_join with no parts): part of
-# every Wine figure above, and of nothing native.
+# The fixed cost of a join, whatever the size: Wine starting and ending a console program
+# (plain_join with no parts; part of every Wine figure above and of nothing native), and the
+# joiner re-assembling a file of one byte from one part (a package of its own), in interleaved
+# rounds. The difference is the joiner's start-up as a windowed program under Wine: loading the
+# window system's libraries and the common controls its manifest names, and Wine's desktop
+# process, which Wine starts for each windowed program run here (none keeps it alive between
+# runs) and which, without a display, fails to start every time.
+mkdir -p "$WORK/tiny"
+head -c 1 "$SRC" >"$WORK/tiny/big.000"
+result=$("$BENCH_WINE" "$BUILD/bin/package_bench.exe" big.dat "$(bench_winpath "$WORK/tiny")\\" 1 \
+  "$(bench_winpath "$STUB")" </dev/null 2>/dev/null | tr -d '\r')
+case "$result" in
+  ok*) ;;
+  *) echo "writing the one-byte package failed: $result" >&2; exit 1 ;;
+esac
 startups=()
+tiny_joins=()
 for i in 1 2 3 4 5; do
   read -r ns _ <<<"$(bench_timed "$BENCH_WINE" "$BUILD/bin/plain_join.exe" x x 0)"
   startups+=("$ns")
+  rm -f "$WORK/tiny/big.dat"
+  read -r ns _ <<<"$(cd "$WORK/tiny" && bench_timed env -u DISPLAY "$BENCH_WINE" "$(bench_winpath "$WORK/tiny/big_.exe")")"
+  cmp -s "$WORK/tiny/big.000" "$WORK/tiny/big.dat" || { echo "the one-byte join failed" >&2; exit 1; }
+  tiny_joins+=("$ns")
 done
-# shellcheck disable=SC2068
-echo "Wine start-up and exit of a console program: $(for ns in ${startups[@]}; do awk -v n="$ns" 'BEGIN { printf "%.3f s ", n / 1e9 }'; done)(median $(awk -v n="$(bench_median ${startups[@]})" 'BEGIN { printf "%.3f", n / 1e9 }') s)"
+rm -f "$WORK/tiny/big.dat"
+secs() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
+rounds() { for ns in "$@"; do printf '%s s ' "$(secs "$ns")"; done; }
+startup_median=$(bench_median "${startups[@]}")
+tiny_median=$(bench_median "${tiny_joins[@]}")
+echo "Wine start-up and exit of a console program: $(rounds "${startups[@]}")(median $(secs "$startup_median") s)"
+echo "the joiner re-assembling one byte (its fixed cost): $(rounds "${tiny_joins[@]}")(median" \
+  "$(secs "$tiny_median") s, $(secs $((tiny_median - startup_median))) s more than the console program)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "peak memory: wine process max RSS $(cd "$WORK/parts" && bench_time_rss_kib env -u DISPLAY "$BENCH_WINE" "$PACKAGE") KiB"
 rm -f "$WORK/parts/big.dat"
