@@ -79,6 +79,9 @@ run_7zip() {
   bench_timed 7zz x -y -o"$WORK/out" "$WORK/7z/big.7z.001"
 }
 
+# Each result goes once its run is timed.
+bench_after_run() { rm -f "$OUTPUT"; }
+
 NAMES=(joiner cat 7-Zip plain)
 for stub in "${REFERENCES[@]}"; do NAMES+=("$(basename "$stub")"); done
 # Runs contestant $1 (an index into NAMES); sets RUN_NS and RUN_CPU and OUTPUT, its result.
@@ -139,20 +142,7 @@ for PART_MIB in 100 1; do
   echo "every result verified against the source"
 
   declare -A NS=() CPU=()
-  for r in $(seq 1 "$ROUNDS"); do
-    line="round $r:"
-    k=${#NAMES[@]}
-    for s in $(seq 0 $((k - 1))); do
-      i=$(((r - 1 + s) % k))
-      run_one "$i"
-      rm -f "$OUTPUT"
-      NS[$i]="${NS[$i]:-} $RUN_NS"
-      CPU[$i]="${CPU[$i]:-} $RUN_CPU"
-      line+=$(printf ' %s %.3f s (%s s CPU);' "${NAMES[$i]}" \
-        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
-    done
-    echo "$line"
-  done
+  bench_rounds "$ROUNDS"
   declare -A MEDIAN=() MEDIAN_CPU=()
   for i in "${!NAMES[@]}"; do
     # shellcheck disable=SC2086

@@ -17,6 +17,12 @@
 #                                    memory for them when DIR is a tmpfs)
 #   bench_timed CMD...               runs CMD; prints "<wall ns> <CPU seconds, user + system>"
 #   bench_summary NAME BYTES NS...   "NAME: fastest ..., median ..., slowest ... s (MB/s)"
+#   bench_rounds ROUNDS              ROUNDS interleaved rounds of the contestants named in NAMES
+#                                    (round r starts with contestant r - 1): run_one I (which
+#                                    sets RUN_NS and RUN_CPU), then bench_after_run I when the
+#                                    script has one (it may set RUN_NOTE, more text for the
+#                                    round's line); adds the figures to the caller's associative
+#                                    arrays NS and CPU (space-separated) and prints each round
 #   BENCH_WINE                       the loader for the 64-bit drivers and packages: Wine's
 #                                    64-bit loader itself where there is one (the `wine` command
 #                                    starts the 32-bit loader first when 32-bit Wine is
@@ -137,4 +143,22 @@ bench_summary() {
     "$(awk -v n="$fastest" 'BEGIN { printf "%.3f", n / 1e9 }')" \
     "$(awk -v n="$median" 'BEGIN { printf "%.3f", n / 1e9 }')" "$(bench_mbps "$bytes" "$median")" \
     "$(awk -v n="$slowest" 'BEGIN { printf "%.3f", n / 1e9 }')"
+}
+
+bench_rounds() {
+  local round s i k=${#NAMES[@]} line
+  for round in $(seq 1 "$1"); do
+    line="round $round:"
+    for s in $(seq 0 $((k - 1))); do
+      i=$(((round - 1 + s) % k))
+      RUN_NOTE=
+      run_one "$i"
+      if declare -F bench_after_run >/dev/null; then bench_after_run "$i"; fi
+      NS[$i]="${NS[$i]:-} $RUN_NS"
+      CPU[$i]="${CPU[$i]:-} $RUN_CPU"
+      line+=$(printf ' %s %.3f s (%s s CPU%s);' "${NAMES[$i]}" \
+        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU" "$RUN_NOTE")
+    done
+    echo "$line"
+  done
 }

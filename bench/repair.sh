@@ -82,18 +82,7 @@ done
 echo "every result verified against the source (warm-up round)"
 
 declare -A NS=() CPU=()
-for r in $(seq 1 "$ROUNDS"); do
-  line="round $r:"
-  for s in 0 1 2; do
-    i=$(((r - 1 + s) % 3))
-    run_one "$i"
-    NS[$i]="${NS[$i]:-} $RUN_NS"
-    CPU[$i]="${CPU[$i]:-} $RUN_CPU"
-    line+=$(printf ' %s %.3f s (%s s CPU);' "${NAMES[$i]}" \
-      "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
-  done
-  echo "$line"
-done
+bench_rounds "$ROUNDS"
 declare -A MEDIAN=()
 for i in "${!NAMES[@]}"; do
   # shellcheck disable=SC2086

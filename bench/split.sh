@@ -101,6 +101,15 @@ run_one() {
   esac
 }
 
+# The figures inside the program, of the runs that have them (the engine's).
+bench_after_run() {
+  if [ -n "$RUN_MS" ]; then
+    INNER[$1]="${INNER[$1]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
+    PEAKS[$1]="${PEAKS[$1]:-} $RUN_PEAK"
+    RUN_NOTE=", $RUN_MS ms in program"
+  fi
+}
+
 # The parts left by the last run, joined, against the source.
 check_parts() {
   cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of $1 differ from the source" >&2; exit 1; }
@@ -123,25 +132,7 @@ for MIB in 100 1024; do
   echo "parts: $(ls "$WORK/parts" | wc -l), each program's verified against the source"
 
   declare -A NS=() CPU=() INNER=() PEAKS=()
-  for r in $(seq 1 "$ROUNDS"); do
-    line="round $r:"
-    k=${#NAMES[@]}
-    for s in $(seq 0 $((k - 1))); do
-      i=$(((r - 1 + s) % k))
-      run_one "$i"
-      NS[$i]="${NS[$i]:-} $RUN_NS"
-      CPU[$i]="${CPU[$i]:-} $RUN_CPU"
-      line+=$(printf ' %s %.3f s (%s s CPU' "${NAMES[$i]}" \
-        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU")
-      if [ -n "$RUN_MS" ]; then
-        INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
-        PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
-        line+=", $RUN_MS ms in program"
-      fi
-      line+=");"
-    done
-    echo "$line"
-  done
+  bench_rounds "$ROUNDS"
   declare -A MEDIAN=()
   for i in "${!NAMES[@]}"; do
     # shellcheck disable=SC2086
@@ -197,20 +188,10 @@ if [[ " $SECTIONS " == *" recovery "* ]]; then
     check_recovery "$r"
   done
   echo "each r's parts verified against the source, and its count of recovery parts"
-  declare -A NS=() INNER=() PEAKS=()
-  for round in $(seq 1 "$ROUNDS"); do
-    line="round $round:"
-    for s in 0 1 2; do
-      i=$(((round - 1 + s) % 3))
-      run_engine "$EXE" "${RS[$i]}"
-      NS[$i]="${NS[$i]:-} $RUN_NS"
-      INNER[$i]="${INNER[$i]:-} $(awk -v m="$RUN_MS" 'BEGIN { printf "%.0f", m * 1e6 }')"
-      PEAKS[$i]="${PEAKS[$i]:-} $RUN_PEAK"
-      line+=$(printf ' r=%s %.3f s (%s s CPU, %s ms in program);' "${RS[$i]}" \
-        "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU" "$RUN_MS")
-    done
-    echo "$line"
-  done
+  NAMES=("r=${RS[0]}" "r=${RS[1]}" "r=${RS[2]}")
+  run_one() { run_engine "$EXE" "${RS[$1]}"; }
+  declare -A NS=() CPU=() INNER=() PEAKS=()
+  bench_rounds "$ROUNDS"
   declare -A MEDIAN=()
   for i in 0 1 2; do
     # shellcheck disable=SC2086
