@@ -181,7 +181,7 @@ inline RecordCheck CheckRecordBody(const crc32::Crc32& crc, const pkg::u8* recor
   return kRecordOk;
 }
 
-// The recovery parts' entries of a version 3 record (RecoveryCountOf(...) of them).
+// The recovery parts' entries of a version 3 record (as many as CheckRecordBody counted).
 inline const pkg::u8* RecoveryEntries(const pkg::u8* record, pkg::u32 partCount) {
   return record + pkg::RecordBodyLength(partCount) + pkg::kRecoveryHeaderSize;
 }

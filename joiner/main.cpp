@@ -9,7 +9,8 @@
 // that the record does not describe is replaced.
 //
 // Threads: the main thread runs the window's messages; a worker thread checks, then copies
-// (Copy.h), and looks between two buffers whether the window was closed.
+// (Copy.h), rebuilds lost parts when there are recovery parts (Repair.h), and looks between two
+// buffers whether the window was closed.
 //
 // File names are UTF-16 throughout and go to the wide (...W) functions; a path too long for the
 // plain form goes to the system in the \\?\ form. The part list is stored in UTF-8 when the
@@ -21,7 +22,8 @@
 // The program is one translation unit (the compiler sees all of it at once, which keeps it
 // small); its concerns are in headers included once each, in this order: Report.h (the texts and
 // the failure report), Window.h (the window and its resolution), Checks.h (the checks before
-// the copy), Copy.h (the copy). This file reads the package and runs the steps in order.
+// the copy), Copy.h (the copy), Repair.h (parts rebuilt from the recovery parts). This file
+// reads the package and runs the steps in order.
 
 #define UNICODE
 // The joiner carries the recovery code's portable method alone: plain parity (the repair of one

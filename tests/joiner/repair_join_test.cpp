@@ -25,7 +25,7 @@ using namespace joiner_test;
 const char kOlder[] = "an older movie.avi that must survive";
 
 // What is done to a file of the set.
-enum Damage { kIntact, kMissing, kCut, kChanged };
+enum Damage { kMissing, kCut, kChanged };
 
 // movie.avi split by the split job into parts of the given sizes (all but the last of the first
 // one's) with r recovery parts (movie.rec1 ...), its package written by the engine's writer
