@@ -3,7 +3,8 @@
 // standard output:
 //   ok <milliseconds inside the program> <parts> <peak working set in bytes>
 //   failed <milliseconds> <error text>
-// Usage: split_bench SOURCE SAVE_FOLDER\ PART_SIZE [RECOVERY_PARTS]
+// Usage: split_bench SOURCE SAVE_FOLDER\ PART_SIZE [RECOVERY_PARTS [RECOVERY_WINDOW]]
+// (RECOVERY_WINDOW: bytes of recovery offsets computed at a time, 0 or none: the job's own)
 #include <windows.h>
 #include <psapi.h>
 
@@ -26,14 +27,15 @@ class CountingProgress : public TSplitProgress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::printf("usage: split_bench SOURCE SAVE_FOLDER\\ PART_SIZE [RECOVERY_PARTS]\n");
+  if (argc < 4 || argc > 6) {
+    std::printf("usage: split_bench SOURCE SAVE_FOLDER\\ PART_SIZE [RECOVERY_PARTS [RECOVERY_WINDOW]]\n");
     return 2;
   }
   const std::string source = argv[1];
   const std::string folder = argv[2];
   const long long partSize = std::atoll(argv[3]);
-  const int recoveryParts = argc == 5 ? std::atoi(argv[4]) : 0;
+  const int recoveryParts = argc >= 5 ? std::atoi(argv[4]) : 0;
+  const long long window = argc == 6 ? std::atoll(argv[5]) : 0;
 
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &d)) {
@@ -47,8 +49,9 @@ int main(int argc, char** argv) {
   QueryPerformanceCounter(&start);
   CountingProgress progress;
   const std::atomic<bool> cancel{false};
-  const TSplitResult result =
-      TSplitJob({source, folder, partSize, total, recoveryParts}).Run(&progress, cancel);
+  TSplitRequest request{source, folder, partSize, total, recoveryParts};
+  request.recoveryWindow = window;
+  const TSplitResult result = TSplitJob(request).Run(&progress, cancel);
   QueryPerformanceCounter(&stop);
   const double ms = (stop.QuadPart - start.QuadPart) * 1000.0 / freq.QuadPart;
 

@@ -343,6 +343,11 @@ class Code {
         _mm256_storeu_si256(o + 1, _mm256_xor_si256(_mm256_loadu_si256(o + 1), r1));
       }
     }
+    // The upper halves of the vector registers back to zero (the compiler adds no VZEROUPPER
+    // here): left in use, they slow every SSE instruction after (the CRC-32, the system's
+    // copies) and make each system call save 256-bit state; a split with r = 1 took 1.25 x as
+    // long without it.
+    _mm256_zeroupper();
     return size;
   }
 #endif

@@ -45,6 +45,21 @@ HANDLE CreateForWriting(const std::string& path) {
   return h;
 }
 
+HANDLE OpenForAppending(const std::string& path) {
+  HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (h != INVALID_HANDLE_VALUE && !SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+    const DWORD code = GetLastError();
+    CloseHandle(h);
+    SetLastError(code);
+    h = INVALID_HANDLE_VALUE;
+  }
+  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot open file " + Quoted(path));
+  return h;
+}
+
 void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& path) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

@@ -30,6 +30,10 @@ std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length);
 // Fails with EOSError: Cannot create file "<path>". <reason>
 HANDLE CreateForWriting(const std::string& path);
 
+// Opens an existing file for reading and writing, without sharing, at its end (to write more
+// of it). Fails with EOSError: Cannot open file "<path>". <reason>
+HANDLE OpenForAppending(const std::string& path);
+
 // Writes all size bytes, at most 61,440 per system call, or raises EOSError:
 // Cannot write file "<path>". <reason>  (a short write reports the disk as full).
 void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& path);

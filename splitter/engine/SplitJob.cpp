@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "package_format.h"
 #include "recovery_code.h"
@@ -26,31 +27,42 @@ void Fail(TSplitResult& result, const std::string& text, const std::string& path
   result.errorCode = code;
 }
 
-// The part being written: closed on every way out, and deleted unless it was finished. A part
-// cut short by a failure or a cancel is incomplete: left beside the whole ones it would look
-// like one of them. Only a part this job created is deleted: when the create fails (a folder
-// or a file in use under that name) nothing is touched.
+// One part's file while the job writes a run of its bytes: created at the part's first byte,
+// opened again at its end for a later run, closed after the run, and flushed to the disk first
+// after its last byte. A run cut short by a failure or a cancel deletes the part: left beside
+// the whole ones it would look like one of them. Only a part this job created is deleted: when
+// the create fails (a folder or a file in use under that name) nothing is touched.
 class PartFile {
  public:
-  explicit PartFile(const std::string& path) : path_(path), file_(engine::CreateForWriting(path)) {}
+  // A part opened again must hold the `written` bytes the job put there: another program that
+  // wrote to it or cut it between two runs would leave a part that the record does not describe.
+  PartFile(const std::string& path, bool create, int64_t written)
+      : path_(path),
+        file_(create ? engine::CreateForWriting(path) : engine::OpenForAppending(path)) {
+    LARGE_INTEGER size;
+    if (!create && (!GetFileSizeEx(file_.Get(), &size) || size.QuadPart != written))
+      RaiseOSError(ERROR_FILE_INVALID, "The part \"" + path +
+                                           "\" was changed by another program while the file "
+                                           "was split");
+  }
   ~PartFile() {
-    if (finished_) return;
+    if (closed_) return;
     file_.Close();
     DeleteFileW(WinPath(path_).c_str());
   }
   HANDLE Get() const { return file_.Get(); }
-  // The part is whole: flushes it to the disk and closes it (a late write error is raised, and
-  // the part deleted).
-  void Finish() {
-    if (!FlushFileBuffers(file_.Get()) || !file_.CloseChecked())
+  // The run is written: closes the part, flushed to the disk first when the part is whole (a
+  // late write error is raised, and the part deleted).
+  void Close(bool whole) {
+    if ((whole && !FlushFileBuffers(file_.Get())) || !file_.CloseChecked())
       RaiseOSError(GetLastError(), "Cannot write file \"" + path_ + "\"");
-    finished_ = true;
+    closed_ = true;
   }
 
  private:
   std::string path_;
   FileHandle file_;
-  bool finished_ = false;
+  bool closed_ = false;
 };
 
 // The code's tables, built once in zero-initialised storage (256 KiB, not on any stack).
@@ -73,6 +85,7 @@ recovery::Layout RecoveryLayout(const TSplitRequest& request) {
 
 int64_t WindowFor(const TSplitRequest& request, const recovery::Layout& layout) {
   const int64_t size = static_cast<int64_t>(layout.recoverySize);
+  if (request.recoveryParts <= 0) return size;
   if (request.recoveryWindow <= 0) return RecoveryWindowBytes(request.recoveryParts, size);
   const int64_t w = (request.recoveryWindow + 1) & ~int64_t{1};
   return w < size ? w : size;
@@ -81,20 +94,17 @@ int64_t WindowFor(const TSplitRequest& request, const recovery::Layout& layout) 
 // The recovery windows: r buffers of W bytes and the range they hold.
 class RecoveryWork {
  public:
-  explicit RecoveryWork(const TSplitRequest& request)
-      : rows_(request.recoveryParts),
-        layout_(RecoveryLayout(request)),
-        window_(WindowFor(request, layout_)),
+  RecoveryWork(int rows, const recovery::Layout& layout, int64_t window)
+      : rows_(static_cast<recovery::u32>(rows)),
+        layout_(layout),
+        window_(window),
         memory_(new uint8_t[static_cast<size_t>(window_) * rows_]()) {
     for (recovery::u32 j = 0; j < rows_; ++j) {
       rowIds_[j] = j;
       buffers_[j] = memory_.get() + static_cast<size_t>(window_) * j;
     }
-    Begin(0);
   }
 
-  const recovery::Layout& Layout() const { return layout_; }
-  int64_t Window() const { return window_; }
   int Rows() const { return static_cast<int>(rows_); }
   const uint8_t* Buffer(int row) const { return buffers_[row]; }
   // Bytes of the current window (the last one may be shorter).
@@ -108,7 +118,7 @@ class RecoveryWork {
     if (start > 0)
       for (recovery::u32 j = 0; j < rows_; ++j) std::fill(buffers_[j], buffers_[j] + size_, 0);
     range_.Set(static_cast<recovery::u64>(start), static_cast<recovery::size_type>(size_),
-                      rowIds_, rows_, buffers_);
+               rowIds_, rows_, buffers_);
   }
 
   // Adds bytes [offset, offset + size) of part `part` (offset even); those outside the window
@@ -120,7 +130,7 @@ class RecoveryWork {
 
  private:
   recovery::u32 rows_;
-  recovery::Layout layout_;
+  const recovery::Layout& layout_;
   int64_t window_;
   std::unique_ptr<uint8_t[]> memory_;
   recovery::u32 rowIds_[recovery::kMaxRecoveryParts];
@@ -145,176 +155,255 @@ class RecoveryFeed : public engine::ICopyObserver {
   int64_t offset_;
 };
 
-// After the last part: writes the recovery window [0, W) that the copy filled, then every later
-// window from the same range of the parts read back. Each recovery part is finished (flushed,
-// closed) after the last window and only then listed in result.recovery; one that is not is
-// deleted on the way out. *created counts the recovery parts created.
-void WriteRecoveryParts(const TSplitRequest& request, RecoveryWork& work, char* buffer,
-                        TSplitProgress* progress, const std::atomic<bool>& cancel,
-                        TSplitResult& result, int* created) {
-  const std::string name = ExtractFileName(request.sourcePath);
-  const int r = work.Rows();
-  const recovery::Layout& layout = work.Layout();
-  std::vector<std::string> paths;
-  std::vector<std::unique_ptr<PartFile>> files;
-  std::vector<uint32_t> crcs(r, 0);
-  int64_t done = 0;
-  std::string current;  // the file an EOSError names
-  try {
-    for (int j = 0; j < r; ++j) {
-      paths.push_back(request.saveFolder + RecoveryPartName(name, j));
-      current = paths.back();
-      files.emplace_back(new PartFile(current));
-      *created = j + 1;
-    }
-    for (int64_t start = 0; start < static_cast<int64_t>(layout.recoverySize);
-         start += work.Window()) {
-      if (cancel.load(std::memory_order_relaxed)) {
-        result.cancelled = true;
-        return;  // the unfinished recovery parts are deleted
-      }
-      if (start > 0) {
-        work.Begin(start);
-        const int64_t end = start + work.Size();
-        for (recovery::u32 i = 0; i < layout.parts; ++i) {
-          const int64_t base = static_cast<int64_t>(layout.Base(i));
-          const int64_t length = static_cast<int64_t>(layout.PartLength(i));
-          const int64_t lo = base > start ? base : start;
-          const int64_t hi = base + length < end ? base + length : end;
-          if (lo >= hi) continue;
-          const std::string partPath = request.saveFolder + PartName(name, static_cast<int>(i));
-          current = partPath;
-          FileHandle part(engine::OpenForReading(partPath));
-          LARGE_INTEGER at;
-          at.QuadPart = lo - base;
-          if (!SetFilePointerEx(part.Get(), at, nullptr, FILE_BEGIN))
-            RaiseOSError(GetLastError(), "Cannot read file \"" + partPath + "\"");
-          RecoveryFeed feed(&work, static_cast<int>(i), lo - base);
-          if (!engine::CopyRun(part.Get(), partPath, nullptr, std::string(), hi - lo, buffer,
-                               nullptr, cancel, &feed)) {
-            result.cancelled = true;
-            return;
-          }
-          done += hi - lo;
-        }
-      }
-      for (int j = 0; j < r; ++j) {
-        current = paths[j];
-        const uint8_t* bytes = work.Buffer(j);
-        for (int64_t at = 0; at < work.Size();) {
-          const int64_t left = work.Size() - at;
-          const DWORD size = left < (int64_t{1} << 24) ? static_cast<DWORD>(left) : DWORD{1} << 24;
-          engine::CheckedWrite(files[j]->Get(), bytes + at, size, current);
-          crcs[j] = Crc32Update(crcs[j], bytes + at, size);
-          at += size;
-        }
-      }
-      done += work.Size() * r;
-      if (progress) progress->RecoveryDone(done);
-    }
-    for (int j = 0; j < r; ++j) {
-      current = paths[j];
-      files[j]->Finish();
-      result.recovery.push_back(TPartInfo{static_cast<int64_t>(layout.recoverySize), crcs[j]});
-    }
-  } catch (const EOSError& e) {
-    Fail(result, e.what(), current, e.Code());
-  }
-}
+// One run of the job. The recovery offsets (recovery_code.h) are taken window by window: for
+// each window [s, s + W), every part's bytes at those offsets are copied from the source into
+// the part (and added to the recovery window on the way), then the window is written to the
+// recovery parts. So each byte of the source is read once and written once, and the recovery
+// parts need no second pass over the parts, whatever the part size; the memory is r windows.
+// Without recovery parts, or when one window holds every offset (parts no longer than W), there
+// is one window: the parts whole, one after the other, the source read strictly in sequence.
+// With several windows the source is read in runs of W bytes, each part written run by run.
+class SplitRun {
+ public:
+  SplitRun(const TSplitRequest& request, TSplitProgress* progress,
+           const std::atomic<bool>& cancel, TSplitResult& result)
+      : request_(request),
+        progress_(progress),
+        cancel_(cancel),
+        result_(result),
+        name_(ExtractFileName(request.sourcePath)) {}
 
-// *recoveryCreated: the recovery parts the job created (finished or not).
-void RunJob(const TSplitRequest& request, TSplitProgress* progress, const std::atomic<bool>& cancel,
-            TSplitResult& result, int* recoveryCreated) {
-  if (request.partSize <= 0) {
-    Fail(result, "The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
+  // Parts on the disk that this job created (the first ones, in order), and recovery parts it
+  // created (finished or not): what is deleted when the job does not finish.
+  int PartsCreated() const { return partsCreated_; }
+  int RecoveryCreated() const { return recoveryCreated_; }
+
+  void Run();
+  // Closes the files the run holds open; an unfinished recovery part is deleted.
+  void CloseFiles() {
+    recoveryFiles_.clear();
+    source_.Close();
+  }
+
+ private:
+  bool CopyWindow(int64_t start, int64_t end);
+  bool CopyPartRun(recovery::u32 part, int64_t from, int64_t to);
+  void WriteRecoveryWindow();
+  void FinishRecoveryParts();
+
+  const TSplitRequest& request_;
+  TSplitProgress* progress_;
+  const std::atomic<bool>& cancel_;
+  TSplitResult& result_;
+  const std::string name_;
+  FileHandle source_;
+  int64_t sourceAt_ = 0;
+  int64_t copied_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  recovery::Layout layout_;
+  std::unique_ptr<RecoveryWork> recovery_;
+  // With several windows: every part's CRC-32 so far (result.parts is then as long as the
+  // parts, an entry set when its part is finished: a shorter last part ends in an earlier
+  // window than the others).
+  std::vector<uint32_t> crcs_;
+  int partsFinished_ = 0;
+  int partsCreated_ = 0;
+  std::vector<std::unique_ptr<PartFile>> recoveryFiles_;
+  std::vector<std::string> recoveryPaths_;
+  std::vector<uint32_t> recoveryCrcs_;
+  int recoveryCreated_ = 0;
+  int64_t recoveryWritten_ = 0;
+};
+
+void SplitRun::Run() {
+  if (request_.partSize <= 0) {
+    Fail(result_, "The part size must be positive", std::string(), ERROR_INVALID_PARAMETER);
     return;
   }
-  if (request.recoveryParts < 0 || request.recoveryParts > kMaxSplitRecoveryParts) {
-    Fail(result, "The number of recovery parts must be 0 to 4", std::string(),
+  if (request_.recoveryParts < 0 || request_.recoveryParts > kMaxSplitRecoveryParts) {
+    Fail(result_, "The number of recovery parts must be 0 to 4", std::string(),
          ERROR_INVALID_PARAMETER);
     return;
   }
-  HANDLE sourceHandle;
   try {
-    sourceHandle = engine::OpenForReading(request.sourcePath);
+    source_.Reset(engine::OpenForReading(request_.sourcePath));
   } catch (const EOSError& e) {
-    Fail(result, e.what(), request.sourcePath, e.Code());
+    Fail(result_, e.what(), request_.sourcePath, e.Code());
     return;
   }
-  FileHandle source(sourceHandle);
-  int64_t bytesLeft = request.totalSize > 0 ? request.totalSize : 0;
   // A size other than the one planned means the file changed since it was chosen.
-  if (!ReadFileStamp(source.Get(), result.sourceStamp) ||
-      result.sourceStamp.size != request.totalSize) {
-    Fail(result, SourceChangedText(request.sourcePath), request.sourcePath, ERROR_FILE_INVALID);
-    result.sourceChanged = true;
+  if (!ReadFileStamp(source_.Get(), result_.sourceStamp) ||
+      result_.sourceStamp.size != request_.totalSize) {
+    Fail(result_, SourceChangedText(request_.sourcePath), request_.sourcePath,
+         ERROR_FILE_INVALID);
+    result_.sourceChanged = true;
     return;
   }
-  if (bytesLeft == 0) return;
-  if (PartCount(bytesLeft, request.partSize) > 0x7FFFFFFF) {
-    Fail(result, "Too many parts: choose a larger part size", std::string(),
+  if (request_.totalSize <= 0) return;
+  const int64_t n = PartCount(request_.totalSize, request_.partSize);
+  if (n > 0x7FFFFFFF) {
+    Fail(result_, "Too many parts: choose a larger part size", std::string(),
          ERROR_INVALID_PARAMETER);
     return;
   }
 
-  const std::string name = ExtractFileName(request.sourcePath);
-  std::unique_ptr<char[]> buffer(new char[engine::kCopyBuffer]);
+  layout_ = RecoveryLayout(request_);
+  const int64_t size = static_cast<int64_t>(layout_.recoverySize);
+  const int64_t window = WindowFor(request_, layout_);
+  buffer_.reset(new char[engine::kCopyBuffer]);
   // The recovery windows' memory is taken before the first part: a split that cannot have it
   // fails before it writes anything.
-  std::unique_ptr<RecoveryWork> recovery;
-  if (request.recoveryParts > 0) recovery.reset(new RecoveryWork(request));
+  if (request_.recoveryParts > 0)
+    recovery_.reset(new RecoveryWork(request_.recoveryParts, layout_, window));
+  if (window < size) {
+    crcs_.assign(static_cast<size_t>(n), 0);
+    result_.parts.resize(static_cast<size_t>(n));
+  }
 
-  for (int n = 0; bytesLeft > 0; ++n) {
-    if (cancel.load(std::memory_order_relaxed)) {
-      result.cancelled = true;  // between parts: the next one is not touched
-      return;
+  for (int64_t start = 0; start < size; start += window) {
+    if (recovery_) recovery_->Begin(start);
+    if (!CopyWindow(start, start + window < size ? start + window : size)) return;
+    if (recovery_) {
+      WriteRecoveryWindow();
+      if (result_.failed) return;
     }
-    const int64_t chunk = request.partSize < bytesLeft ? request.partSize : bytesLeft;
-    const std::string partPath = request.saveFolder + PartName(name, n);
-    uint32_t crc = 0;
-    try {
-      PartFile part(partPath);
-      try {
-        RecoveryFeed feed(recovery.get(), n, 0);
-        if (!engine::CopyRun(source.Get(), request.sourcePath, part.Get(), partPath, chunk,
-                             buffer.get(), &crc, cancel, recovery ? &feed : nullptr)) {
-          result.cancelled = true;
-          return;  // the unfinished part is deleted
-        }
-      } catch (const engine::ECopyReadError& e) {
-        Fail(result, e.what(), request.sourcePath, e.Code());
-        return;  // the unfinished part is deleted
-      }
-      part.Finish();
-    } catch (const EOSError& e) {
-      Fail(result, e.what(), partPath, e.Code());
-      return;  // the unfinished part has been deleted
-    }
-    result.parts.push_back(TPartInfo{chunk, crc});
-    bytesLeft -= chunk;
-    if (progress) progress->PartDone(n + 1, bytesLeft);
   }
 
   // Written to meanwhile: the parts hold a mix of old and new bytes, or a prefix.
   TFileStamp after;
-  if (!ReadFileStamp(source.Get(), after) || after != result.sourceStamp) {
-    Fail(result, SourceChangedText(request.sourcePath), request.sourcePath, ERROR_FILE_INVALID);
-    result.sourceChanged = true;
+  if (!ReadFileStamp(source_.Get(), after) || after != result_.sourceStamp) {
+    Fail(result_, SourceChangedText(request_.sourcePath), request_.sourcePath,
+         ERROR_FILE_INVALID);
+    result_.sourceChanged = true;
     return;
   }
-  if (recovery)
-    WriteRecoveryParts(request, *recovery, buffer.get(), progress, cancel, result,
-                       recoveryCreated);
+  if (recovery_) FinishRecoveryParts();
+}
+
+// Copies every part's bytes at recovery offsets [start, end), round by round; false when the job
+// stopped (failed or cancelled).
+bool SplitRun::CopyWindow(int64_t start, int64_t end) {
+  for (recovery::u32 t = 0; t < layout_.rounds; ++t) {
+    const int64_t base = static_cast<int64_t>(t) * static_cast<int64_t>(layout_.stride);
+    if (base >= end) break;
+    const recovery::u32 first = t * layout_.columns;
+    const recovery::u32 last =
+        layout_.parts - first < layout_.columns ? layout_.parts : first + layout_.columns;
+    for (recovery::u32 i = first; i < last; ++i) {
+      const int64_t length = static_cast<int64_t>(layout_.PartLength(i));
+      const int64_t lo = base > start ? base : start;
+      const int64_t hi = base + length < end ? base + length : end;
+      if (lo < hi && !CopyPartRun(i, lo - base, hi - base)) return false;
+    }
+  }
+  return true;
+}
+
+// Copies bytes [from, to) of part `part` from the source into it (from > 0: the part holds the
+// bytes before); false when the job stopped.
+bool SplitRun::CopyPartRun(recovery::u32 part, int64_t from, int64_t to) {
+  const std::string partPath = request_.saveFolder + PartName(name_, static_cast<int>(part));
+  const int64_t length = static_cast<int64_t>(layout_.PartLength(part));
+  const int64_t at = static_cast<int64_t>(part) * request_.partSize + from;
+  const bool whole = to == length;
+  uint32_t crc = crcs_.empty() ? 0 : crcs_[part];
+  if (cancel_.load(std::memory_order_relaxed)) {
+    result_.cancelled = true;  // between runs: the next part is not touched
+    return false;
+  }
+  try {
+    PartFile file(partPath, from == 0, from);
+    try {
+      if (at != sourceAt_) {
+        LARGE_INTEGER position;
+        position.QuadPart = at;
+        if (!SetFilePointerEx(source_.Get(), position, nullptr, FILE_BEGIN)) {
+          const DWORD code = GetLastError();
+          throw engine::ECopyReadError(code, "Cannot read file \"" + request_.sourcePath +
+                                                 "\". " + SysErrorMessage(code));
+        }
+        sourceAt_ = at;
+      }
+      RecoveryFeed feed(recovery_.get(), static_cast<int>(part), from);
+      if (!engine::CopyRun(source_.Get(), request_.sourcePath, file.Get(), partPath, to - from,
+                           buffer_.get(), &crc, cancel_, recovery_ ? &feed : nullptr)) {
+        result_.cancelled = true;
+        return false;  // the unfinished part is deleted
+      }
+      sourceAt_ += to - from;
+    } catch (const engine::ECopyReadError& e) {
+      Fail(result_, e.what(), request_.sourcePath, e.Code());
+      return false;  // the unfinished part is deleted
+    }
+    file.Close(whole);
+  } catch (const EOSError& e) {
+    Fail(result_, e.what(), partPath, e.Code());
+    return false;  // the unfinished part has been deleted
+  }
+  if (from == 0) partsCreated_ = static_cast<int>(part) + 1;
+  copied_ += to - from;
+  if (crcs_.empty()) {
+    result_.parts.push_back(TPartInfo{length, crc});
+  } else {
+    crcs_[part] = crc;
+    if (whole) result_.parts[part] = TPartInfo{length, crc};
+  }
+  if (whole) ++partsFinished_;
+  if (progress_) progress_->PartDone(partsFinished_, request_.totalSize - copied_);
+  return true;
+}
+
+// Writes the window just computed to the recovery parts, created at the first window (after the
+// first run of every part, so that a part that cannot be created fails the split first).
+void SplitRun::WriteRecoveryWindow() {
+  const int r = recovery_->Rows();
+  std::string current;  // the file an EOSError names
+  try {
+    for (int j = recoveryCreated_; j < r; ++j) {
+      recoveryPaths_.push_back(request_.saveFolder + RecoveryPartName(name_, j));
+      current = recoveryPaths_.back();
+      recoveryFiles_.emplace_back(new PartFile(current, true, 0));
+      recoveryCrcs_.push_back(0);
+      recoveryCreated_ = j + 1;
+    }
+    for (int j = 0; j < r; ++j) {
+      current = recoveryPaths_[j];
+      const uint8_t* bytes = recovery_->Buffer(j);
+      const DWORD size = static_cast<DWORD>(recovery_->Size());
+      engine::CheckedWrite(recoveryFiles_[j]->Get(), bytes, size, current);
+      recoveryCrcs_[j] = Crc32Update(recoveryCrcs_[j], bytes, size);
+    }
+  } catch (const EOSError& e) {
+    Fail(result_, e.what(), current, e.Code());
+    return;  // the unfinished recovery parts are deleted
+  }
+  recoveryWritten_ += recovery_->Size() * r;
+  if (progress_) progress_->RecoveryDone(recoveryWritten_);
+}
+
+// Each recovery part is finished (flushed, closed) after the last window and only then listed
+// in result.recovery; one that is not is deleted on the way out.
+void SplitRun::FinishRecoveryParts() {
+  const int64_t size = static_cast<int64_t>(layout_.recoverySize);
+  for (int j = 0; j < recovery_->Rows(); ++j) {
+    try {
+      recoveryFiles_[j]->Close(true);
+    } catch (const EOSError& e) {
+      Fail(result_, e.what(), recoveryPaths_[j], e.Code());
+      return;
+    }
+    result_.recovery.push_back(TPartInfo{size, recoveryCrcs_[j]});
+  }
 }
 
 // Deletes the parts and recovery parts a job that did not finish wrote, recording what went and
-// what stayed. The recovery parts it created are all listed: an unfinished one has been deleted
-// already (and is listed as removed unless that failed).
-void RemoveWrittenParts(const TSplitRequest& request, int recoveryCreated, TSplitResult& result) {
+// what stayed. The parts and recovery parts it created are all listed: an unfinished one has
+// been deleted already (and is listed as removed unless that failed).
+void RemoveWrittenParts(const TSplitRequest& request, int partsCreated, int recoveryCreated,
+                        TSplitResult& result) {
   const std::string name = ExtractFileName(request.sourcePath);
   std::vector<std::string> paths;
-  for (size_t n = 0; n < result.parts.size(); ++n)
-    paths.push_back(request.saveFolder + PartName(name, static_cast<int>(n)));
+  for (int n = 0; n < partsCreated; ++n) paths.push_back(request.saveFolder + PartName(name, n));
   for (int j = 0; j < recoveryCreated; ++j)
     paths.push_back(request.saveFolder + RecoveryPartName(name, static_cast<int>(j)));
   for (const std::string& path : paths) {
@@ -329,9 +418,9 @@ void RemoveWrittenParts(const TSplitRequest& request, int recoveryCreated, TSpli
 
 TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
   TSplitResult result;
-  int recoveryCreated = 0;
+  SplitRun run(request_, progress, cancel, result);
   try {
-    RunJob(request_, progress, cancel, result, &recoveryCreated);
+    run.Run();
   } catch (const std::bad_alloc&) {
     Fail(result, "Out of memory", request_.sourcePath, ERROR_NOT_ENOUGH_MEMORY);
   } catch (const std::exception& e) {
@@ -339,15 +428,21 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
   } catch (...) {
     Fail(result, "Unknown error", std::string(), 0);
   }
-  if (!result.Done()) RemoveWrittenParts(request_, recoveryCreated, result);
+  run.CloseFiles();
+  if (!result.Done()) {
+    RemoveWrittenParts(request_, run.PartsCreated(), run.RecoveryCreated(), result);
+    // Only the parts finished in order from the first are left in the list.
+    size_t whole = 0;
+    while (whole < result.parts.size() && result.parts[whole].size > 0) ++whole;
+    result.parts.resize(whole);
+  }
   return result;
 }
 
 int64_t RecoveryWindowBytes(int recoveryParts, int64_t recoverySize) {
   if (recoveryParts <= 0 || recoverySize <= 0) return 0;
-  const int64_t cap = (kRecoveryMemory / recoveryParts) & ~int64_t{1};
   const int64_t even = (recoverySize + 1) & ~int64_t{1};
-  return even < cap ? even : cap;
+  return even < kRecoveryWindow ? even : kRecoveryWindow;
 }
 
 int64_t RecoveryWorkBytes(const TSplitRequest& request) {
@@ -355,25 +450,7 @@ int64_t RecoveryWorkBytes(const TSplitRequest& request) {
       request.partSize <= 0 || request.totalSize <= 0 ||
       PartCount(request.totalSize, request.partSize) > 0x7FFFFFFF)
     return 0;
-  const recovery::Layout layout = RecoveryLayout(request);
-  const int64_t w = WindowFor(request, layout);
-  // The parts' bytes at recovery offsets from W on, read back: round by round, its full parts
-  // alike, then the last part.
-  auto beyond = [w](int64_t base, int64_t length) {
-    const int64_t from = base > w ? base : w;
-    return base + length > from ? base + length - from : 0;
-  };
-  int64_t readBack = 0;
-  for (recovery::u32 t = 0; t < layout.rounds; ++t) {
-    const int64_t first = static_cast<int64_t>(t) * layout.columns;
-    const int64_t end = std::min<int64_t>(first + layout.columns, layout.parts);
-    const int64_t base = static_cast<int64_t>(t) * static_cast<int64_t>(layout.stride);
-    const int64_t full = end == layout.parts ? end - first - 1 : end - first;
-    readBack += full * beyond(base, static_cast<int64_t>(layout.partSize));
-  }
-  readBack += beyond(static_cast<int64_t>(layout.Base(layout.parts - 1)),
-                     static_cast<int64_t>(layout.lastSize));
-  return readBack + static_cast<int64_t>(layout.recoverySize) * request.recoveryParts;
+  return static_cast<int64_t>(RecoveryLayout(request).recoverySize) * request.recoveryParts;
 }
 
 bool ReadFileStamp(HANDLE file, TFileStamp& stamp) {

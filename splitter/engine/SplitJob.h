@@ -4,8 +4,8 @@
 //
 // The source is opened sharing reads and writes; part n is written to saveFolder + PartName
 // (file name of the source, n), created anew or replaced, without sharing. Every part but the
-// last holds partSize bytes. The source is read strictly in sequence through the engine's one
-// copy loop (CopyLoop.h), which the re-assembly job shares.
+// last holds partSize bytes. The source is read through the engine's one copy loop (CopyLoop.h),
+// which the re-assembly job shares.
 //
 // The source's size and last-write time are read when it is opened and again after the last
 // part: a file that another program wrote meanwhile (a download still running, a document being
@@ -13,11 +13,15 @@
 // flushed to the disk before it counts as finished.
 //
 // With recoveryParts r > 0 the job also writes r recovery parts (common/recovery_code.h) beside
-// the parts, named by RecoveryPartName, in the same one pass over the source: the recovery
-// offsets [0, W) are computed from the buffers the copy loop reads, then written; every later
-// window [kW, (k+1)W) from the same range read back from the parts just written, in sequential
-// runs per part. The windows take r * W bytes of memory, W at most 64 MiB / r whatever the part
-// size. Each recovery part is flushed to the disk before it counts as finished.
+// the parts, named by RecoveryPartName, in the same one pass over the source. The recovery
+// offsets are computed a window [kW, (k+1)W) at a time: every part's bytes at those offsets are
+// copied from the source (and added to the window on the way), then the window is written to the
+// recovery parts. Each source byte is read once and written once. The windows take r * W bytes
+// of memory (RecoveryWindowBytes). Parts no longer than W are copied whole, one after the other,
+// the source read strictly in sequence, as without recovery parts; longer parts are written in
+// runs of W bytes, window after window, the source read in runs of W bytes (and a part opened
+// again for its next run must still hold exactly what the job wrote). Each recovery part is
+// flushed to the disk before it counts as finished.
 //
 // The job ends in one of three ways, told by its result:
 //  - done: every part written;
@@ -49,15 +53,17 @@ struct TSplitRequest {
 };
 
 const int kMaxSplitRecoveryParts = 4;
-// Memory the recovery windows take at most, whatever the part size.
-const int64_t kRecoveryMemory = int64_t{64} << 20;
+// Recovery offsets computed at a time at most: parts longer than this are written, and the
+// source read, in runs of this length, long enough for a disk's seeks between them to cost
+// little. The windows of 4 recovery parts take 64 MiB, whatever the part size.
+const int64_t kRecoveryWindow = int64_t{16} << 20;
 
 // The window the job computes recovery offsets in for r recovery parts of recoverySize bytes:
-// recoverySize (even) capped so that r windows take at most kRecoveryMemory, and even.
+// recoverySize (even), at most kRecoveryWindow.
 int64_t RecoveryWindowBytes(int recoveryParts, int64_t recoverySize);
 
-// The bytes of recovery work after the last part of a split by this request (0 with r = 0): the
-// parts' bytes read back for the windows after the first, and the recovery parts written.
+// The bytes of recovery parts a split by this request writes (0 with r = 0), the recovery work
+// that TSplitProgress::RecoveryDone counts.
 int64_t RecoveryWorkBytes(const TSplitRequest& request);
 
 // A part that was written whole: its length and the CRC-32 (common/crc32.h) of its bytes as
@@ -104,14 +110,15 @@ struct TSplitResult {
   bool Done() const { return !failed && !cancelled; }
 };
 
-// Told after every finished part, on the job's thread.
+// Told after every run of a part copied (a whole part, unless parts are longer than the recovery
+// window), on the job's thread.
 class TSplitProgress {
  public:
   virtual ~TSplitProgress() = default;
-  // partsWritten parts are finished; bytesLeft bytes of the file are not yet in a finished part.
+  // partsWritten parts are finished; bytesLeft bytes of the file are not yet copied to a part.
   virtual void PartDone(int partsWritten, int64_t bytesLeft) = 0;
-  // After the last part, with recovery parts: bytesDone of RecoveryWorkBytes(request) are done.
-  // Told after every window.
+  // With recovery parts: bytesDone of RecoveryWorkBytes(request) are written. Told after every
+  // window.
   virtual void RecoveryDone(int64_t bytesDone) { (void)bytesDone; }
 };
 

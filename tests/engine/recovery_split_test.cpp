@@ -67,21 +67,24 @@ std::string Parity(const std::vector<std::string>& parts, size_t size) {
   return x;
 }
 
-// Records the recovery work's reports; cancels after `cancelAfter` of them (-1: never).
+// Records the job's reports; cancels after `cancelAfter` windows (-1: never), and runs
+// afterWindow (when set) after the first.
 class RecoveryRecorder : public TSplitProgress {
  public:
   RecoveryRecorder(std::atomic<bool>& cancel, int cancelAfter)
       : cancel_(cancel), cancelAfter_(cancelAfter) {}
   void PartDone(int partsWritten, int64_t bytesLeft) override {
     parts.push_back(partsWritten);
-    if (bytesLeft == 0 && afterLastPart) afterLastPart();
+    left.push_back(bytesLeft);
   }
-  std::function<void()> afterLastPart;
   void RecoveryDone(int64_t bytesDone) override {
     recoveryDone.push_back(bytesDone);
+    if (recoveryDone.size() == 1 && afterWindow) afterWindow();
     if (static_cast<int>(recoveryDone.size()) == cancelAfter_) cancel_ = true;
   }
+  std::function<void()> afterWindow;
   std::vector<int> parts;
+  std::vector<int64_t> left;
   std::vector<int64_t> recoveryDone;
 
  private:
@@ -141,26 +144,34 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
       const std::string written = ReadBytes(dir / RecoveryPartName("movie.avi", j));
       ASSERT_EQ(recoverySize, written.size());
       EXPECT_TRUE(written == expected[j]) << "the code's bytes";
-      if (j == 0) EXPECT_TRUE(written == Parity(parts, recoverySize)) << "plain parity";
+      if (j == 0) {
+        EXPECT_TRUE(written == Parity(parts, recoverySize)) << "plain parity";
+      }
       EXPECT_EQ(static_cast<int64_t>(recoverySize), result.recovery[j].size);
       EXPECT_EQ(Crc(written), result.recovery[j].crc);
     }
     EXPECT_FALSE(Exists(dir / RecoveryPartName("movie.avi", c.r))) << "no more than r";
 
-    // One report per part, then the recovery work up to the whole of it.
-    EXPECT_EQ(result.PartCount(), static_cast<int>(recorder.parts.size()));
-    ASSERT_FALSE(recorder.recoveryDone.empty());
-    for (size_t k = 1; k < recorder.recoveryDone.size(); ++k)
-      EXPECT_LT(recorder.recoveryDone[k - 1], recorder.recoveryDone[k]);
+    // Reports after every run of a part: the parts finished and the bytes left, down to all
+    // and none. The recovery work after every window, up to all of it.
+    ASSERT_FALSE(recorder.parts.empty());
+    for (size_t k = 1; k < recorder.parts.size(); ++k) {
+      EXPECT_LE(recorder.parts[k - 1], recorder.parts[k]);
+      EXPECT_GT(recorder.left[k - 1], recorder.left[k]);
+    }
+    EXPECT_EQ(result.PartCount(), recorder.parts.back());
+    EXPECT_EQ(0, recorder.left.back());
     const int64_t w = c.window ? (c.window + 1) & ~int64_t{1} : static_cast<int64_t>(recoverySize);
-    int64_t readBack = 0;
-    for (const std::string& p : parts)
-      readBack += static_cast<int64_t>(p.size()) > w ? static_cast<int64_t>(p.size()) - w : 0;
-    const int64_t work = readBack + c.r * static_cast<int64_t>(recoverySize);
-    EXPECT_EQ(work, RecoveryWorkBytes(request));
-    EXPECT_EQ(work, recorder.recoveryDone.back());
-    EXPECT_EQ(static_cast<size_t>((recoverySize + w - 1) / w), recorder.recoveryDone.size())
-        << "one report per window";
+    const size_t windows = static_cast<size_t>((recoverySize + w - 1) / w);
+    if (windows == 1) {
+      EXPECT_EQ(static_cast<size_t>(result.PartCount()), recorder.parts.size())
+          << "one window: a report per part";
+    }
+    ASSERT_EQ(windows, recorder.recoveryDone.size()) << "one report per window";
+    for (size_t k = 1; k < windows; ++k)
+      EXPECT_LT(recorder.recoveryDone[k - 1], recorder.recoveryDone[k]);
+    EXPECT_EQ(c.r * static_cast<int64_t>(recoverySize), RecoveryWorkBytes(request));
+    EXPECT_EQ(RecoveryWorkBytes(request), recorder.recoveryDone.back());
   }
 }
 
@@ -229,40 +240,31 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
   }
 }
 
-// The work after the last part, against a count part by part: above kMaxColumns parts the parts
-// are dealt to the columns in rounds, each round further along the recovery offsets.
-TEST(RecoverySplit, TheRecoveryWorkCountsThePartsReadBackInEveryRoundAndTheRecoveryWritten) {
+// The recovery work is the recovery parts written, as long as the longest stretch of recovery
+// offsets, counted part by part: above kMaxColumns parts the parts are dealt to the columns in
+// rounds, each round further along the recovery offsets.
+TEST(RecoverySplit, TheRecoveryWorkIsTheRecoveryPartsOverEveryRound) {
   const struct {
     int64_t total, partSize;
     int r;
-    int64_t window;
   } cases[] = {
-      {2501, 1000, 2, 0},     {2501, 1000, 2, 400},        {300001, 70001, 3, 20000},
-      {131069, 1, 1, 2},      {131069, 1, 4, 0},           {3 * 65532 + 1, 3, 2, 4},
-      {65532 * 5, 5, 1, 4},   {int64_t{100} << 20, 1 << 20, 4, 0},
+      {2501, 1000, 2},     {300001, 70001, 3}, {131069, 1, 1},           {131069, 1, 4},
+      {3 * 65532 + 1, 3, 2}, {65532 * 5, 5, 1}, {int64_t{100} << 20, 1 << 20, 4},
   };
   for (const auto& c : cases) {
     TSplitRequest request{"x", "y\\", c.partSize, c.total};
     request.recoveryParts = c.r;
-    request.recoveryWindow = c.window;
     const int64_t n = (c.total + c.partSize - 1) / c.partSize;
     const int64_t columns = n < recovery::kMaxColumns ? n : recovery::kMaxColumns;
     const int64_t stride = (c.partSize + 1) & ~int64_t{1};
     int64_t recoverySize = 0;
-    std::vector<std::pair<int64_t, int64_t>> spans;  // each part's recovery offsets
     for (int64_t i = 0; i < n; ++i) {
       const int64_t base = (i / columns) * stride;
       const int64_t length = i + 1 == n ? c.total - i * c.partSize : c.partSize;
-      spans.push_back({base, length});
       recoverySize = std::max(recoverySize, base + ((length + 1) & ~int64_t{1}));
     }
-    int64_t w = c.window ? c.window : std::min(recoverySize, (int64_t{64} << 20) / c.r & ~int64_t{1});
-    w = std::min(w, recoverySize);
-    int64_t readBack = 0;
-    for (const auto& span : spans)
-      readBack += std::max<int64_t>(0, span.first + span.second - std::max(span.first, w));
-    EXPECT_EQ(readBack + c.r * recoverySize, RecoveryWorkBytes(request))
-        << c.total << " " << c.partSize << " r=" << c.r << " W=" << c.window;
+    EXPECT_EQ(c.r * recoverySize, RecoveryWorkBytes(request))
+        << c.total << " " << c.partSize << " r=" << c.r;
   }
 }
 
@@ -277,21 +279,21 @@ TEST(RecoverySplit, WithoutRecoveryPartsNoneIsWrittenNorReported) {
   EXPECT_TRUE(result.recovery.empty());
   EXPECT_TRUE(recorder.recoveryDone.empty());
   EXPECT_EQ(0, RecoveryWorkBytes({src, dir.Path(), 1000, 2501}));
-  for (int j = 0; j < recovery::kMaxRecoveryParts; ++j)
+  for (int j = 0; j < kMaxSplitRecoveryParts; ++j)
     EXPECT_FALSE(Exists(dir / RecoveryPartName("movie.avi", j)));
 }
 
-TEST(RecoverySplit, TheWindowTakesAtMost64MiBWhateverThePartSize) {
+TEST(RecoverySplit, TheWindowsTakeAtMost64MiBWhateverThePartSize) {
   const struct {
     int r;
     int64_t recoverySize;
     int64_t window;
   } cases[] = {
       {1, 1000, 1000},
-      {1, int64_t{100} << 20, int64_t{64} << 20},
-      {3, int64_t{100} << 20, 22369620},  // 64 MiB / 3, even
+      {2, 1001, 1002},
+      {1, int64_t{100} << 20, int64_t{16} << 20},
+      {3, (int64_t{16} << 20) - 1, int64_t{16} << 20},
       {4, int64_t{1} << 40, int64_t{16} << 20},
-      {2, int64_t{32} << 20, int64_t{32} << 20},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.window, RecoveryWindowBytes(c.r, c.recoverySize)) << c.r << " " << c.recoverySize;
@@ -300,21 +302,28 @@ TEST(RecoverySplit, TheWindowTakesAtMost64MiBWhateverThePartSize) {
 }
 
 // A cancel or a failure at any stage leaves neither a part nor a recovery part, and the job lists
-// every file it wrote as removed.
+// every file it created as removed. 5 parts (4 of 70,001 bytes and one of 19,997), 70,002 bytes
+// of recovery in windows of 20,000: the first window writes 20,000 bytes of each long part, the
+// short part whole, then 20,000 bytes of each recovery part; the next ones 20,000 of each long
+// part, then of each recovery part.
 TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
-  const int64_t size = 300001, partSize = 70001;  // 5 parts, 70,002 bytes of recovery
+  const int64_t size = 300001, partSize = 70001;
+  const int64_t firstRuns = 4 * 20000 + 19997;
   const struct {
     const char* name;
     int cancelAfterWindows;  // -1: no cancel
     int64_t writeBudget;     // bytes written before the disk is full; -1: no limit
     int partsListed;         // parts among the removed
     int recoveryListed;      // recovery parts among the removed (finished or not)
-    bool failed;
+    const char* failedFile;  // null: cancelled
   } cases[] = {
-      {"cancelled after the first window", 1, -1, 5, 2, false},
-      {"cancelled after the second window", 2, -1, 5, 2, false},
-      {"the disk full at the first recovery part", -1, size + 100, 5, 2, true},
-      {"the disk full in a later window", -1, size + 70002 + 100, 5, 2, true},
+      {"cancelled after the first window", 1, -1, 5, 2, nullptr},
+      {"cancelled after the second window", 2, -1, 5, 2, nullptr},
+      {"the disk full at the third part's first run", -1, 2 * 20000 + 100, 2, 0, "movie.002"},
+      {"the disk full at the first recovery part", -1, firstRuns + 100, 5, 2, "movie.rec1"},
+      {"the disk full at a part's second run", -1, firstRuns + 40000 + 100, 5, 2, "movie.000"},
+      {"the disk full at a later window of a recovery part", -1,
+       firstRuns + 40000 + 80000 + 20000 + 100, 5, 2, "movie.rec2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,38 +341,60 @@ TEST(RecoverySplit, ACancelOrAFailedWriteRemovesTheRecoveryPartsWithTheParts) {
       if (c.writeBudget >= 0) full.reset(new FullDiskAfter(c.writeBudget));
       result = TSplitJob(request).Run(&recorder, cancel);
     }
-    EXPECT_EQ(c.failed, result.failed) << result.errorText;
-    EXPECT_EQ(!c.failed, result.cancelled);
-    if (c.failed) EXPECT_EQ(ExtractFileName(result.failedPath).substr(0, 9), "movie.rec");
+    EXPECT_EQ(c.failedFile != nullptr, result.failed) << result.errorText;
+    EXPECT_EQ(c.failedFile == nullptr, result.cancelled);
+    if (c.failedFile) {
+      EXPECT_EQ(dir / c.failedFile, result.failedPath);
+    }
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Exists(dir / PartName("movie.avi", i))) << i;
     for (int j = 0; j < 4; ++j) EXPECT_FALSE(Exists(dir / RecoveryPartName("movie.avi", j))) << j;
-    EXPECT_EQ(static_cast<size_t>(c.partsListed + c.recoveryListed), result.removed.size());
-    if (result.removed.size() == 7) {
-      EXPECT_EQ(dir / "movie.000", result.removed[0]) << "the parts first";
-      EXPECT_EQ(dir / "movie.rec2", result.removed[6]);
+    ASSERT_EQ(static_cast<size_t>(c.partsListed + c.recoveryListed), result.removed.size());
+    EXPECT_EQ(dir / "movie.000", result.removed[0]) << "the parts first";
+    if (c.recoveryListed) {
+      EXPECT_EQ(dir / "movie.rec2", result.removed.back());
     }
     EXPECT_TRUE(result.notRemoved.empty());
+    EXPECT_TRUE(result.parts.empty()) << "no long part was finished";
+    EXPECT_TRUE(result.recovery.empty());
     EXPECT_TRUE(Exists(src));
   }
 }
 
-TEST(RecoverySplit, APartThatCannotBeReadBackFailsTheSplitNamingIt) {
-  // Another program takes a part away after it was written, before its later range is read.
-  TempFolder dir;
-  const std::string src = dir / "movie.avi";
-  ASSERT_TRUE(WriteBytes(src, RandomBytes(300001, 10)));
-  TSplitRequest request{src, dir.Path(), 70001, 300001};
-  request.recoveryParts = 1;
-  request.recoveryWindow = 20000;
-  std::atomic<bool> cancel{false};
-  RecoveryRecorder recorder(cancel, -1);
-  recorder.afterLastPart = [&dir] { DeleteFileW(WinPath(dir / "movie.002").c_str()); };
-  const TSplitResult result = TSplitJob(request).Run(&recorder, cancel);
-  EXPECT_TRUE(result.failed);
-  EXPECT_EQ(dir / "movie.002", result.failedPath);
-  EXPECT_NE(std::string::npos, result.errorText.find("movie.002")) << result.errorText;
-  EXPECT_FALSE(Exists(dir / "movie.rec1"));
-  EXPECT_FALSE(Exists(dir / "movie.000"));
+// Between two runs of a part another program deletes it, or writes to it: the split fails naming
+// it, rather than write a part the record does not describe.
+TEST(RecoverySplit, APartChangedBetweenItsRunsFailsTheSplitNamingIt) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* text;
+  } cases[] = {
+      {"deleted", [](const std::string& part) { DeleteFileW(WinPath(part).c_str()); },
+       "Cannot open file"},
+      {"lengthened",
+       [](const std::string& part) { WriteBytes(part, ReadBytes(part) + "more"); },
+       "was changed by another program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string src = dir / "movie.avi";
+    ASSERT_TRUE(WriteBytes(src, RandomBytes(300001, 10)));
+    TSplitRequest request{src, dir.Path(), 70001, 300001};
+    request.recoveryParts = 1;
+    request.recoveryWindow = 20000;
+    std::atomic<bool> cancel{false};
+    RecoveryRecorder recorder(cancel, -1);
+    const std::string part = dir / "movie.002";
+    recorder.afterWindow = [&] { c.change(part); };
+    const TSplitResult result = TSplitJob(request).Run(&recorder, cancel);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(part, result.failedPath);
+    EXPECT_NE(std::string::npos, result.errorText.find("movie.002")) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find(c.text)) << result.errorText;
+    EXPECT_FALSE(Exists(dir / "movie.rec1"));
+    EXPECT_FALSE(Exists(dir / "movie.000"));
+    EXPECT_FALSE(Exists(part));
+  }
 }
 
 TEST(RecoverySplit, ACancelDuringTheCopyWritesNoRecoveryPart) {
