@@ -144,17 +144,9 @@ for PART_MIB in 100 1; do
   declare -A NS=() CPU=()
   bench_rounds "$ROUNDS"
   declare -A MEDIAN=() MEDIAN_CPU=()
-  for i in "${!NAMES[@]}"; do
-    # shellcheck disable=SC2086
-    bench_summary "${NAMES[$i]}" "$BYTES" ${NS[$i]}
-    # shellcheck disable=SC2086
-    MEDIAN[$i]=$(bench_median ${NS[$i]})
-    # shellcheck disable=SC2086
-    MEDIAN_CPU[$i]=$(bench_median_real ${CPU[$i]})
-  done
+  bench_summaries "$BYTES"
   # shellcheck disable=SC2086
   joiner_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
-  echo "CPU seconds (median): $(for i in "${!NAMES[@]}"; do printf '%s %s; ' "${NAMES[$i]}" "${MEDIAN_CPU[$i]}"; done)"
   if [ "$PART_MIB" -eq 100 ]; then
     echo "median ratio joiner/cat: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[1]}")  (target <= 1.50)"
     echo "median ratio joiner/7-Zip: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[2]}")  (target <= 0.80)"

@@ -23,6 +23,10 @@
 #                                    script has one (it may set RUN_NOTE, more text for the
 #                                    round's line); adds the figures to the caller's associative
 #                                    arrays NS and CPU (space-separated) and prints each round
+#   bench_summaries BYTES            after bench_rounds: for each contestant its bench_summary
+#                                    and median CPU seconds, then bench_after_summary I when the
+#                                    script has one; sets the caller's MEDIAN[I] (wall, ns) and
+#                                    MEDIAN_CPU[I] (seconds)
 #   BENCH_WINE                       the loader for the 64-bit drivers and packages: Wine's
 #                                    64-bit loader itself where there is one (the `wine` command
 #                                    starts the 32-bit loader first when 32-bit Wine is
@@ -160,5 +164,19 @@ bench_rounds() {
         "$(awk -v n="$RUN_NS" 'BEGIN { print n / 1e9 }')" "$RUN_CPU" "$RUN_NOTE")
     done
     echo "$line"
+  done
+}
+
+bench_summaries() {
+  local bytes=$1 i
+  for i in "${!NAMES[@]}"; do
+    # shellcheck disable=SC2086
+    bench_summary "${NAMES[$i]}" "$bytes" ${NS[$i]}
+    # shellcheck disable=SC2086
+    MEDIAN[$i]=$(bench_median ${NS[$i]})
+    # shellcheck disable=SC2086
+    MEDIAN_CPU[$i]=$(bench_median_real ${CPU[$i]})
+    echo "  CPU seconds (median) ${MEDIAN_CPU[$i]}"
+    if declare -F bench_after_summary >/dev/null; then bench_after_summary "$i"; fi
   done
 }

@@ -83,15 +83,8 @@ echo "every result verified against the source (warm-up round)"
 
 declare -A NS=() CPU=()
 bench_rounds "$ROUNDS"
-declare -A MEDIAN=()
-for i in "${!NAMES[@]}"; do
-  # shellcheck disable=SC2086
-  bench_summary "${NAMES[$i]}" "$BYTES" ${NS[$i]}
-  # shellcheck disable=SC2086
-  MEDIAN[$i]=$(bench_median ${NS[$i]})
-  # shellcheck disable=SC2086
-  echo "  ${NAMES[$i]} CPU seconds (median): $(bench_median_real ${CPU[$i]})"
-done
+declare -A MEDIAN=() MEDIAN_CPU=()
+bench_summaries "$BYTES"
 echo "median ratio rebuild/intact: $(bench_ratio "${MEDIAN[1]}" "${MEDIAN[0]}")  (target <= 2.00)"
 echo "median ratio solve/intact: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[0]}")"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -110,6 +110,15 @@ bench_after_run() {
   fi
 }
 
+# The figures inside the program under the contestant's summary.
+bench_after_summary() {
+  if [ -n "${INNER[$1]:-}" ]; then
+    # shellcheck disable=SC2086
+    echo "  inside the program: median $(bench_mbps "$BYTES" "$(bench_median ${INNER[$1]})") MB/s," \
+      "peak working set $(($(bench_median ${PEAKS[$1]}) / 1024)) KiB (GetProcessMemoryInfo)"
+  fi
+}
+
 # The parts left by the last run, joined, against the source.
 check_parts() {
   cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of $1 differ from the source" >&2; exit 1; }
@@ -133,20 +142,8 @@ for MIB in 100 1024; do
 
   declare -A NS=() CPU=() INNER=() PEAKS=()
   bench_rounds "$ROUNDS"
-  declare -A MEDIAN=()
-  for i in "${!NAMES[@]}"; do
-    # shellcheck disable=SC2086
-    bench_summary "${NAMES[$i]}" "$BYTES" ${NS[$i]}
-    # shellcheck disable=SC2086
-    MEDIAN[$i]=$(bench_median ${NS[$i]})
-    # shellcheck disable=SC2086
-    echo "  CPU seconds (median) $(bench_median_real ${CPU[$i]})"
-    if [ -n "${INNER[$i]:-}" ]; then
-      # shellcheck disable=SC2086
-      echo "  inside the program: median $(bench_mbps "$BYTES" "$(bench_median ${INNER[$i]})") MB/s," \
-        "peak working set $(($(bench_median ${PEAKS[$i]}) / 1024)) KiB (GetProcessMemoryInfo)"
-    fi
-  done
+  declare -A MEDIAN=() MEDIAN_CPU=()
+  bench_summaries "$BYTES"
   # shellcheck disable=SC2086
   engine_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
   # shellcheck disable=SC2086
@@ -164,7 +161,7 @@ for MIB in 100 1024; do
   SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/parts/part.")
   echo "peak memory: engine wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
   rm -f "$SRC" "$WORK"/parts/*
-  unset NS CPU INNER PEAKS MEDIAN
+  unset NS CPU INNER PEAKS MEDIAN MEDIAN_CPU
 done
 # ---- Recovery parts: r = 0, 1 and 4 of the same split, interleaved ----
 check_recovery() {
@@ -190,23 +187,20 @@ if [[ " $SECTIONS " == *" recovery "* ]]; then
   echo "each r's parts verified against the source, and its count of recovery parts"
   NAMES=("r=${RS[0]}" "r=${RS[1]}" "r=${RS[2]}")
   run_one() { run_engine "$EXE" "${RS[$1]}"; }
-  declare -A NS=() CPU=() INNER=() PEAKS=()
+  declare -A NS=() CPU=() INNER=() PEAKS=() INNER_MEDIAN=()
   bench_rounds "$ROUNDS"
-  declare -A MEDIAN=()
+  declare -A MEDIAN=() MEDIAN_CPU=()
+  bench_summaries "$BYTES"
+  # The ratios of the time inside the program (a split in Velkan, already running).
   for i in 0 1 2; do
     # shellcheck disable=SC2086
-    bench_summary "r = ${RS[$i]}" "$BYTES" ${NS[$i]}
-    # shellcheck disable=SC2086
-    MEDIAN[$i]=$(bench_median ${INNER[$i]})
-    # shellcheck disable=SC2086
-    echo "  inside the program: median $(bench_mbps "$BYTES" "${MEDIAN[$i]}") MB/s," \
-      "peak working set $(($(bench_median ${PEAKS[$i]}) / 1024)) KiB (GetProcessMemoryInfo)"
+    INNER_MEDIAN[$i]=$(bench_median ${INNER[$i]})
   done
-  echo "median ratio inside the program r=1/r=0: $(bench_ratio "${MEDIAN[1]}" "${MEDIAN[0]}")  (target <= 1.50)"
-  echo "median ratio inside the program r=4/r=0: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[0]}")  (target <= 3.00)"
+  echo "median ratio inside the program r=1/r=0: $(bench_ratio "${INNER_MEDIAN[1]}" "${INNER_MEDIAN[0]}")  (target <= 1.50)"
+  echo "median ratio inside the program r=4/r=0: $(bench_ratio "${INNER_MEDIAN[2]}" "${INNER_MEDIAN[0]}")  (target <= 3.00)"
   # shellcheck disable=SC2086
-  echo "median ratio wall (Wine start-up included) r=1/r=0: $(bench_ratio "$(bench_median ${NS[1]})" "$(bench_median ${NS[0]})"); r=4/r=0: $(bench_ratio "$(bench_median ${NS[2]})" "$(bench_median ${NS[0]})")"
+  echo "median ratio wall (Wine start-up included) r=1/r=0: $(bench_ratio "${MEDIAN[1]}" "${MEDIAN[0]}"); r=4/r=0: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[0]}")"
   rm -f "$SRC" "$WORK"/parts/*
-  unset NS INNER PEAKS MEDIAN
+  unset NS CPU INNER PEAKS MEDIAN MEDIAN_CPU INNER_MEDIAN
 fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

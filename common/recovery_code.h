@@ -88,6 +88,57 @@ inline void RecoveryExtension(u32 row, char out[6]) {
   out[5] = 0;
 }
 
+#if RECOVERY_HAVE_SSSE3
+// The operations of Code's vector method (recovery_vector.inc) at one width, each in its
+// instruction set and always inlined into the method of that set.
+#define RECOVERY_OP(set) __attribute__((target(set), always_inline)) static inline
+struct Sse128 {
+  typedef __m128i V;
+  static const size_type kBytes = 16;
+  RECOVERY_OP("ssse3") __m128i Split() {
+    return _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  }
+  RECOVERY_OP("ssse3") __m128i Low4() { return _mm_set1_epi8(0x0F); }
+  RECOVERY_OP("ssse3") V Broadcast(__m128i h) { return h; }
+  RECOVERY_OP("ssse3") V Load(const u8* p) { return _mm_loadu_si128((const __m128i*)p); }
+  RECOVERY_OP("ssse3") void Store(u8* p, V v) { _mm_storeu_si128((__m128i*)p, v); }
+  RECOVERY_OP("ssse3") V Shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
+  RECOVERY_OP("ssse3") V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  RECOVERY_OP("ssse3") V And(V a, V b) { return _mm_and_si128(a, b); }
+  RECOVERY_OP("ssse3") V Shift4(V a) { return _mm_srli_epi16(a, 4); }
+  RECOVERY_OP("ssse3") V UnpackLo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+  RECOVERY_OP("ssse3") V UnpackHi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+  RECOVERY_OP("ssse3") V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  RECOVERY_OP("ssse3") V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  RECOVERY_OP("ssse3") void End() {}
+};
+#if RECOVERY_HAVE_AVX2
+struct Avx256 {
+  typedef __m256i V;
+  static const size_type kBytes = 32;
+  RECOVERY_OP("avx2") __m128i Split() { return Sse128::Split(); }
+  RECOVERY_OP("avx2") __m128i Low4() { return Sse128::Low4(); }
+  RECOVERY_OP("avx2") V Broadcast(__m128i h) { return _mm256_broadcastsi128_si256(h); }
+  RECOVERY_OP("avx2") V Load(const u8* p) { return _mm256_loadu_si256((const __m256i*)p); }
+  RECOVERY_OP("avx2") void Store(u8* p, V v) { _mm256_storeu_si256((__m256i*)p, v); }
+  RECOVERY_OP("avx2") V Shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+  RECOVERY_OP("avx2") V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+  RECOVERY_OP("avx2") V And(V a, V b) { return _mm256_and_si256(a, b); }
+  RECOVERY_OP("avx2") V Shift4(V a) { return _mm256_srli_epi16(a, 4); }
+  RECOVERY_OP("avx2") V UnpackLo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  RECOVERY_OP("avx2") V UnpackHi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+  RECOVERY_OP("avx2") V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  RECOVERY_OP("avx2") V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  // The upper halves of the vector registers back to zero (the compiler adds no VZEROUPPER
+  // here): left in use, they slow every SSE instruction after (the CRC-32, the system's
+  // copies) and make each system call save 256-bit state; a split with r = 1 took 1.25 x as
+  // long without it.
+  RECOVERY_OP("avx2") void End() { _mm256_zeroupper(); }
+};
+#endif
+#undef RECOVERY_OP
+#endif
+
 class Code {
  public:
   // Builds the tables and asks the processor for SSSE3. Call once before anything else.
@@ -240,116 +291,19 @@ class Code {
     for (u32 i = 0; i < 8; ++i) t[i] = _mm_loadu_si128((const __m128i*)bytes[i]);
   }
 
-  // 32 bytes (16 symbols) per step: the low and the high bytes are gathered into a vector each,
-  // their four nibbles looked up in every coefficient's tables, and the product interleaved
-  // back. size is a multiple of 32; returns it.
-  __attribute__((target("ssse3"))) size_type MulAddSsse3(const u16* coef, u32 count,
-                                                         const u8* p, size_type size,
-                                                         u8* const* out) const {
-    __m128i t[kMaxRecoveryParts][8];
-    bool multiply = false;
-    for (u32 a = 0; a < count; ++a)
-      if (coef[a] > 1) {
-        NibbleTables(coef[a], t[a]);
-        multiply = true;
-      }
-    const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-    const __m128i low4 = _mm_set1_epi8(0x0F);
-    for (size_type i = 0; i < size; i += 32) {
-      __m128i v0 = _mm_loadu_si128((const __m128i*)(p + i));
-      __m128i v1 = _mm_loadu_si128((const __m128i*)(p + i + 16));
-      __m128i n0 = v0, n1 = v0, n2 = v0, n3 = v0;
-      if (multiply) {  // (plain parity needs no nibbles)
-        __m128i s0 = _mm_shuffle_epi8(v0, split);
-        __m128i s1 = _mm_shuffle_epi8(v1, split);
-        __m128i lo = _mm_unpacklo_epi64(s0, s1);
-        __m128i hi = _mm_unpackhi_epi64(s0, s1);
-        n0 = _mm_and_si128(lo, low4);
-        n1 = _mm_and_si128(_mm_srli_epi16(lo, 4), low4);
-        n2 = _mm_and_si128(hi, low4);
-        n3 = _mm_and_si128(_mm_srli_epi16(hi, 4), low4);
-      }
-      for (u32 a = 0; a < count; ++a) {
-        if (coef[a] == 0) continue;
-        __m128i* o = (__m128i*)(out[a] + i);
-        __m128i r0 = v0, r1 = v1;
-        if (coef[a] > 1) {
-          const __m128i* ta = t[a];
-          __m128i pl = _mm_xor_si128(
-              _mm_xor_si128(_mm_shuffle_epi8(ta[0], n0), _mm_shuffle_epi8(ta[2], n1)),
-              _mm_xor_si128(_mm_shuffle_epi8(ta[4], n2), _mm_shuffle_epi8(ta[6], n3)));
-          __m128i ph = _mm_xor_si128(
-              _mm_xor_si128(_mm_shuffle_epi8(ta[1], n0), _mm_shuffle_epi8(ta[3], n1)),
-              _mm_xor_si128(_mm_shuffle_epi8(ta[5], n2), _mm_shuffle_epi8(ta[7], n3)));
-          r0 = _mm_unpacklo_epi8(pl, ph);
-          r1 = _mm_unpackhi_epi8(pl, ph);
-        }
-        _mm_storeu_si128(o, _mm_xor_si128(_mm_loadu_si128(o), r0));
-        _mm_storeu_si128(o + 1, _mm_xor_si128(_mm_loadu_si128(o + 1), r1));
-      }
-    }
-    return size;
-  }
+  // The vector method (recovery_vector.inc), once for each instruction set: 32 bytes (16
+  // symbols) a step with SSSE3, 64 bytes with AVX2, the tables repeated in both 128-bit halves.
+  // size is a multiple of the step; returns it.
+#define RECOVERY_VECTOR_METHOD MulAddSsse3
+#define RECOVERY_VECTOR_SET "ssse3"
+#define RECOVERY_VECTOR_OPS Sse128
+#include "recovery_vector.inc"
 #endif
-
 #if RECOVERY_HAVE_AVX2
-  // As MulAddSsse3, 64 bytes (32 symbols) per step, the tables repeated in both 128-bit halves
-  // (the byte shuffles work within each half; the low and high bytes are gathered and put back
-  // within the halves, so the symbols keep their places). size is a multiple of 64; returns it.
-  __attribute__((target("avx2"))) size_type MulAddAvx2(const u16* coef, u32 count, const u8* p,
-                                                       size_type size, u8* const* out) const {
-    __m256i t[kMaxRecoveryParts][8];
-    bool multiply = false;
-    for (u32 a = 0; a < count; ++a)
-      if (coef[a] > 1) {
-        __m128i h[8];
-        NibbleTables(coef[a], h);
-        for (u32 k = 0; k < 8; ++k) t[a][k] = _mm256_broadcastsi128_si256(h[k]);
-        multiply = true;
-      }
-    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
-                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-    const __m256i low4 = _mm256_set1_epi8(0x0F);
-    for (size_type i = 0; i < size; i += 64) {
-      __m256i v0 = _mm256_loadu_si256((const __m256i*)(p + i));
-      __m256i v1 = _mm256_loadu_si256((const __m256i*)(p + i + 32));
-      __m256i n0 = v0, n1 = v0, n2 = v0, n3 = v0;
-      if (multiply) {
-        __m256i s0 = _mm256_shuffle_epi8(v0, split);
-        __m256i s1 = _mm256_shuffle_epi8(v1, split);
-        __m256i lo = _mm256_unpacklo_epi64(s0, s1);
-        __m256i hi = _mm256_unpackhi_epi64(s0, s1);
-        n0 = _mm256_and_si256(lo, low4);
-        n1 = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
-        n2 = _mm256_and_si256(hi, low4);
-        n3 = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
-      }
-      for (u32 a = 0; a < count; ++a) {
-        if (coef[a] == 0) continue;
-        __m256i* o = (__m256i*)(out[a] + i);
-        __m256i r0 = v0, r1 = v1;
-        if (coef[a] > 1) {
-          const __m256i* ta = t[a];
-          __m256i pl = _mm256_xor_si256(
-              _mm256_xor_si256(_mm256_shuffle_epi8(ta[0], n0), _mm256_shuffle_epi8(ta[2], n1)),
-              _mm256_xor_si256(_mm256_shuffle_epi8(ta[4], n2), _mm256_shuffle_epi8(ta[6], n3)));
-          __m256i ph = _mm256_xor_si256(
-              _mm256_xor_si256(_mm256_shuffle_epi8(ta[1], n0), _mm256_shuffle_epi8(ta[3], n1)),
-              _mm256_xor_si256(_mm256_shuffle_epi8(ta[5], n2), _mm256_shuffle_epi8(ta[7], n3)));
-          r0 = _mm256_unpacklo_epi8(pl, ph);
-          r1 = _mm256_unpackhi_epi8(pl, ph);
-        }
-        _mm256_storeu_si256(o, _mm256_xor_si256(_mm256_loadu_si256(o), r0));
-        _mm256_storeu_si256(o + 1, _mm256_xor_si256(_mm256_loadu_si256(o + 1), r1));
-      }
-    }
-    // The upper halves of the vector registers back to zero (the compiler adds no VZEROUPPER
-    // here): left in use, they slow every SSE instruction after (the CRC-32, the system's
-    // copies) and make each system call save 256-bit state; a split with r = 1 took 1.25 x as
-    // long without it.
-    _mm256_zeroupper();
-    return size;
-  }
+#define RECOVERY_VECTOR_METHOD MulAddAvx2
+#define RECOVERY_VECTOR_SET "avx2"
+#define RECOVERY_VECTOR_OPS Avx256
+#include "recovery_vector.inc"
 #endif
 
   u16 log_[kFieldSize];
