@@ -8,13 +8,15 @@ namespace {
 // ORVIK_FAIL_READ=k makes the k-th write or read of the copy fail as a full disk or a bad
 // sector would (a failed read reports 0 bytes, as ReadFile does), and ORVIK_FAIL_FLUSH=1 the
 // flush of the finished file as a disk that reports a lost write only then, which cannot be
-// provoked for real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, so that
-// a small join lasts long enough to be closed.
+// provoked for real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, and
+// ORVIK_REPAIR_DELAY=ms every window of a repair (Repair.h), so that a small join or repair
+// lasts long enough to be closed.
 
 #ifdef ORVIK_TEST_SEAM
 LONG g_writesLeft = -1;
 LONG g_readsLeft = -1;
 LONG g_readDelay = -1;
+LONG g_repairDelay = -1;
 LONG g_flushesLeft = -1;
 
 LONG SeamCount(const wchar_t* variable) {

@@ -109,6 +109,9 @@ void RebuildRound(pkg::u32 round) {
   pkg::u32 first = round * g_columns;
   pkg::u32 last = g_partCount - first > g_columns ? first + g_columns : g_partCount;
   for (ULONGLONG offset = 0; offset < end; offset += kRepairWindow) {
+#ifdef ORVIK_TEST_SEAM
+    if (g_repairDelay > 0) Sleep(g_repairDelay);
+#endif
     StopIfCancelled();
     DWORD size = end - offset < kRepairWindow ? (DWORD)(end - offset) : kRepairWindow;
     // The syndromes: the recovery parts' bytes, plus the same range of every other part of the

@@ -406,6 +406,7 @@ UINT Run() {
   g_writesLeft = SeamCount(L"ORVIK_FAIL_WRITE");
   g_readsLeft = SeamCount(L"ORVIK_FAIL_READ");
   g_readDelay = SeamCount(L"ORVIK_READ_DELAY");
+  g_repairDelay = SeamCount(L"ORVIK_REPAIR_DELAY");
   g_flushesLeft = SeamCount(L"ORVIK_FAIL_FLUSH");
 #endif
   ReadPackage();

@@ -232,9 +232,12 @@ JoinerWindows FindJoinerWindows(DWORD processId) {
   return windows;
 }
 
-JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
-                  const std::vector<std::string>& extraEnvironment, int answer) {
-  // The environment block: ours plus the extra entries.
+namespace {
+
+// Starts the program at exePath with folder as its current folder and the extra environment
+// entries added to ours; its thread handle is closed.
+PROCESS_INFORMATION StartJoiner(const std::string& exePath, const std::string& folder,
+                                const std::vector<std::string>& extraEnvironment) {
   std::wstring environment;
   wchar_t* current = GetEnvironmentStringsW();
   for (const wchar_t* p = current; *p != L'\0'; p += wcslen(p) + 1) {
@@ -255,6 +258,71 @@ JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                              std::to_string(GetLastError()));
   }
   CloseHandle(process.hThread);
+  return process;
+}
+
+bool HasTemporaryFile(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\orv*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+}  // namespace
+
+ClosedJoin CloseWhileJoining(const std::string& exePath, const std::string& folder,
+                             const std::vector<std::string>& extraEnvironment, DWORD waitMs) {
+  ClosedJoin closed;
+  PROCESS_INFORMATION process = StartJoiner(exePath, folder, extraEnvironment);
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && (window == nullptr || !HasTemporaryFile(folder)); ++i) {
+    Sleep(20);
+    const JoinerWindows scan = FindJoinerWindows(process.dwProcessId);
+    window = scan.main;
+    for (HWND box : scan.boxes) {  // "replace the older file?": yes
+      if (GetDlgItem(box, IDYES) != nullptr)
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    }
+  }
+  closed.started = window != nullptr && HasTemporaryFile(folder);
+  if (closed.started) {
+    Sleep(waitMs);
+    DWORD_PTR answer = 0;
+    closed.running = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT &&
+                     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer) &&
+                     !IsHungAppWindow(window);
+    SetForegroundWindow(window);
+    Sleep(200);
+    INPUT keys[4] = {};
+    for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = VK_F4;
+    keys[2].ki.wVk = VK_F4;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT &&
+           GetTickCount() - start < 10000) {
+      closed.boxSeen = closed.boxSeen || !FindJoinerWindows(process.dwProcessId).boxes.empty();
+    }
+    closed.endMs = GetTickCount() - start;
+  }
+  closed.ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+  if (!closed.ended) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
+  }
+  GetExitCodeProcess(process.hProcess, &closed.exitCode);
+  CloseHandle(process.hProcess);
+  return closed;
+}
+
+JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
+                  const std::vector<std::string>& extraEnvironment, int answer) {
+  PROCESS_INFORMATION process = StartJoiner(exePath, folder, extraEnvironment);
 
   JoinRun run;
   std::vector<HWND> answered;

@@ -106,6 +106,23 @@ using testcommon::HaveDisplay;
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment = {}, int answer = IDYES);
 
+// How a join that the user closed ended (CloseWhileJoining).
+struct ClosedJoin {
+  bool started = false;    // its window came up and its temporary file appeared
+  bool running = false;    // still running when the window was closed, answering its messages
+  bool ended = false;      // it ended within 10 s of the close (else it was killed)
+  bool boxSeen = false;    // it showed a message box after the close
+  DWORD endMs = 0;         // from the close to its end
+  DWORD exitCode = 0xFFFFFFFF;
+};
+
+// Starts the program at exePath in folder with the extra environment entries, waits until its
+// window is up and a temporary file ("orv...") is in the folder (answering Yes to a question
+// meanwhile), then `waitMs` more, and closes the window with Alt+F4 typed as real input. Needs a
+// display.
+ClosedJoin CloseWhileJoining(const std::string& exePath, const std::string& folder,
+                             const std::vector<std::string>& extraEnvironment, DWORD waitMs);
+
 // A window's class name and its text (UTF-8).
 std::string WindowClass(HWND window);
 std::string WindowText(HWND window);

@@ -197,6 +197,29 @@ TEST(RepairJoin, ReadFailureDuringTheRepairFailsTheJoin) {
   EXPECT_EQ(s.Snapshot(), s.before_) << "a file was changed, added or removed (a temporary file?)";
 }
 
+// Closing the window while the repair runs cancels it as it cancels a join, before the repair's
+// next window: no box, the older file as it was, no temporary file, the user's files untouched.
+// The test build waits 1 s before each 1 MiB window of the repair (ORVIK_REPAIR_DELAY), so the
+// repair of an 8 MB part takes 8 s; the window is closed 2 s after the copy began (the copy of
+// the intact parts takes milliseconds). Stopping at the next window ends it within about 1 s; a
+// repair that ran on would take 5 s more.
+TEST(RepairJoin, ClosingTheWindowDuringTheRepairStopsIt) {
+  REQUIRE_DISPLAY("Wine has no display here, so the joiner shows no window");
+  Scene s({8000000, 8000000, 1000000}, 1, 7, ORVIK_TEST_SEAM_EXE);
+  s.Harm(0, kMissing);
+  s.before_ = s.Snapshot();
+  const ClosedJoin closed = CloseWhileJoining(s.folder_ / "movie_.exe", s.folder_.Path(),
+                                              {"ORVIK_REPAIR_DELAY=1000"}, 2000);
+  ASSERT_TRUE(closed.started) << "the join did not start";
+  EXPECT_TRUE(closed.running) << "it should still be repairing, and answer its messages meanwhile";
+  EXPECT_TRUE(closed.ended) << "closing the window did not end the repair";
+  EXPECT_LT(closed.endMs, 3000u) << "the repair went on after the window was closed";
+  EXPECT_EQ(closed.exitCode, 1u);
+  EXPECT_FALSE(closed.boxSeen) << "a cancel the user asked for shows no box";
+  EXPECT_EQ(ReadBytes(s.folder_ / "movie.avi"), kOlder);
+  EXPECT_EQ(s.Snapshot(), s.before_) << "a file was changed, added or removed (a temporary file?)";
+}
+
 // Every choice of three bad files among six parts and three recovery parts: each is rebuilt
 // (the damage rotates through missing, cut and changed). The joins run four at a time: each
 // has its own folder, and the harness tells their windows apart by their process.

@@ -525,13 +525,6 @@ TEST(VerifiedJoin, ExistingDifferentTargetIsReplacedOnlyAfterAYes) {
 // ---------------------------------------------------------------------------------------------
 // Closing the window during the join
 
-bool HasTemporaryFile(const TempFolder& folder) {
-  for (const std::string& name : folder.Names()) {
-    if (name.compare(0, 3, "orv") == 0) return true;
-  }
-  return false;
-}
-
 // The test build reads slowly when told to (ORVIK_READ_DELAY, in ms per read of 60 KiB), so that
 // a join of 3 MB lasts several seconds; the window is closed with Alt+F4 typed as real input.
 TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
@@ -540,66 +533,13 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   s.MakeOlderLikeTheOriginal();  // replaced without a question
   const std::string older = ReadBytes(s.folder_ / "movie.avi");
 
-  std::string environment;
-  char* current = GetEnvironmentStringsA();
-  for (const char* p = current; *p != '\0'; p += strlen(p) + 1) {
-    environment.append(p).push_back('\0');
-  }
-  FreeEnvironmentStringsA(current);
-  environment.append("ORVIK_READ_DELAY=40").push_back('\0');
-  environment.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  std::string commandLine = "\"" + s.package_ + "\"";
-  ASSERT_TRUE(CreateProcessA(s.package_.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
-                             &environment[0], s.folder_.Path().c_str(), &startup, &process));
-  CloseHandle(process.hThread);
-
-  // Wait until it copies: its window is up and its temporary file exists.
-  HWND window = nullptr;
-  for (int i = 0; i < 500 && (window == nullptr || !HasTemporaryFile(s.folder_)); ++i) {
-    Sleep(20);
-    window = FindJoinerWindows(process.dwProcessId).main;
-  }
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(HasTemporaryFile(s.folder_)) << "the join did not start";
-  Sleep(1500);
-  // Still joining, and answering its messages meanwhile.
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), (DWORD)WAIT_TIMEOUT);
-  DWORD_PTR answer = 0;
-  EXPECT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer));
-  EXPECT_FALSE(IsHungAppWindow(window));
-
-  SetForegroundWindow(window);
-  Sleep(200);
-  INPUT keys[4] = {};
-  for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = VK_MENU;
-  keys[1].ki.wVk = VK_F4;
-  keys[2].ki.wVk = VK_F4;
-  keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  keys[3].ki.wVk = VK_MENU;
-  keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
-
-  bool boxSeen = false;
-  DWORD start = GetTickCount();
-  while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT &&
-         GetTickCount() - start < 10000) {
-    boxSeen = boxSeen || !FindJoinerWindows(process.dwProcessId).boxes.empty();
-  }
-  DWORD exitCode = 0;
-  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 5000);
-    ADD_FAILURE() << "closing the window did not end the join";
-  }
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
-
-  EXPECT_EQ(exitCode, 1u);
-  EXPECT_FALSE(boxSeen) << "a cancel the user asked for shows no box";
+  const ClosedJoin closed =
+      CloseWhileJoining(s.package_, s.folder_.Path(), {"ORVIK_READ_DELAY=40"}, 1500);
+  ASSERT_TRUE(closed.started) << "the join did not start";
+  EXPECT_TRUE(closed.running) << "it should still be joining, and answer its messages meanwhile";
+  EXPECT_TRUE(closed.ended) << "closing the window did not end the join";
+  EXPECT_EQ(closed.exitCode, 1u);
+  EXPECT_FALSE(closed.boxSeen) << "a cancel the user asked for shows no box";
   EXPECT_EQ(s.folder_.Names(), s.names_) << "the temporary file must be deleted";
   EXPECT_TRUE(ReadBytes(s.folder_ / "movie.avi") == older) << "the older file was changed";
 }
