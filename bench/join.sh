@@ -98,6 +98,12 @@ run_one() {
   case "$1" in 1 | 2 | 3) OUTPUT="$WORK/out/big.dat" ;; *) OUTPUT="$WORK/parts/big.dat" ;; esac
 }
 
+# The file that contestant $1 rebuilt, against the source (then removed).
+check_output() {
+  cmp -s "$SRC" "$OUTPUT" || { echo "the file of ${NAMES[$1]} differs from the source" >&2; exit 1; }
+  rm -f "$OUTPUT"
+}
+
 for PART_MIB in 100 1; do
   rm -rf "$WORK"/parts/* "$WORK"/out/* "$WORK"/7z/*
   # The parts as the splitter names them: big.000, ..., big.999, big.1000, ...
@@ -133,18 +139,7 @@ for PART_MIB in 100 1; do
   echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "package: $(stat -c %s "$WORK/parts/big_.exe") bytes (Orvik.exe $(stat -c %s "$STUB")" \
     "bytes + record + list + trailer)"
-  # Warm-up of each (page cache, Wine's libraries), and a check of what each produced.
-  for i in "${!NAMES[@]}"; do
-    run_one "$i"
-    cmp -s "$SRC" "$OUTPUT" || { echo "the file of ${NAMES[$i]} differs from the source" >&2; exit 1; }
-    rm -f "$OUTPUT"
-  done
-  echo "every result verified against the source"
-
-  declare -A NS=() CPU=()
-  bench_rounds "$ROUNDS"
-  declare -A MEDIAN=() MEDIAN_CPU=()
-  bench_summaries "$BYTES"
+  bench_measure "$ROUNDS" "$BYTES" check_output
   # shellcheck disable=SC2086
   joiner_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
   if [ "$PART_MIB" -eq 100 ]; then
@@ -161,7 +156,6 @@ for PART_MIB in 100 1; do
   for ((i = 4; i < ${#NAMES[@]}; ++i)); do
     echo "median ratio joiner/${NAMES[$i]}: $(bench_ratio "${MEDIAN[0]}" "${MEDIAN[$i]}")"
   done
-  unset NS CPU MEDIAN MEDIAN_CPU
 done
 rm -f "$WORK/parts/big.dat"
 # The fixed cost of a join, whatever the size: Wine starting and ending a console program

@@ -23,6 +23,9 @@
 #                                    script has one (it may set RUN_NOTE, more text for the
 #                                    round's line); adds the figures to the caller's associative
 #                                    arrays NS and CPU (space-separated) and prints each round
+#   bench_measure ROUNDS BYTES CHECK a warm-up round (run_one I, then CHECK I, for each
+#                                    contestant), then bench_rounds ROUNDS and bench_summaries
+#                                    BYTES into fresh global NS, CPU, MEDIAN and MEDIAN_CPU
 #   bench_summaries BYTES            after bench_rounds: for each contestant its bench_summary
 #                                    and median CPU seconds, then bench_after_summary I when the
 #                                    script has one; sets the caller's MEDIAN[I] (wall, ns) and
@@ -179,4 +182,18 @@ bench_summaries() {
     echo "  CPU seconds (median) ${MEDIAN_CPU[$i]}"
     if declare -F bench_after_summary >/dev/null; then bench_after_summary "$i"; fi
   done
+}
+
+bench_measure() {
+  local rounds=$1 bytes=$2 check=$3 i
+  # Warm-up of each (page cache, Wine's libraries), and a check of what each produced.
+  for i in "${!NAMES[@]}"; do
+    run_one "$i"
+    "$check" "$i"
+  done
+  echo "warm-up round: every contestant's result checked"
+  unset NS CPU MEDIAN MEDIAN_CPU
+  declare -gA NS=() CPU=() MEDIAN=() MEDIAN_CPU=()
+  bench_rounds "$rounds"
+  bench_summaries "$bytes"
 }

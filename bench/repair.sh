@@ -75,16 +75,10 @@ run_one() {
 echo
 echo "== $FILE_MIB MiB file in $n parts of 100 MiB and 2 recovery parts, $ROUNDS interleaved rounds (tmpfs) =="
 echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for i in "${!NAMES[@]}"; do
-  run_one "$i"
-  cmp -s "$SRC" "$WORK/parts/big.dat" || { echo "the ${NAMES[$i]} join differs from the source" >&2; exit 1; }
-done
-echo "every result verified against the source (warm-up round)"
-
-declare -A NS=() CPU=()
-bench_rounds "$ROUNDS"
-declare -A MEDIAN=() MEDIAN_CPU=()
-bench_summaries "$BYTES"
+check_join() {
+  cmp -s "$SRC" "$WORK/parts/big.dat" || { echo "the ${NAMES[$1]} join differs from the source" >&2; exit 1; }
+}
+bench_measure "$ROUNDS" "$BYTES" check_join
 echo "median ratio rebuild/intact: $(bench_ratio "${MEDIAN[1]}" "${MEDIAN[0]}")  (target <= 2.00)"
 echo "median ratio solve/intact: $(bench_ratio "${MEDIAN[2]}" "${MEDIAN[0]}")"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

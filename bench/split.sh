@@ -119,9 +119,9 @@ bench_after_summary() {
   fi
 }
 
-# The parts left by the last run, joined, against the source.
+# The parts left by the run of contestant $1, joined, against the source.
 check_parts() {
-  cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of $1 differ from the source" >&2; exit 1; }
+  cat "$WORK"/parts/* | cmp -s - "$SRC" || { echo "the parts of ${NAMES[$1]} differ from the source" >&2; exit 1; }
 }
 
 SECTIONS=${SPLIT_BENCH_SECTIONS:-plain recovery}
@@ -133,17 +133,9 @@ for MIB in 100 1024; do
   echo
   echo "== $MIB MiB file, ${PART_MIB} MiB parts, $ROUNDS interleaved rounds (tmpfs) =="
   echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  # Warm-up of each (page cache, Wine's libraries), and a check of what each produced.
-  for i in "${!NAMES[@]}"; do
-    run_one "$i"
-    check_parts "${NAMES[$i]}"
-  done
-  echo "parts: $(ls "$WORK/parts" | wc -l), each program's verified against the source"
-
-  declare -A NS=() CPU=() INNER=() PEAKS=()
-  bench_rounds "$ROUNDS"
-  declare -A MEDIAN=() MEDIAN_CPU=()
-  bench_summaries "$BYTES"
+  unset INNER PEAKS
+  declare -A INNER=() PEAKS=()
+  bench_measure "$ROUNDS" "$BYTES" check_parts
   # shellcheck disable=SC2086
   engine_slowest=$(printf '%s\n' ${NS[0]} | sort -n | tail -1)
   # shellcheck disable=SC2086
@@ -161,11 +153,10 @@ for MIB in 100 1024; do
   SPLIT_RSS=$(bench_time_rss_kib split -b "${PART_MIB}M" -a 3 -d "$SRC" "$WORK/parts/part.")
   echo "peak memory: engine wine process max RSS ${ENGINE_RSS} KiB; split -b max RSS ${SPLIT_RSS} KiB"
   rm -f "$SRC" "$WORK"/parts/*
-  unset NS CPU INNER PEAKS MEDIAN MEDIAN_CPU
 done
 # ---- Recovery parts: r = 0, 1 and 4 of the same split, interleaved ----
 check_recovery() {
-  local r=$1 n
+  local r=${RS[$1]} n
   cat "$WORK"/parts/src.[0-9][0-9][0-9] | cmp -s - "$SRC" ||
     { echo "the parts with r = $r differ from the source" >&2; exit 1; }
   n=$(find "$WORK/parts" -name 'src.rec*' | wc -l)
@@ -180,17 +171,11 @@ if [[ " $SECTIONS " == *" recovery "* ]]; then
   echo
   echo "== recovery parts: $MIB MiB file, ${PART_MIB} MiB parts, r = ${RS[*]}, $ROUNDS interleaved rounds (tmpfs) =="
   echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  for r in "${RS[@]}"; do
-    run_engine "$EXE" "$r"
-    check_recovery "$r"
-  done
-  echo "each r's parts verified against the source, and its count of recovery parts"
   NAMES=("r=${RS[0]}" "r=${RS[1]}" "r=${RS[2]}")
   run_one() { run_engine "$EXE" "${RS[$1]}"; }
-  declare -A NS=() CPU=() INNER=() PEAKS=() INNER_MEDIAN=()
-  bench_rounds "$ROUNDS"
-  declare -A MEDIAN=() MEDIAN_CPU=()
-  bench_summaries "$BYTES"
+  unset INNER PEAKS
+  declare -A INNER=() PEAKS=() INNER_MEDIAN=()
+  bench_measure "$ROUNDS" "$BYTES" check_recovery
   # The ratios of the time inside the program (a split in Velkan, already running).
   for i in 0 1 2; do
     # shellcheck disable=SC2086
