@@ -90,26 +90,31 @@ inline void RecoveryExtension(u32 row, char out[6]) {
 
 #if RECOVERY_HAVE_SSSE3
 // The operations of Code's vector method (recovery_vector.inc) at one width, each in its
-// instruction set and always inlined into the method of that set.
+// instruction set and always inlined into the method of that set. Those the two widths name
+// alike (_mm_xor_si128, _mm256_xor_si256, ...) are written once, from the names' prefix P and
+// suffix S.
 #define RECOVERY_OP(set) __attribute__((target(set), always_inline)) static inline
+#define RECOVERY_SHARED_OPS(set, P, S)                                                     \
+  RECOVERY_OP(set) V Load(const u8* p) { return P##_loadu_##S((const V*)p); }              \
+  RECOVERY_OP(set) void Store(u8* p, V v) { P##_storeu_##S((V*)p, v); }                    \
+  RECOVERY_OP(set) V Shuffle(V table, V index) { return P##_shuffle_epi8(table, index); } \
+  RECOVERY_OP(set) V Xor(V a, V b) { return P##_xor_##S(a, b); }                           \
+  RECOVERY_OP(set) V And(V a, V b) { return P##_and_##S(a, b); }                           \
+  RECOVERY_OP(set) V Shift4(V a) { return P##_srli_epi16(a, 4); }                          \
+  RECOVERY_OP(set) V UnpackLo64(V a, V b) { return P##_unpacklo_epi64(a, b); }             \
+  RECOVERY_OP(set) V UnpackHi64(V a, V b) { return P##_unpackhi_epi64(a, b); }             \
+  RECOVERY_OP(set) V UnpackLo8(V a, V b) { return P##_unpacklo_epi8(a, b); }               \
+  RECOVERY_OP(set) V UnpackHi8(V a, V b) { return P##_unpackhi_epi8(a, b); }
 struct Sse128 {
   typedef __m128i V;
   static const size_type kBytes = 16;
+  // Gathers the low bytes of 8 symbols, then their high bytes; the nibble mask.
   RECOVERY_OP("ssse3") __m128i Split() {
     return _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   }
   RECOVERY_OP("ssse3") __m128i Low4() { return _mm_set1_epi8(0x0F); }
   RECOVERY_OP("ssse3") V Broadcast(__m128i h) { return h; }
-  RECOVERY_OP("ssse3") V Load(const u8* p) { return _mm_loadu_si128((const __m128i*)p); }
-  RECOVERY_OP("ssse3") void Store(u8* p, V v) { _mm_storeu_si128((__m128i*)p, v); }
-  RECOVERY_OP("ssse3") V Shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
-  RECOVERY_OP("ssse3") V Xor(V a, V b) { return _mm_xor_si128(a, b); }
-  RECOVERY_OP("ssse3") V And(V a, V b) { return _mm_and_si128(a, b); }
-  RECOVERY_OP("ssse3") V Shift4(V a) { return _mm_srli_epi16(a, 4); }
-  RECOVERY_OP("ssse3") V UnpackLo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
-  RECOVERY_OP("ssse3") V UnpackHi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
-  RECOVERY_OP("ssse3") V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
-  RECOVERY_OP("ssse3") V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  RECOVERY_SHARED_OPS("ssse3", _mm, si128)
   RECOVERY_OP("ssse3") void End() {}
 };
 #if RECOVERY_HAVE_AVX2
@@ -119,16 +124,7 @@ struct Avx256 {
   RECOVERY_OP("avx2") __m128i Split() { return Sse128::Split(); }
   RECOVERY_OP("avx2") __m128i Low4() { return Sse128::Low4(); }
   RECOVERY_OP("avx2") V Broadcast(__m128i h) { return _mm256_broadcastsi128_si256(h); }
-  RECOVERY_OP("avx2") V Load(const u8* p) { return _mm256_loadu_si256((const __m256i*)p); }
-  RECOVERY_OP("avx2") void Store(u8* p, V v) { _mm256_storeu_si256((__m256i*)p, v); }
-  RECOVERY_OP("avx2") V Shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
-  RECOVERY_OP("avx2") V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
-  RECOVERY_OP("avx2") V And(V a, V b) { return _mm256_and_si256(a, b); }
-  RECOVERY_OP("avx2") V Shift4(V a) { return _mm256_srli_epi16(a, 4); }
-  RECOVERY_OP("avx2") V UnpackLo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
-  RECOVERY_OP("avx2") V UnpackHi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
-  RECOVERY_OP("avx2") V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
-  RECOVERY_OP("avx2") V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  RECOVERY_SHARED_OPS("avx2", _mm256, si256)
   // The upper halves of the vector registers back to zero (the compiler adds no VZEROUPPER
   // here): left in use, they slow every SSE instruction after (the CRC-32, the system's
   // copies) and make each system call save 256-bit state; a split with r = 1 took 1.25 x as
@@ -136,6 +132,7 @@ struct Avx256 {
   RECOVERY_OP("avx2") void End() { _mm256_zeroupper(); }
 };
 #endif
+#undef RECOVERY_SHARED_OPS
 #undef RECOVERY_OP
 #endif
 
