@@ -107,9 +107,11 @@ class MainFormTest : public ::testing::Test {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
   }
 
-  // The data folder made empty again, for the next case of a table.
+  // The data folder made empty again and the last rebuild's folder gone, for the next case of a
+  // table.
   void EmptyData() {
     RemoveTree(data_);
+    RemoveTree(root_ + "rebuilt\\");
     CreateDirectoryA(data_.c_str(), nullptr);
   }
 
@@ -149,6 +151,19 @@ class MainFormTest : public ::testing::Test {
     return PumpUntil([this] { return !form_->JobRunning(); });
   }
 
+  // Writes `bytes` as the data folder's `name`, starts the window on it with the re-assembler
+  // `batch` chooses, steps the part size up `clicks` times and splits: the earlier set that a
+  // re-split meets. True when the split has ended.
+  bool SplitNewFile(const std::string& name, const std::string& bytes, bool batch = false,
+                    int clicks = 1) {
+    WriteBytes(data_ + name, bytes);
+    Start();
+    ChooseFile(data_ + name);
+    form_->CheckBox_dosbatch.SetChecked(batch);
+    StepUp(clicks);
+    return SplitAndWait();
+  }
+
   std::vector<std::string> Messages() const { return rec_.Texts(TDialogRecorder::kMessage); }
   std::vector<std::string> Errors() const { return rec_.Texts(TDialogRecorder::kError); }
 
@@ -173,6 +188,13 @@ class MainFormTest : public ::testing::Test {
   std::string root_, ini_, data_;
   std::unique_ptr<TForm1> form_;
 };
+
+// The two re-assemblers a split can leave, for tables that run a test with each.
+struct SplitMethod {
+  const char* name;
+  bool batch;  // the batch script instead of the package
+};
+inline const SplitMethod kSplitMethods[] = {{"executable method", false}, {"batch method", true}};
 
 // The busy-list controls, by name, for checks over all of them.
 inline std::vector<std::pair<const char*, TControl*>> BusyList(TForm1& f) {

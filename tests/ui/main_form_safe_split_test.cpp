@@ -120,16 +120,9 @@ TEST_F(MainFormTest, SameFileSplitTwiceIntoTheSameFolderAsksNothingAndTheSecondS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    RemoveTree(root_ + "rebuilt\\");
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     const std::string second = RandomBytes(500 * KiB, 44);
-    WriteBytes(data_ + "movie.avi", second);
-    Start();
-    ChooseFile(data_ + "movie.avi");
-    form_->CheckBox_dosbatch.SetChecked(c.firstBatch);
-    StepUp();  // 4 parts of 128 KiB
-    ASSERT_TRUE(SplitAndWait());
+    ASSERT_TRUE(SplitNewFile("movie.avi", second, c.firstBatch));  // 4 parts of 128 KiB
     ASSERT_TRUE(Exists(data_ + "movie.003"));
     StepUp(2);  // 2 parts of 384 KiB
     form_->CheckBox_dosbatch.SetChecked(c.secondBatch);
@@ -231,11 +224,7 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
     SCOPED_TRACE(c.name);
     EmptyData();
     const std::string data = RandomBytes(1024 * KiB, 33);
-    WriteBytes(data_ + "big.bin", data);
-    Start();
-    ChooseFile(data_ + "big.bin");
-    StepUp();  // 8 parts of 128 KiB
-    ASSERT_TRUE(SplitAndWait());
+    ASSERT_TRUE(SplitNewFile("big.bin", data));  // 8 parts of 128 KiB
     ASSERT_EQ(NamesIn(data_).size(), 10u);
 
     // The same file split again, slowly, and closed half-way by real input.
@@ -290,22 +279,11 @@ TEST_F(MainFormTest, ReSplitClosedHalfWayAsksAndStoppingLeavesOnlyTheFile) {
 }
 
 TEST_F(MainFormTest, ReSplitIntoFewerPartsLeavesNoSurplusPart) {
-  struct Case {
-    const char* name;
-    bool batch;
-  } cases[] = {{"executable method", false}, {"batch method", true}};
-  for (const Case& c : cases) {
+  for (const SplitMethod& c : kSplitMethods) {
     SCOPED_TRACE(c.name);
-    RemoveTree(data_);
-    RemoveTree(root_ + "rebuilt\\");
-    CreateDirectoryA(data_.c_str(), nullptr);
+    EmptyData();
     const std::string data = RandomBytes(1000 * KiB, 34);
-    WriteBytes(data_ + "big.bin", data);
-    Start();
-    ChooseFile(data_ + "big.bin");
-    form_->CheckBox_dosbatch.SetChecked(c.batch);
-    StepUp();  // 8 parts
-    ASSERT_TRUE(SplitAndWait());
+    ASSERT_TRUE(SplitNewFile("big.bin", data, c.batch));  // 8 parts
     StepUp(2);  // 384 KiB: 3 parts
     ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
     rec_.Clear();
@@ -387,11 +365,7 @@ BOOL WINAPI AppendingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAP
 
 TEST_F(MainFormTest, SourceWrittenToDuringTheSplitFailsWithAClearMessageAndLeavesNothing) {
   const std::string data = RandomBytes(1024 * KiB, 37);
-  WriteBytes(data_ + "download.bin", data);
-  Start();
-  ChooseFile(data_ + "download.bin");
-  StepUp();  // 8 parts
-  ASSERT_TRUE(SplitAndWait());  // an earlier set of this file
+  ASSERT_TRUE(SplitNewFile("download.bin", data));  // an earlier set of this file: 8 parts
   rec_.Clear();
   g_growing = data_ + "download.bin";
   g_writesUntilAppend = 7;  // in part 2

@@ -141,20 +141,12 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
 }
 
 TEST_F(MainFormTest, FailedReSplitRemovesWhatItWroteAndWhatIsLeftOfTheOlderSet) {
-  struct Case {
-    const char* name;
-    bool batch;
-  } cases[] = {{"executable method", false}, {"batch method", true}};
-  for (const Case& c : cases) {
+  for (const SplitMethod& c : kSplitMethods) {
     SCOPED_TRACE(c.name);
     EmptyData();
     const std::string data = RandomBytes(300 * KiB, 15);
-    WriteBytes(data_ + "movie.avi", data);
-    Start();
-    ChooseFile(data_ + "movie.avi");
-    form_->CheckBox_dosbatch.SetChecked(c.batch);
-    StepUp();
-    ASSERT_TRUE(SplitAndWait());  // the earlier set: movie.000-002 and its re-assembler
+    // The earlier set: movie.000-002 and its re-assembler.
+    ASSERT_TRUE(SplitNewFile("movie.avi", data, c.batch));
     // Split again; the disk fills during part 1.
     rec_.Clear();
     g_diskLeft = 128 * KiB + 10 * KiB;
