@@ -63,35 +63,33 @@ TEST(Paths, ChangeExtensionReplacesOrAppends) {
   EXPECT_EQ("movie", ChangeFileExt("movie.avi", ""));
 }
 
-TEST(PartNames, ThreeDigitsAtLeastAndOnlyTheLastExtensionReplaced) {
+// Both names change only the last extension: a part's to its number in three digits at least, a
+// recovery part's to "rec" and its row counted from 1, which no part's name ever is.
+TEST(PartNames, PartsAndRecoveryPartsChangeOnlyTheLastExtension) {
   const struct {
     const char* file;
     int n;
-    const char* part;
+    const char* part;      // PartName(file, n)
+    const char* recovery;  // RecoveryPartName(file, n); nullptr past the last recovery row
   } cases[] = {
-      {"movie.avi", 0, "movie.000"},   {"movie.avi", 12, "movie.012"},
-      {"movie.avi", 999, "movie.999"}, {"movie.avi", 1000, "movie.1000"},
-      {"movie.avi", 12345, "movie.12345"}, {"README", 0, "README.000"},
-      {"README", 1, "README.001"},     {"a.tar.gz", 0, "a.tar.000"},
-      {"a.tar.gz", 2, "a.tar.002"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.part, PartName(c.file, c.n)) << c.file << " " << c.n;
-}
-
-// Recovery parts sit beside the parts under names no part ever has.
-TEST(PartNames, RecoveryPartsChangeTheSameExtension) {
-  const struct {
-    const char* file;
-    int row;
-    const char* name;
-  } cases[] = {
-      {"movie.avi", 0, "movie.rec1"}, {"movie.avi", 3, "movie.rec4"},
-      {"README", 1, "README.rec2"},   {"a.tar.gz", 0, "a.tar.rec1"},
+      {"movie.avi", 0, "movie.000", "movie.rec1"},
+      {"movie.avi", 3, "movie.003", "movie.rec4"},
+      {"movie.avi", 12, "movie.012", nullptr},
+      {"movie.avi", 999, "movie.999", nullptr},
+      {"movie.avi", 1000, "movie.1000", nullptr},
+      {"movie.avi", 12345, "movie.12345", nullptr},
+      {"README", 0, "README.000", "README.rec1"},
+      {"README", 1, "README.001", "README.rec2"},
+      {"a.tar.gz", 0, "a.tar.000", "a.tar.rec1"},
+      {"a.tar.gz", 2, "a.tar.002", "a.tar.rec3"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.name, RecoveryPartName(c.file, c.row)) << c.file << " " << c.row;
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.n));
+    EXPECT_EQ(c.part, PartName(c.file, c.n));
+    if (!c.recovery) continue;
+    EXPECT_EQ(c.recovery, RecoveryPartName(c.file, c.n));
     for (int n : {0, 1, 999, 1000, 123456})
-      EXPECT_NE(RecoveryPartName(c.file, c.row), PartName(c.file, n));
+      EXPECT_NE(RecoveryPartName(c.file, c.n), PartName(c.file, n)) << n;
   }
 }
 
