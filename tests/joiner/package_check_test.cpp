@@ -52,15 +52,31 @@ TEST(JoinerPackage, LocateListAcceptsOnlyAListBetweenStubAndTrailer) {
   }
 }
 
+// A list and what the joiner's check finds in it.
+template <class Char>
 struct ListCase {
-  std::string list;
+  std::basic_string<Char> list;
   ListCheck expected;
-  unsigned names;       // when expected is kListOk
-  std::string badName;  // when expected is kBadName
+  unsigned names;                   // when expected is kListOk
+  std::basic_string<Char> badName;  // when expected is kBadName or kDeviceName
 };
 
+// Checks one list as the joiner does: the verdict, the count of names of an accepted list and the
+// name a refused one is refused for (where the case names it).
+template <class Char>
+void ExpectCheckList(const ListCase<Char>& c) {
+  unsigned names = 0, badStart = 0, badLength = 0;
+  EXPECT_EQ(orvik::CheckList(c.list.data(), (unsigned)c.list.size(), &names, &badStart, &badLength),
+            c.expected);
+  if (c.expected == orvik::kListOk) {
+    EXPECT_EQ(names, c.names);
+  } else if (!c.badName.empty()) {
+    EXPECT_EQ(c.list.substr(badStart, badLength), c.badName);
+  }
+}
+
 TEST(JoinerPackage, CheckListRefusesDamagedListsAndNamesOutsideTheFolder) {
-  const ListCase cases[] = {
+  const ListCase<char> cases[] = {
       {"movie.avi|movie.000|movie.001|movie.002|", orvik::kListOk, 4, ""},
       {"x.000|x.000|x.001|x.002|", orvik::kListOk, 4, ""},
       {"a|b|", orvik::kListOk, 2, ""},
@@ -98,18 +114,9 @@ TEST(JoinerPackage, CheckListRefusesDamagedListsAndNamesOutsideTheFolder) {
       // A number is a digit; in a single-byte list a superscript is not one.
       {"x|com#|LPT#|COMx|lpt\xb9|", orvik::kListOk, 5, ""},
   };
-  for (const ListCase& c : cases) {
+  for (const ListCase<char>& c : cases) {
     SCOPED_TRACE(c.list);
-    unsigned names = 0, badStart = 0, badLength = 0;
-    ListCheck got = orvik::CheckList(c.list.data(), (unsigned)c.list.size(), &names, &badStart,
-                                     &badLength);
-    EXPECT_EQ(got, c.expected);
-    if (c.expected == orvik::kListOk) {
-      EXPECT_EQ(names, c.names);
-    }
-    if (c.expected == orvik::kBadName && !c.badName.empty()) {
-      EXPECT_EQ(c.list.substr(badStart, badLength), c.badName);
-    }
+    ExpectCheckList(c);
   }
 }
 
@@ -373,46 +380,36 @@ TEST(JoinerText, BuildsMessagesAndCutsWhatDoesNotFit) {
 
 struct WideListCase {
   const char* what;
-  std::u16string list;
-  ListCheck expected;
-  unsigned names;           // when expected is kListOk
-  std::u16string badName;   // when expected is kBadName or kDeviceName
+  ListCase<char16_t> check;
 };
 
 TEST(JoinerPackage, CheckListJudgesUtf16NamesByTheirCharactersNotTheirLowBytes) {
   const WideListCase cases[] = {
       {"Greek, Chinese, an emoji, accents",
-       u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.bin|"
-       u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.000|"
-       u"Caf\u00e9 cr\u00e8me.001|",
-       orvik::kListOk, 3, u""},
+       {u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.bin|"
+        u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6587\u4ef6 \U0001F600.000|"
+        u"Caf\u00e9 cr\u00e8me.001|",
+        orvik::kListOk, 3, u""}},
       // U+015C, U+FF3C and U+012F have the low bytes of "\\", and U+017C that of "|".
-      {"characters whose low byte is a delimiter", u"\u015c.bin|\uff3c.000|\u012f.001|\u017c.002|",
-       orvik::kListOk, 4, u""},
+      {"characters whose low byte is a delimiter",
+       {u"\u015c.bin|\uff3c.000|\u012f.001|\u017c.002|", orvik::kListOk, 4, u""}},
       // U+0143 has the low byte of "C": "\u0143ON" is no console.
-      {"a device name's low bytes", u"x|\u0143ON|\u0141PT1|\u0100UX.txt|", orvik::kListOk, 4, u""},
-      {"a backslash", u"x|sub\\x.000|", orvik::kBadName, 0, u"sub\\x.000"},
-      {"a control character", u"x|a\u0001b|", orvik::kBadName, 0, u"a\u0001b"},
-      {"COM with a superscript one", u"x|COM\u00b9|", orvik::kDeviceName, 0, u"COM\u00b9"},
-      {"lpt with a superscript two and an extension", u"x|lpt\u00b2.txt|", orvik::kDeviceName, 0,
-       u"lpt\u00b2.txt"},
-      {"COM with a superscript three as target", u"Com\u00b3 .avi|x.000|", orvik::kDeviceName, 0,
-       u"Com\u00b3 .avi"},
-      {"a superscript four is not a device number", u"x|COM\u2074|LPT\u00b9\u00b9|", orvik::kListOk,
-       3, u""},
-      {"plain device names", u"x|movie.000|nul.txt|", orvik::kDeviceName, 0, u"nul.txt"},
+      {"a device name's low bytes",
+       {u"x|\u0143ON|\u0141PT1|\u0100UX.txt|", orvik::kListOk, 4, u""}},
+      {"a backslash", {u"x|sub\\x.000|", orvik::kBadName, 0, u"sub\\x.000"}},
+      {"a control character", {u"x|a\u0001b|", orvik::kBadName, 0, u"a\u0001b"}},
+      {"COM with a superscript one", {u"x|COM\u00b9|", orvik::kDeviceName, 0, u"COM\u00b9"}},
+      {"lpt with a superscript two and an extension",
+       {u"x|lpt\u00b2.txt|", orvik::kDeviceName, 0, u"lpt\u00b2.txt"}},
+      {"COM with a superscript three as target",
+       {u"Com\u00b3 .avi|x.000|", orvik::kDeviceName, 0, u"Com\u00b3 .avi"}},
+      {"a superscript four is not a device number",
+       {u"x|COM\u2074|LPT\u00b9\u00b9|", orvik::kListOk, 3, u""}},
+      {"plain device names", {u"x|movie.000|nul.txt|", orvik::kDeviceName, 0, u"nul.txt"}},
   };
   for (const WideListCase& c : cases) {
     SCOPED_TRACE(c.what);
-    unsigned names = 0, badStart = 0, badLength = 0;
-    ListCheck got = orvik::CheckList(c.list.data(), (unsigned)c.list.size(), &names, &badStart,
-                                     &badLength);
-    EXPECT_EQ(got, c.expected);
-    if (c.expected == orvik::kListOk) {
-      EXPECT_EQ(names, c.names);
-    } else if (!c.badName.empty()) {
-      EXPECT_TRUE(c.list.substr(badStart, badLength) == c.badName);
-    }
+    ExpectCheckList(c.check);
   }
 }
 
