@@ -5,6 +5,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,23 +201,32 @@ TEST(MessageDialog, ShowsTheTypesCaptionIconAndExactlyTheChosenButtons) {
 // --- the real open-file dialog ---
 
 namespace {
-struct OpenSeen {
-  bool shown = false;
-  std::string accept;
-  bool fileNameHidden = false;
-};
-OpenSeen g_open;
+// The open dialog's tests look at it from a timer that ticks inside its modal loop.
+bool g_openShown = false;  // set by the test's show event
+std::function<void(HWND)> g_readOpenDialog;
+UINT_PTR g_openTimer = 0;
 
-void CALLBACK AcceptOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK ReadAndAcceptOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
   HWND dlg = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
-  if (!dlg || !g_open.shown) return;
+  if (!dlg || !g_openShown) return;  // not up yet: try at the next tick
   KillTimer(nullptr, id);
-  g_open.accept = WindowText(GetDlgItem(dlg, IDOK));
-  HWND edit = GetDlgItem(dlg, 1152);  // file-name box (edit, or a combo box's edit)
-  if (!edit) edit = GetDlgItem(dlg, 1148);
-  g_open.fileNameHidden = edit && !IsWindowVisible(edit);
-  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  g_openTimer = 0;
+  g_readOpenDialog(dlg);
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+}
+
+// Runs the open dialog for real: once it is up and its show event has set g_openShown, `read`
+// looks at it and the dialog is accepted. True when the dialog returned a name.
+bool ExecuteReadAndAccept(TOpenDialog& d, std::function<void(HWND)> read) {
+  g_openShown = false;
+  g_readOpenDialog = std::move(read);
+  g_openTimer = SetTimer(nullptr, 0, 50, ReadAndAcceptOpenDialog);
+  const bool accepted = TWin32Dialogs().ExecuteOpenDialog(d);
+  if (g_openTimer) KillTimer(nullptr, g_openTimer);  // the dialog never showed
+  g_openTimer = 0;
+  g_readOpenDialog = nullptr;
+  return accepted;
 }
 }  // namespace
 
@@ -226,7 +236,6 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
   GetTempPathA(sizeof dir, dir);
   std::string folder = dir;
   if (folder.back() != '\\') folder += '\\';
-  g_open = OpenSeen();
   TOpenDialog d;
   d.FileName = "Select Directory";
   d.InitialDir = folder;
@@ -237,14 +246,19 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
     // The dialog is a wide one: its control texts are UTF-16.
     SendMessageW(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(L"Select"));
     for (int id : {1090, 1152, 1148, 1089, 1136}) SendMessageA(dialog, CDM_HIDECONTROL, id, 0);
-    g_open.shown = true;
+    g_openShown = true;
   };
-  SetTimer(nullptr, 0, 50, AcceptOpenDialog);
-  TWin32Dialogs real;
-  ASSERT_TRUE(real.ExecuteOpenDialog(d));
-  EXPECT_TRUE(g_open.shown);
-  EXPECT_EQ(g_open.accept, "Select");
-  EXPECT_TRUE(g_open.fileNameHidden);
+  std::string accept;
+  bool fileNameHidden = false;
+  ASSERT_TRUE(ExecuteReadAndAccept(d, [&](HWND dlg) {
+    accept = WindowText(GetDlgItem(dlg, IDOK));
+    HWND edit = GetDlgItem(dlg, 1152);  // file-name box (edit, or a combo box's edit)
+    if (!edit) edit = GetDlgItem(dlg, 1148);
+    fileNameHidden = edit && !IsWindowVisible(edit);
+  }));
+  EXPECT_TRUE(g_openShown);
+  EXPECT_EQ(accept, "Select");
+  EXPECT_TRUE(fileNameHidden);
   // Accepting the pre-filled name gives the folder plus that name (the file need not exist).
   EXPECT_EQ(_stricmp(d.FileName.c_str(), (folder + "Select Directory").c_str()), 0) << d.FileName;
 }
@@ -252,26 +266,6 @@ TEST(OpenDialog, ShowEventCanRelabelAndHideControlsAndTheNameComesBack) {
 // A folder beyond MAX_PATH as the starting folder (the folder of the last file chosen there) once
 // brought the program down inside the dialog. The dialog shows, in the deepest folder above it
 // that the dialog can take (under MAX_PATH - 1 characters), and the name accepted there returns.
-namespace {
-struct DeepSeen {
-  bool shown = false;
-  std::wstring folder;  // the folder the dialog shows (CDM_GETFOLDERPATH)
-};
-DeepSeen g_deep;
-
-void CALLBACK AcceptInDeepFolder(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND dlg = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dlg));
-  if (!dlg || !g_deep.shown) return;
-  KillTimer(nullptr, id);
-  std::vector<wchar_t> folder(40000, L'\0');
-  const LRESULT n = SendMessageW(dlg, CDM_GETFOLDERPATH, folder.size(),
-                                 reinterpret_cast<LPARAM>(folder.data()));
-  if (n > 0) g_deep.folder.assign(folder.data());
-  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
-}
-}  // namespace
-
 TEST(OpenDialog, StartsAboveAFolderBeyondMaxPathInsteadOfFailing) {
   REQUIRE_DISPLAY("needs a display to show the dialog");
   testcommon::TempFolder temp;
@@ -282,15 +276,18 @@ TEST(OpenDialog, StartsAboveAFolderBeyondMaxPathInsteadOfFailing) {
     ASSERT_TRUE(CreateDirectoryW(WinPath(deep).c_str(), nullptr)) << deep;
     if (deep.size() < MAX_PATH - 1) start = deep;
   }
-  g_deep = DeepSeen();
   TOpenDialog d;
   d.FileName = "Select Directory";
   d.InitialDir = deep;
-  d.OnShow = [&](TOpenDialog*, HWND) { g_deep.shown = true; };
-  SetTimer(nullptr, 0, 50, AcceptInDeepFolder);
-  TWin32Dialogs real;
-  ASSERT_TRUE(real.ExecuteOpenDialog(d));
-  EXPECT_TRUE(g_deep.shown);
-  EXPECT_TRUE(SameFile(Narrow(g_deep.folder), start)) << Narrow(g_deep.folder);
+  d.OnShow = [&](TOpenDialog*, HWND) { g_openShown = true; };
+  std::wstring shownFolder;  // the folder the dialog shows (CDM_GETFOLDERPATH)
+  ASSERT_TRUE(ExecuteReadAndAccept(d, [&](HWND dlg) {
+    std::vector<wchar_t> folder(40000, L'\0');
+    const LRESULT n = SendMessageW(dlg, CDM_GETFOLDERPATH, folder.size(),
+                                   reinterpret_cast<LPARAM>(folder.data()));
+    if (n > 0) shownFolder.assign(folder.data());
+  }));
+  EXPECT_TRUE(g_openShown);
+  EXPECT_TRUE(SameFile(Narrow(shownFolder), start)) << Narrow(shownFolder);
   EXPECT_EQ(d.FileName, start + "Select Directory");
 }
