@@ -183,6 +183,13 @@ class TControl : public TObject {
     DWORD exStyle = 0;
     std::string text;  // UTF-8
     int left = 0, top = 0, width = 0, height = 0;
+    // Sets the place and size (in the parent's client area).
+    void At(int l, int t, int w, int h) {
+      left = l;
+      top = t;
+      width = w;
+      height = h;
+    }
   };
 
   explicit TControl(TWinControl* parent);

@@ -67,10 +67,7 @@ TCustomPanel::TCustomPanel(TWinControl* parent, int left, int top, int width, in
   SetColor(clBtnFace);
   CreateParams p;
   p.style = WS_CLIPCHILDREN;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
 }
 
@@ -138,10 +135,7 @@ TSpeedButton::TSpeedButton(TWinControl* parent, const std::string& caption, int 
   SetColor(clBtnFace);
   CreateParams p;
   p.text = caption;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
 }
 
@@ -192,10 +186,7 @@ void TSpeedButton::Paint(TCanvas& canvas) {
 TImage::TImage(TWinControl* parent, int left, int top, int width, int height) : TControl(parent) {
   capturesClicks_ = true;
   CreateParams p;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
 }
 
@@ -247,10 +238,7 @@ TScrollBox::TScrollBox(TWinControl* parent, int left, int top, int width, int he
     : TWinControl(parent) {
   CreateParams p;
   p.style = WS_CLIPCHILDREN | WS_VSCROLL;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
   UpdateScrollRange();
 }
@@ -351,10 +339,7 @@ TProgressBar::TProgressBar(TWinControl* parent, int left, int top, int width, in
   InitCommonControlsEx(&icc);
   CreateParams p;
   p.className = PROGRESS_CLASSW;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
   SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), max_);
   SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);

@@ -11,10 +11,7 @@ TLabel::TLabel(TWinControl* parent, const std::string& caption, int left, int to
   capturesClicks_ = true;
   CreateParams p;
   p.text = caption;
-  p.left = left;
-  p.top = top;
-  p.width = 65;
-  p.height = 13;
+  p.At(left, top, 65, 13);
   CreateHandle(p);
   AdjustSize();
 }
@@ -109,10 +106,7 @@ TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height) : TC
   CreateParams p;
   p.className = L"EDIT";
   p.style = WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
 }
 
@@ -169,10 +163,7 @@ TScrollBar::TScrollBar(TWinControl* parent, TScrollBarKind kind, int left, int t
   CreateParams p;
   p.className = L"SCROLLBAR";
   p.style = WS_TABSTOP | (kind == sbVertical ? SBS_VERT : SBS_HORZ);
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
   ApplyInfo();
 }
@@ -303,10 +294,7 @@ TCheckBox::TCheckBox(TWinControl* parent, const std::string& caption, int left, 
   p.className = L"BUTTON";
   p.style = WS_TABSTOP | BS_AUTOCHECKBOX;
   p.text = caption;
-  p.left = left;
-  p.top = top;
-  p.width = width;
-  p.height = height;
+  p.At(left, top, width, height);
   CreateHandle(p);
 }
 
