@@ -54,6 +54,15 @@ void FromPackage(const std::string& path, const TPackageContents& p, TPartSet& s
     }
     set.request.parts.push_back(part);
   }
+  // Named as the package looks for them: after its first part.
+  for (size_t j = 0; j < p.recovery.size() && !p.parts.empty(); ++j) {
+    TJoinPart rec;
+    rec.name = RecoveryPartName(p.parts[0], static_cast<int>(j));
+    rec.size = static_cast<int64_t>(p.recovery[j].size);
+    rec.hasCrc = true;
+    rec.crc = p.recovery[j].crc;
+    set.recovery.push_back(rec);
+  }
 }
 
 // The original's name for parts named like name.000 or name.ext.001: the name without the

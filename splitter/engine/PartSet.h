@@ -21,6 +21,10 @@ struct TPartSet {
   TSetCheck check = TSetCheck::kSizesOnly;
   std::string checkFile;  // the package or checksum file that describes the set (full path)
   TJoinRequest request;   // the parts, the target and what is known of them
+  // The recovery parts the package's integrity record counts, ".rec1" first, with their
+  // recorded lengths and CRC-32: the package (not Velkan) rebuilds missing or damaged parts from
+  // them. None for a package without them, a checksum file or a set of sizes only.
+  std::vector<TJoinPart> recovery;
 };
 
 // The set the file at path belongs to; false when it is none of the three kinds (a package

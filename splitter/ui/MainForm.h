@@ -264,6 +264,7 @@ class TForm1 : public TForm {
   // The running job and what it was started with (the completion step uses these).
   TThread* job_ = nullptr;  // a TSplitThread, or a TJoinThread while joining_
   bool joining_ = false;
+  std::shared_ptr<const TPartSet> joinSet_;  // the set being re-assembled, for its end message
   struct JobInputs {
     std::string sourcePath;
     std::string saveFolder;

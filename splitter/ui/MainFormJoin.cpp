@@ -2,6 +2,9 @@
 // offered for re-assembly. The set is joined on the job thread with the window's progress bar,
 // through the engine's re-assembly job (splitter/engine/JoinJob.h), which checks every part
 // against the set's package or checksum file and replaces nothing until all is right.
+#include <memory>
+#include <utility>
+
 #include "splitter/base/FileSystem.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/PartSet.h"
@@ -27,6 +30,20 @@ std::string CheckText(const TPartSet& set) {
       break;
   }
   return "nothing beside the parts to check them against";
+}
+
+// For a set whose package records recovery parts: what the package can do about its missing or
+// damaged parts, as a paragraph after the refusal (empty otherwise). Recovery parts count when
+// they are in the folder at their recorded length (the package counts any other as damaged).
+std::string RepairParagraph(const TPartSet& set) {
+  if (set.recovery.empty()) return std::string();
+  std::vector<std::string> recorded, present;
+  for (const TJoinPart& rec : set.recovery) {
+    recorded.push_back(rec.name);
+    const std::string path = set.request.folder + rec.name;
+    if (!DirectoryExists(path) && FileSizeOf(path) == rec.size) present.push_back(rec.name);
+  }
+  return "\r\r" + RepairHint(ExtractFileName(set.checkFile), recorded, present);
 }
 
 }  // namespace
@@ -59,7 +76,7 @@ void TForm1::StartJoin(const TPartSet& set) {
   if (!missing.empty()) {
     ShowMessage((missing.size() == 1 ? "This part is missing from the folder " : "These parts are missing from the folder ") +
                 Quoted(r.folder) + ": " + NameList(missing) +
-                ". All parts must be in one folder !!");
+                ". All parts must be in one folder !!" + RepairParagraph(set));
     return;
   }
   if (set.check == TSetCheck::kSizesOnly) {
@@ -113,6 +130,7 @@ void TForm1::StartJoin(const TPartSet& set) {
   job->OnTerminate = [this](TThread* j) { JoinDone(j); };
   job_ = job;
   joining_ = true;
+  joinSet_ = std::make_shared<const TPartSet>(set);
   job->Resume();
 }
 
@@ -120,6 +138,7 @@ void TForm1::JoinDone(TThread* thread) {
   auto* job = static_cast<TJoinThread*>(thread);
   job_ = nullptr;
   joining_ = false;
+  const std::shared_ptr<const TPartSet> set = std::move(joinSet_);
   const TJoinResult& result = job->Result();
   std::string failure = result.errorText;
   if (failure.empty() && job->FatalException()) failure = "Unknown error";
@@ -127,8 +146,11 @@ void TForm1::JoinDone(TThread* thread) {
   if (result.cancelled) {
     if (!quiet_) ShowMessage("The re-assembly was stopped. Nothing was changed !!");
   } else if (result.failed || !failure.empty()) {
+    // Parts of the wrong length or contents (not a read error or a full disk) are what the
+    // package's recovery parts can rebuild.
     if (!quiet_)
-      ShowMessage("The re-assembly failed: " + failure + ". Nothing was changed !!");
+      ShowMessage("The re-assembly failed: " + failure + ". Nothing was changed !!" +
+                  (result.damaged.empty() ? std::string() : RepairParagraph(*set)));
   } else {
     ShowMessage("File fully re-assembled: " + job->Request().folder + job->Request().targetName +
                 " !!");

@@ -149,6 +149,24 @@ std::string SplitEndedMessage(const std::string& failure, const TSplitCleanup& c
   return text + " No re-assembler was written !!";
 }
 
+std::string RepairHint(const std::string& packageName, const std::vector<std::string>& recorded,
+                       const std::vector<std::string>& present) {
+  if (recorded.empty()) return std::string();
+  const std::string package = "The joiner package \"" + packageName + "\" can rebuild up to ";
+  const auto parts = [](size_t n) {
+    return std::to_string(n) + (n == 1 ? " missing or damaged part" : " missing or damaged parts");
+  };
+  if (present.empty())
+    return package + parts(recorded.size()) + " from its " +
+           (recorded.size() == 1 ? "recovery part (" : "recovery parts (") + NameList(recorded) +
+           "), but " + (recorded.size() == 1 ? "it is not" : "none of them is") +
+           " in the parts' folder: copy " + (recorded.size() == 1 ? "it" : "them") +
+           " there, then start the package in that folder.";
+  return package + parts(present.size()) + " from the " +
+         (present.size() == 1 ? "recovery part (" : "recovery parts (") + NameList(present) +
+         "): start it in the parts' folder.";
+}
+
 std::string InexactNameMessage(const std::string& path) {
   // Shown with U+FFFD where the character without a form is.
   return "The path \"" + Narrow(Widen(path)) +

@@ -158,6 +158,17 @@ int RecoveryPartsWritten(int preference, bool batch);
 // ("12 + 1") when there are parts and recovery parts. partsText is the size model's count.
 std::string PartCountText(const std::string& partsText, int recoveryParts);
 
+// The sentence that follows a refused re-assembly (parts missing or damaged) of a set whose
+// joiner package records recovery parts (recorded: their bare names, ".rec1" first): the package
+// rebuilds up to as many missing or damaged parts as there are recovery parts in the folder
+// (present, as named in recorded) when it is started there, as in
+//   The joiner package "movie_.exe" can rebuild up to 2 missing or damaged parts from the
+//   recovery parts (movie.rec1, movie.rec2): start it in the parts' folder.
+// With none of them in the folder it says they must be copied there first. Empty when the
+// package records none.
+std::string RepairHint(const std::string& packageName, const std::vector<std::string>& recorded,
+                       const std::vector<std::string>& present);
+
 // Asked before a batch split when recovery parts are chosen (Yes splits without them).
 extern const char* const kBatchRecoveryQuestion;
 

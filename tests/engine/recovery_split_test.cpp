@@ -16,6 +16,7 @@
 #include "splitter/engine/OwnOutputs.h"
 #include "splitter/engine/PartSet.h"
 #include "splitter/engine/Paths.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
@@ -176,7 +177,7 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
 }
 
 // The package of a split with r recovery parts carries them in a version 3 record; without
-// them the record is version 2, as long as it always was.
+// them the record is version 2, as long as it always was. The re-assembly's set counts them.
 TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2) {
   const std::string stubText = "MZ" + std::string(500, '\x90');
   const std::vector<char> stub(stubText.begin(), stubText.end());
@@ -227,6 +228,9 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
     }
 
     // The engine's own re-assembly takes the package's set and checks the parts against it.
+    std::vector<uint32_t> crcs;
+    for (const PartCheck& c : checks) crcs.push_back(c.crc);
+    WriteChecksumFile(src, dir.Path(), 2501, crcs);
     const std::string original = ReadBytes(src);
     ASSERT_TRUE(DeleteFileW(WinPath(src).c_str()));
     TPartSet set;
@@ -234,9 +238,40 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
     EXPECT_EQ(TSetCheck::kPackage, set.check);
     ASSERT_EQ(3u, set.request.parts.size());
     EXPECT_TRUE(set.request.parts[2].hasCrc);
+    // The set knows the package's recovery parts, under the names the package looks for.
+    ASSERT_EQ(static_cast<size_t>(r), set.recovery.size());
+    for (int j = 0; j < r; ++j) {
+      EXPECT_EQ(RecoveryPartName("movie.000", j), set.recovery[j].name);
+      EXPECT_EQ(1000, set.recovery[j].size);
+      EXPECT_TRUE(set.recovery[j].hasCrc);
+      EXPECT_EQ(contents.recovery[j].crc, set.recovery[j].crc);
+    }
     const TJoinResult joined = TJoinJob(set.request).Run(nullptr, cancel);
     EXPECT_TRUE(joined.Done()) << joined.errorText;
     EXPECT_TRUE(original == ReadBytes(src));
+
+    // Found from the first part or the checksum file, the package beside them still counts its
+    // recovery parts; without the package nothing counts any.
+    const struct {
+      const char* chosen;
+      const char* removedFirst;
+      TSetCheck check;
+      int recovery;
+    } finds[] = {
+        {"movie.000", nullptr, TSetCheck::kPackage, r},
+        {"movie.sfv", nullptr, TSetCheck::kPackage, r},
+        {"movie.sfv", "movie_.exe", TSetCheck::kChecksumFile, 0},
+        {"movie.000", "movie.sfv", TSetCheck::kSizesOnly, 0},
+    };
+    for (const auto& f : finds) {
+      SCOPED_TRACE(f.chosen);
+      if (f.removedFirst) {
+        ASSERT_TRUE(DeleteFileW(WinPath(dir / f.removedFirst).c_str()));
+      }
+      ASSERT_TRUE(FindPartSet(dir / f.chosen, set));
+      EXPECT_EQ(f.check, set.check);
+      EXPECT_EQ(static_cast<size_t>(f.recovery), set.recovery.size());
+    }
   }
 }
 

@@ -146,4 +146,81 @@ TEST_F(RecoveryWindowTest, ABatchSplitAsksFirstAndWritesNoRecoveryPart) {
   EXPECT_TRUE(rec_.Texts(TDialogRecorder::kMessageDlg).empty());
 }
 
+// Velkan does not repair, but a refused re-assembly of a set whose package records recovery
+// parts says that the package can rebuild the parts, from the recovery parts in the folder. A
+// failure that is no part's fault (a part another program holds) says nothing of them.
+TEST_F(RecoveryWindowTest, ARefusedReassemblyPointsToThePackageAndTheRecoveryPartsInTheFolder) {
+  SetPreference("RecoveryParts", "2");
+  Start();
+  ChooseThreeParts();
+  ASSERT_TRUE(SplitAndWait());
+  ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie.avi").c_str()));
+  const std::map<std::string, std::string> set = Contents(data_);
+
+  const std::string missing = "This part is missing from the folder \"" + data_ +
+                              "\": movie.001. All parts must be in one folder !!\r\r";
+  const std::string damaged = "The re-assembly failed: This part is damaged; copy it again: "
+                              "movie.001. Nothing was changed !!\r\r";
+  const std::string both = "The joiner package \"movie_.exe\" can rebuild up to 2 missing or "
+                           "damaged parts from the recovery parts (movie.rec1, movie.rec2): "
+                           "start it in the parts' folder.";
+  const std::string secondOnly = "The joiner package \"movie_.exe\" can rebuild up to 1 missing "
+                                 "or damaged part from the recovery part (movie.rec2): start it "
+                                 "in the parts' folder.";
+  const struct {
+    const char* what;
+    std::vector<std::string> removed, cut, flipped;
+    std::string message;  // empty: a failure that names no recovery part
+  } cases[] = {
+      {"a part missing", {"movie.001"}, {}, {}, missing + both},
+      {"a part damaged", {}, {}, {"movie.001"}, damaged + both},
+      {"a part cut short", {}, {"movie.001"}, {}, damaged + both},
+      {"a part and a recovery part missing", {"movie.001", "movie.rec1"}, {}, {}, missing + secondOnly},
+      {"a recovery part of another length", {}, {"movie.rec1"}, {"movie.001"}, damaged + secondOnly},
+      {"both recovery parts missing",
+       {"movie.rec1", "movie.rec2"},
+       {},
+       {"movie.001"},
+       damaged + "The joiner package \"movie_.exe\" can rebuild up to 2 missing or damaged parts "
+                 "from its recovery parts (movie.rec1, movie.rec2), but none of them is in the "
+                 "parts' folder: copy them there, then start the package in that folder."},
+      {"a part held by another program", {}, {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyData();
+    for (const auto& [name, bytes] : set) WriteBytes(data_ + name, bytes);
+    for (const std::string& name : c.removed)
+      ASSERT_TRUE(DeleteFileW(Widen(data_ + name).c_str()));
+    for (const std::string& name : c.cut)
+      WriteBytes(data_ + name, ReadOrEmpty(data_ + name).substr(1));
+    for (const std::string& name : c.flipped) {
+      std::string bytes = ReadOrEmpty(data_ + name);
+      bytes[bytes.size() / 2] ^= 0x5A;
+      WriteBytes(data_ + name, bytes);
+    }
+    const auto before = Contents(data_);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.message.empty()) {
+      held = CreateFileW(Widen(data_ + "movie.001").c_str(), GENERIC_READ, 0, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+
+    rec_.Clear();
+    rec_.dlgAnswers.push_back(mrYes);
+    form_->FormDropFiles(form_.get(), {data_ + "movie_.exe"});
+    ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_EQ(Messages().size(), 1u);
+    if (c.message.empty()) {
+      EXPECT_EQ(Messages()[0].rfind("The re-assembly failed: ", 0), 0u) << Messages()[0];
+      EXPECT_EQ(Messages()[0].find("recovery"), std::string::npos) << Messages()[0];
+    } else {
+      EXPECT_EQ(Messages()[0], c.message);
+    }
+    EXPECT_TRUE(Contents(data_) == before) << "nothing in the folder changed";
+  }
+}
+
 }  // namespace

@@ -732,6 +732,37 @@ TEST(PartCountText, ShowsTheRecoveryPartsAfterThePartsAndNoneForABatchSplit) {
         << c.parts << " " << c.preference << " " << c.batch;
 }
 
+// What the package can rebuild is counted by the recovery parts in the folder, which are named;
+// with none there, the recorded ones are named and to be copied in first.
+TEST(RepairHint, CountsAndNamesTheRecoveryPartsInTheFolder) {
+  using Names = std::vector<std::string>;
+  const struct {
+    Names recorded, present;
+    std::string hint;
+  } cases[] = {
+      {{}, {}, ""},
+      {{"m.rec1", "m.rec2"},
+       {"m.rec1", "m.rec2"},
+       "The joiner package \"m_.exe\" can rebuild up to 2 missing or damaged parts from the "
+       "recovery parts (m.rec1, m.rec2): start it in the parts' folder."},
+      {{"m.rec1", "m.rec2", "m.rec3"},
+       {"m.rec2"},
+       "The joiner package \"m_.exe\" can rebuild up to 1 missing or damaged part from the "
+       "recovery part (m.rec2): start it in the parts' folder."},
+      {{"m.rec1"},
+       {},
+       "The joiner package \"m_.exe\" can rebuild up to 1 missing or damaged part from its "
+       "recovery part (m.rec1), but it is not in the parts' folder: copy it there, then start "
+       "the package in that folder."},
+      {{"m.rec1", "m.rec2"},
+       {},
+       "The joiner package \"m_.exe\" can rebuild up to 2 missing or damaged parts from its "
+       "recovery parts (m.rec1, m.rec2), but none of them is in the parts' folder: copy them "
+       "there, then start the package in that folder."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RepairHint("m_.exe", c.recorded, c.present), c.hint);
+}
+
 TEST(PlanSplit, TheSourceIsFoundUnderAnotherSpellingOfItsPath) {
   // The save folder is the source's folder spelled another way (e.g. a second drive letter).
   FakeProbe probe;

@@ -596,6 +596,32 @@ TEST_F(ReassemblyTest, WithItsPackageThePartsAreCheckedAndTheOriginalRebuiltWith
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
 }
 
+TEST_F(ReassemblyTest, MissingPartsAreNamedBeforeAnythingIsWritten) {
+  MakeSet();
+  const auto set = Contents(data_);
+  const struct {
+    std::vector<std::string> removed;
+    std::string message;
+  } cases[] = {
+      {{"movie.002"},
+       "This part is missing from the folder \"" + data_ +
+           "\": movie.002. All parts must be in one folder !!"},
+      {{"movie.000", "movie.001"},
+       "These parts are missing from the folder \"" + data_ +
+           "\": movie.000, movie.001. All parts must be in one folder !!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const auto& [name, bytes] : set) WriteBytes(data_ + name, bytes);
+    for (const std::string& name : c.removed)
+      ASSERT_TRUE(DeleteFileW(Widen(data_ + name).c_str()));
+    const auto before = Contents(data_);
+    DropAndWait(data_ + "movie_.exe", {mrYes});
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(Contents(data_) == before);
+  }
+}
+
 TEST_F(ReassemblyTest, WithOnlyItsChecksumFileThePartsAreCheckedByIt) {
   MakeSet();
   ASSERT_TRUE(DeleteFileW(Widen(data_ + "movie_.exe").c_str()));
