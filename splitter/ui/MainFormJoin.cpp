@@ -150,7 +150,7 @@ void TForm1::JoinDone(TThread* thread) {
     // package's recovery parts can rebuild.
     if (!quiet_)
       ShowMessage("The re-assembly failed: " + failure + ". Nothing was changed !!" +
-                  (result.damaged.empty() ? std::string() : RepairParagraph(*set)));
+                  (set && !result.damaged.empty() ? RepairParagraph(*set) : std::string()));
   } else {
     ShowMessage("File fully re-assembled: " + job->Request().folder + job->Request().targetName +
                 " !!");
