@@ -28,14 +28,13 @@
 // up to even bytes: the last symbol of an odd-length part has two bytes of recovery). The bytes
 // of any range of recovery offsets depend only on the same range of every part, so both the
 // encoder and the decoder work on a window of offsets at a time in the caller's buffers
-// (RecoveryWindow): the split job fills the window [0, W) while it copies the source, one pass,
-// and a later window by reading the same range back from the parts it has written; the joiner
+// (RecoveryWindow): the split job copies, window after window, every part's bytes at the window's
+// offsets from the source and adds them on the way, so each source byte is read once; the joiner
 // rebuilds a lost part window by window from the same range of the others. Memory is r windows
 // whatever the part size (r * W <= 64 MiB), and every file is read in long sequential runs.
-// No layout lets the recovery parts be written once, in order, while the source streams by: the
-// last part changes every byte of them. Reading the parts' later ranges back costs one read of
-// those ranges; keeping the sums in the recovery files instead would read and write r bytes of
-// them for every byte of every part.
+// No layout lets the recovery parts be written once, in order, while the source streams by in
+// order: the last part changes every byte of them. Keeping the sums in the recovery files instead
+// would read and write r bytes of them for every byte of every part.
 //
 // Freestanding: no C runtime, no Windows headers, no allocation, no exceptions; the caller owns
 // every buffer. The tables (256 KiB) are built by Init in the caller's zero-initialised storage:

@@ -1,7 +1,7 @@
 // TSplitThread: runs the split job (splitter/engine/SplitJob.h) on a worker thread for the
-// window: hands its progress to the main thread after every part (and every window of the
-// recovery work) and ends with the job's
-// result in its end notification.
+// window: hands its progress to the main thread after every run of a part the job copies (and
+// every window of recovery parts it writes) and ends with the job's result in its end
+// notification.
 //
 // Use (main thread):
 //   auto* job = new TSplitThread(source, saveFolder, partSize, totalSize);  // suspended
@@ -39,13 +39,12 @@ class TSplitThread : public TThread, private TSplitProgress {
   int64_t PartSize() const { return job_.Request().partSize; }
   int64_t TotalSize() const { return job_.Request().totalSize; }
 
-  // Bytes of the file not yet written to a finished part (read it in OnProgress / OnTerminate).
+  // Bytes of the file not yet copied to a part (read it in OnProgress / OnTerminate).
   int64_t BytesLeft() const { return bytesLeft_; }
   // Parts finished so far.
   int PartsWritten() const { return partsWritten_; }
-  // The whole job's work in bytes, and what is left of it: the file's bytes, then the recovery
-  // work after the last part (RecoveryWorkBytes). Without recovery parts: TotalSize() and
-  // BytesLeft().
+  // The whole job's work in bytes, and what is left of it: the file's bytes and the recovery
+  // parts' bytes (RecoveryWorkBytes). Without recovery parts: TotalSize() and BytesLeft().
   int64_t WorkTotal() const { return totalSize_ + recoveryWork_; }
   int64_t WorkLeft() const { return bytesLeft_ + recoveryWork_ - recoveryDone_; }
 
