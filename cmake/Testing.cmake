@@ -67,7 +67,14 @@ function(velkan_add_test name)
     # The shared test helpers (tests/common/files.h) convert paths through the base library.
     target_link_libraries(${name} PRIVATE velkan_base)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_GROUPS "wine:1")
+    # The 32-bit build's programs run on an emulated processor here, several times slower; a 64-bit
+    # program that waits much longer than its slowest run (about a minute) will not end.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(timeout 600)
+    else()
+      set(timeout 240)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_GROUPS "wine:1")
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
