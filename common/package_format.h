@@ -60,7 +60,7 @@ const u32 kListOffsetFromEnd = 4;
 const i32 kUnknownDate = -1;
 const u32 kUnknownAttributes = 0xFFFFFFFFu;
 
-// Largest buffer either program copies file data through.
+// The joiner's copy buffer (the split engine sizes its own: splitter/engine/CopyLoop.cpp).
 const u32 kCopyBufferSize = 61440;
 
 // On a little-endian machine a plain unaligned load or store (one instruction, and in the

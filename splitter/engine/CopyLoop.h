@@ -14,7 +14,8 @@
 
 namespace engine {
 
-// Bytes per buffer (the last piece of a run shorter): pkg::kCopyBufferSize.
+// Bytes per buffer (the last piece of a run shorter), and the most one write passes to the
+// system: 1 MiB.
 extern const DWORD kCopyBuffer;
 
 // A read of the copy's source side failed (the write side raises a plain EOSError).

@@ -1,6 +1,6 @@
 #include "splitter/engine/FileIO.h"
 
-#include "package_format.h"
+#include "splitter/engine/CopyLoop.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
 
@@ -64,7 +64,7 @@ void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& pat
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD done = 0;
-    const DWORD n = size < pkg::kCopyBufferSize ? size : pkg::kCopyBufferSize;
+    const DWORD n = size < kCopyBuffer ? size : kCopyBuffer;
     if (!EngineWriteFile(h, p, n, &done))
       RaiseOSError(GetLastError(), "Cannot write file " + Quoted(path));
     if (done == 0) RaiseOSError(ERROR_DISK_FULL, "Cannot write file " + Quoted(path));

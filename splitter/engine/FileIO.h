@@ -34,7 +34,7 @@ HANDLE CreateForWriting(const std::string& path);
 // of it). Fails with EOSError: Cannot open file "<path>". <reason>
 HANDLE OpenForAppending(const std::string& path);
 
-// Writes all size bytes, at most 61,440 per system call, or raises EOSError:
+// Writes all size bytes, at most kCopyBuffer (CopyLoop.h) per system call, or raises EOSError:
 // Cannot write file "<path>". <reason>  (a short write reports the disk as full).
 void CheckedWrite(HANDLE h, const void* data, DWORD size, const std::string& path);
 

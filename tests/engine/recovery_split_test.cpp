@@ -17,6 +17,7 @@
 #include "splitter/engine/PartSet.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/ChecksumFile.h"
+#include "splitter/engine/CopyLoop.h"
 #include "splitter/engine/JoinerPackage.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
@@ -102,6 +103,7 @@ struct Case {
 };
 
 TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSizesAndCrcs) {
+  const int64_t B = engine::kCopyBuffer;
   const Case cases[] = {
       {"odd length, last part shorter, r = 1", 2501, 1000, 1, 0},
       {"odd length, last part shorter, r = 2", 2501, 1000, 2, 0},
@@ -109,9 +111,9 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
       {"odd length, last part shorter, r = 4", 2501, 1000, 4, 0},
       {"one part only", 777, 1000, 2, 0},
       {"odd part size, a last part of one byte", 3997, 999, 4, 0},
-      {"parts of several copy buffers", 400001, 150000, 3, 0},
+      {"parts of several copy buffers", 3 * B + 1, B + B / 2 + 1, 3, 0},
       {"several windows, a window not a multiple of the buffer", 300001, 70001, 3, 4096},
-      {"several windows, each over several buffers", 500000, 200000, 2, 65538},
+      {"several windows, each over several buffers", 5 * B, 2 * B, 2, B + B / 2 + 2},
       {"an odd window is taken as the next even size", 50001, 20001, 4, 999},
   };
   for (const Case& c : cases) {

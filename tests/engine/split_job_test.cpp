@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "splitter/engine/CopyLoop.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/SplitJob.h"
 #include "tests/engine/engine_test_util.h"
@@ -153,11 +154,11 @@ TEST(SplitJob, ExistingPartsAreOverwritten) {
 }
 
 TEST(SplitJob, LargeFileThroughManyBuffersIsCopiedExactly) {
-  // Part size not a multiple of the 61,440-byte buffer; more buffers than the ring holds.
+  // Each part two buffers, the second one short: the part size is not a multiple of the buffer.
   TempFolder dir;
-  const std::string data = RandomBytes(3 * 1024 * 1024 + 12345, 12);
+  const int64_t part = engine::kCopyBuffer + 77777;
+  const std::string data = RandomBytes(4 * part + 12345, 12);
   std::string src = Source(dir, "big.bin", data);
-  const int64_t part = 777777;
   Outcome o = RunSplit(src, dir.Path(), part, (int64_t)data.size());
   EXPECT_FALSE(o.failed) << o.errorText;
   std::string joined;
@@ -275,13 +276,14 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
     int atWrite;
   } cases[] = {
       {"appended to during part 0", Change::kAppend, 2},
-      {"appended to during the last part", Change::kAppend, 10},
+      {"appended to during the last part", Change::kAppend, 8},
       {"rewritten in place (same size)", Change::kRewriteInPlace, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
-    const std::string data = RandomBytes(3 * 200000, 28);  // 10 writes of at most 61,440 bytes
+    const int64_t part = 2 * engine::kCopyBuffer + 1000;  // three writes each
+    const std::string data = RandomBytes(3 * part, 28);
     std::string src = Source(dir, "download.bin", data);
     // An old time stamp, so that any write gives it a new one on every file system.
     FILETIME old = {0x2A3B4C5D, 0x01D00000};
@@ -296,7 +298,7 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
     g_change = c.change;
     g_writesUntilChange = c.atWrite;
     engine::SetWriteFileSeam(ChangingWrite);
-    Outcome o = RunSplit(src, dir.Path(), 200000, (int64_t)data.size());
+    Outcome o = RunSplit(src, dir.Path(), part, (int64_t)data.size());
     engine::SetWriteFileSeam(nullptr);
     EXPECT_TRUE(o.failed);
     EXPECT_TRUE(o.sourceChanged);
@@ -405,15 +407,19 @@ BOOL WINAPI CancellingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLA
   return WriteFile(h, p, n, done, o);
 }
 
+// Parts of three buffers, the last one short.
+const int64_t kPart = 2 * engine::kCopyBuffer + 1000;
+
 TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
   TempFolder dir;
-  const std::string data = RandomBytes(1000000, 20);
+  const int64_t size = 3 * kPart + kPart / 3;
+  const std::string data = RandomBytes(size, 20);
   std::string src = Source(dir, "movie.avi", data);
   std::atomic<bool> cancel{false};
   g_cancelFlag = &cancel;
-  g_cancelBudget = 2 * 300000 + 100000;  // a third of the way into part 2
+  g_cancelBudget = 2 * kPart + kPart / 3;  // a third of the way into part 2
   engine::SetWriteFileSeam(CancellingWrite);
-  Outcome o = RunSplit(src, dir.Path(), 300000, 1000000, &cancel);
+  Outcome o = RunSplit(src, dir.Path(), kPart, size, &cancel);
   engine::SetWriteFileSeam(nullptr);
   EXPECT_TRUE(o.cancelled);
   EXPECT_FALSE(o.failed) << o.errorText;
@@ -422,8 +428,8 @@ TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
   EXPECT_FALSE(Exists(dir / "movie.002")) << "the unfinished part was left";
   EXPECT_EQ(2u, o.removed.size());
   EXPECT_FALSE(Exists(dir / "movie.003"));
-  EXPECT_EQ((std::vector<int64_t>{300000, 300000}), o.partSizes);
-  EXPECT_EQ((std::vector<int64_t>{700000, 400000}), o.progress);
+  EXPECT_EQ((std::vector<int64_t>{kPart, kPart}), o.partSizes);
+  EXPECT_EQ((std::vector<int64_t>{size - kPart, size - 2 * kPart}), o.progress);
   EXPECT_EQ(data, ReadBytes(src)) << "the source was touched";
 }
 
@@ -455,14 +461,14 @@ TEST(SplitJob, CancelledWhileAnOlderPartOfTheSameNameExistsLeavesNoHalfPart) {
   // A part of an earlier split under the name being written is replaced, then deleted with
   // the unfinished part: what is left never looks like a complete part.
   TempFolder dir;
-  const std::string data = RandomBytes(600000, 23);
+  const std::string data = RandomBytes(2 * kPart, 23);
   std::string src = Source(dir, "movie.avi", data);
   ASSERT_TRUE(WriteBytes(dir / "movie.001", RandomBytes(300000, 24)));
   std::atomic<bool> cancel{false};
   g_cancelFlag = &cancel;
-  g_cancelBudget = 300000 + 70000;
+  g_cancelBudget = kPart + kPart / 3;  // a third of the way into part 1
   engine::SetWriteFileSeam(CancellingWrite);
-  Outcome o = RunSplit(src, dir.Path(), 300000, 600000, &cancel);
+  Outcome o = RunSplit(src, dir.Path(), kPart, 2 * kPart, &cancel);
   engine::SetWriteFileSeam(nullptr);
   EXPECT_TRUE(o.cancelled);
   EXPECT_FALSE(Exists(dir / "movie.000"));

@@ -368,7 +368,7 @@ TEST_F(MainFormTest, SourceWrittenToDuringTheSplitFailsWithAClearMessageAndLeave
   ASSERT_TRUE(SplitNewFile("download.bin", data));  // an earlier set of this file: 8 parts
   rec_.Clear();
   g_growing = data_ + "download.bin";
-  g_writesUntilAppend = 7;  // in part 2
+  g_writesUntilAppend = 3;  // in part 2 (one write per part)
   engine::SetWriteFileSeam(AppendingWrite);
   const bool ended = SplitAndWait();
   engine::SetWriteFileSeam(nullptr);
