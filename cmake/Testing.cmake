@@ -44,14 +44,16 @@ function(velkan_test_sources target)
   target_link_libraries(${target} PRIVATE ${VELKAN_GTEST})
 endfunction()
 
-# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY])
+# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY] [COST SECONDS])
 # One test program. Natively each case is its own ctest entry (listed at test time). Under Wine a
 # program is one entry that runs all its cases in one process: starting a Windows process costs
 # about half a second there, more than most cases take. Its output names every case.
 # DISPLAY: every test of the program shows windows; without a display they are skipped, and
 # under CI they fail.
+# COST: about how long the program takes under Wine (64-bit), so that a first run, which has no
+# times of its own yet, starts the longest ones first and the lanes end together.
 function(velkan_add_test name)
-  cmake_parse_arguments(T "NO_MAIN;DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;DISPLAY" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velkan_test_sources(${name})
   if(T_DISPLAY)
@@ -75,6 +77,9 @@ function(velkan_add_test name)
       set(timeout 240)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_GROUPS "wine:1")
+    if(T_COST)
+      set_tests_properties(${name} PROPERTIES COST ${T_COST})
+    endif()
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
