@@ -242,6 +242,9 @@ TEST(SplitJob, SourceOfAnotherSizeThanPlannedHasChangedAndNothingIsWritten) {
   }
 }
 
+// Parts of three copy buffers (three writes each), the last one short.
+const int64_t kPart = 2 * engine::kCopyBuffer + 1000;
+
 // Write seam that, at the job's `at`-th write, changes the source as another program would:
 // appends to it, or rewrites a byte in place (the same size, a new last-write time).
 enum class Change { kAppend, kRewriteInPlace };
@@ -282,8 +285,7 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
-    const int64_t part = 2 * engine::kCopyBuffer + 1000;  // three writes each
-    const std::string data = RandomBytes(3 * part, 28);
+    const std::string data = RandomBytes(3 * kPart, 28);
     std::string src = Source(dir, "download.bin", data);
     // An old time stamp, so that any write gives it a new one on every file system.
     FILETIME old = {0x2A3B4C5D, 0x01D00000};
@@ -298,7 +300,7 @@ TEST(SplitJob, SourceWrittenToDuringTheSplitFailsAndLeavesNothing) {
     g_change = c.change;
     g_writesUntilChange = c.atWrite;
     engine::SetWriteFileSeam(ChangingWrite);
-    Outcome o = RunSplit(src, dir.Path(), part, (int64_t)data.size());
+    Outcome o = RunSplit(src, dir.Path(), kPart, (int64_t)data.size());
     engine::SetWriteFileSeam(nullptr);
     EXPECT_TRUE(o.failed);
     EXPECT_TRUE(o.sourceChanged);
@@ -406,9 +408,6 @@ BOOL WINAPI CancellingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLA
   if ((g_cancelBudget -= n) <= 0) *g_cancelFlag = true;
   return WriteFile(h, p, n, done, o);
 }
-
-// Parts of three buffers, the last one short.
-const int64_t kPart = 2 * engine::kCopyBuffer + 1000;
 
 TEST(SplitJob, CancelledMidPartRemovesThatPartAndTheFinishedOnes) {
   TempFolder dir;
