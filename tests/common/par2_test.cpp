@@ -99,8 +99,9 @@ TEST(Md5, KnownDigests) {
 }
 
 // Several streams fed equal runs at once give each stream's own digest, at every lane width,
-// for any stream count (full groups, a short last group), with streams off a block boundary
-// (hashed alone) among them, and runs that are not whole blocks.
+// for stream counts that fill the lanes, wrap around them (a stream cut between two lanes) or
+// leave lanes idle, for runs that are not whole blocks, and with a stream off a block boundary
+// among them (then all are hashed one by one).
 TEST(Md5, LanesAgreeWithPlain) {
   md5::Md5Lanes probe;
   probe.Init();
@@ -110,33 +111,34 @@ TEST(Md5, LanesAgreeWithPlain) {
     method.Init();
     method.Limit(lanes);
     ASSERT_EQ(method.Lanes(), lanes);
-    for (uint32_t count : {1u, 3u, 4u, 7u, 8u, 11u, 13u, 17u}) {
+    for (uint32_t count : {1u, 3u, 4u, 5u, 7u, 8u, 11u, 13u, 17u, 40u}) {
       for (size_t run : {size_t{64}, size_t{1000}, size_t{4099}}) {
-        SCOPED_TRACE(testing::Message() << lanes << " lanes, " << count << " streams, runs of "
-                                        << run);
-        std::vector<Bytes> data;
-        std::vector<md5::Md5> streams(count);
-        std::vector<md5::Md5*> ptr;
-        for (uint32_t i = 0; i < count; ++i) {
-          data.push_back(RandomBytes(5 * run + 3, 100 + i));
-          streams[i].Init();
-          ptr.push_back(&streams[i]);
-        }
-        // Stream 2 starts off a block boundary.
-        size_t skew[32] = {};
-        if (count > 2) {
-          skew[2] = 3;
-          streams[2].Update(data[2].data(), 3);
-        }
-        for (size_t at = 0; at + run <= 5 * run; at += run) {
-          std::vector<const void*> from;
-          for (uint32_t i = 0; i < count; ++i) from.push_back(data[i].data() + skew[i] + at);
-          method.Update(ptr.data(), from.data(), count, run);
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-          uint8_t out[16];
-          streams[i].Final(out);
-          EXPECT_EQ(Hex(out), Md5Hex(data[i].substr(0, 5 * run + skew[i]))) << "stream " << i;
+        for (bool skewed : {false, true}) {
+          SCOPED_TRACE(testing::Message() << lanes << " lanes, " << count << " streams, runs of "
+                                          << run << (skewed ? ", one skewed" : ""));
+          std::vector<Bytes> data;
+          std::vector<md5::Md5> streams(count);
+          std::vector<md5::Md5*> ptr;
+          std::vector<size_t> skew(count, 0);
+          for (uint32_t i = 0; i < count; ++i) {
+            data.push_back(RandomBytes(5 * run + 3, 100 + i));
+            streams[i].Init();
+            ptr.push_back(&streams[i]);
+          }
+          if (skewed) {
+            skew[count / 2] = 3;
+            streams[count / 2].Update(data[count / 2].data(), 3);
+          }
+          for (size_t at = 0; at < 5 * run; at += run) {
+            std::vector<const void*> from;
+            for (uint32_t i = 0; i < count; ++i) from.push_back(data[i].data() + skew[i] + at);
+            method.Update(ptr.data(), from.data(), count, run);
+          }
+          for (uint32_t i = 0; i < count; ++i) {
+            uint8_t out[16];
+            streams[i].Final(out);
+            EXPECT_EQ(Hex(out), Md5Hex(data[i].substr(0, 5 * run + skew[i]))) << "stream " << i;
+          }
         }
       }
     }
