@@ -20,11 +20,8 @@
 #include "md5.h"
 #include "par2_code.h"
 #include "par2_format.h"
+#include "tests/common/par2_peer.h"
 #include "tests/common/random_bytes.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -557,32 +554,7 @@ TEST(Par2Set, EveryLossOfUpToRFilesIsRebuilt) {
 // ---- par2cmdline reads them ----
 
 #if !defined(_WIN32)
-struct Folder {
-  std::string path;
-  Folder() {
-    char t[] = "/tmp/velkan-par2-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Put(const std::string& name, const Bytes& data) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << data;
-  }
-  Bytes Get(const std::string& name) const {
-    std::ifstream f(path + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  // par2's exit code for `par2 args` run in the folder (its output in the folder's log).
-  int Par2(const std::string& args) const {
-    int rc = std::system(("cd '" + path + "' && par2 " + args + " >>par2.log 2>&1").c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-};
-
-bool HavePar2() { return std::system("par2 -V >/dev/null 2>&1") == 0; }
-
-void PutSet(const Folder& f, const Set& set) {
+void PutSet(const Par2Folder& f, const Set& set) {
   for (size_t i = 0; i < set.parts.size(); ++i) f.Put(set.names[i], set.parts[i]);
   f.Put("movie.par2", set.index);
   for (size_t j = 0; j < set.volumes.size(); ++j) f.Put(set.volumeNames[j], set.volumes[j]);
@@ -610,7 +582,7 @@ TEST(Par2Peer, VerifiesAndRepairsWhatWeWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Folder f;
+    Par2Folder f;
     Set set = Write("movie", MakeParts(c.n, c.part, c.last, c.n * 31 + c.r), c.r, c.maxSlice);
     PutSet(f, set);
     ASSERT_EQ(f.Par2("verify movie.par2"), 0) << "an intact set: " << f.Get("par2.log");
@@ -630,7 +602,7 @@ TEST(Par2Peer, VerifiesAndRepairsWhatWeWrite) {
 // par2 finds the volumes from any of them when the index is gone, and reads non-ASCII names.
 TEST(Par2Peer, VolumesStandAloneAndNamesAreUtf8) {
   if (!HavePar2()) GTEST_SKIP() << "par2 (Debian package par2) is not installed";
-  Folder f;
+  Par2Folder f;
   Set set = Write("f\xC3\xAFlm \xE2\x82\xAC", MakeParts(6, 5000, 4999, 99), 2);
   for (size_t i = 0; i < set.parts.size(); ++i) f.Put(set.names[i], set.parts[i]);
   for (size_t j = 0; j < set.volumes.size(); ++j) f.Put(set.volumeNames[j], set.volumes[j]);
