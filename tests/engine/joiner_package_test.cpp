@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "crc32.h"
-#include "joiner/Package.h"
+#include "part_set.h"
 #include "package_format.h"
 #include "splitter/base/Errors.h"
 #include "splitter/engine/FileIO.h"
@@ -243,15 +243,16 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
 
   const auto* bytes = reinterpret_cast<const pkg::u8*>(package.data());
   pkg::RecordFooter footer = {};
-  ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
+  ASSERT_EQ(pset::kRecordOk,
+            pset::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
                                      &footer));
   static crc32::Crc32 crc;
   crc.Init();
-  pkg::RecordHeader header;
-  ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordBody(crc, bytes + stub.size(), footer, bytes + t.listOffset,
-                                   (pkg::u32)(package.size() - t.listOffset), 3, &header));
+  pset::RecordInfo info;
+  ASSERT_EQ(pset::kRecordOk,
+            pset::CheckRecordBody(crc, bytes + stub.size(), footer, bytes + t.listOffset,
+                                   (pkg::u32)(package.size() - t.listOffset), 3, &info));
+  const pkg::RecordHeader header = info.header;
   EXPECT_EQ(pkg::kFlagUtf8List, header.flags) << "the list is UTF-8";
   EXPECT_EQ(200007u, header.originalSize);
   for (unsigned i = 0; i < 3; ++i) {
