@@ -54,10 +54,14 @@ class Temporary {
 };
 
 void Restore(const TJoinRequest& request, const std::string& target) {
+  // The record's UTC time when it has one; the DOS date is local time of the splitting machine.
   FILETIME local, utc;
-  if (request.dosDate != -1 &&
-      DosDateTimeToFileTime(HIWORD(request.dosDate), LOWORD(request.dosDate), &local) &&
-      LocalFileTimeToFileTime(&local, &utc)) {
+  utc.dwLowDateTime = static_cast<DWORD>(request.utcTime);
+  utc.dwHighDateTime = static_cast<DWORD>(request.utcTime >> 32);
+  if (request.utcTime != 0 ||
+      (request.dosDate != -1 &&
+       DosDateTimeToFileTime(HIWORD(request.dosDate), LOWORD(request.dosDate), &local) &&
+       LocalFileTimeToFileTime(&local, &utc))) {
     FileHandle f(CreateFileW(WinPath(target).c_str(), FILE_WRITE_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr));

@@ -30,6 +30,7 @@ struct TJoinRequest {
   std::vector<TJoinPart> parts;
   int64_t originalSize = -1;               // -1: not known
   int32_t dosDate = -1;                    // -1: not restored
+  uint64_t utcTime = 0;                    // FILETIME ticks, restored before dosDate; 0: none
   uint32_t attributes = 0xFFFFFFFFu;       // all bits: not restored
 };
 

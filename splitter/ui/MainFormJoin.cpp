@@ -51,7 +51,13 @@ std::string RepairParagraph(const TPartSet& set) {
 
 bool TForm1::OfferReassembly(const std::string& path) {
   TPartSet set;
-  if (JobRunning() || !FindPartSet(path, set)) return false;
+  std::string refusal;
+  if (JobRunning()) return false;
+  if (!FindPartSet(path, set, &refusal)) {
+    // A set it cannot take is named with the reason; the file is then offered for splitting.
+    if (!refusal.empty()) ShowMessage(refusal);
+    return false;
+  }
   const TJoinRequest& r = set.request;
   const std::string question =
       Quoted(ExtractFileName(path)) + " belongs to a set of " + std::to_string(r.parts.size()) +

@@ -63,18 +63,6 @@ int64_t Utf16Units(const std::string& utf8) {
   return units;
 }
 
-// Whether Windows takes name as a device rather than a file: CON, PRN, AUX, NUL, COM1-9 and
-// LPT1-9, whatever follows a first "." (con.000 is the console), trailing spaces ignored.
-bool IsReservedDeviceName(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
 // Why the file system cannot take the file at path (its name as given), or empty.
 std::string NameRefusal(const std::string& path, int maxNameLength) {
   const std::string name = ExtractFileName(path);
@@ -92,7 +80,7 @@ std::string NameRefusal(const std::string& path, int maxNameLength) {
     return "The name " + shown +
            " ends in a full stop or a space, which Windows drops from file names: rename the "
            "file to split !!";
-  if (IsReservedDeviceName(name))
+  if (CheckFileName(name) == TNameCheck::kDevice)
     return "The name " + shown +
            " is reserved by Windows for a device and cannot be a file: rename the file to "
            "split !!";

@@ -242,6 +242,7 @@ std::string ExpectedSfv(const std::string& source, const std::string& folder, in
   original.name = ExtractFileName(source);
   original.size = static_cast<int64_t>(ReadOrEmpty(source).size());
   original.dosDate = engine::ReadDosDateTime(source);
+  original.utcTime = engine::ReadUtcFileTime(source) / 10000000 * 10000000;
   std::vector<uint32_t> crcs;
   for (int i = 0; i < parts; ++i) {
     const std::string part = ReadOrEmpty(folder + PartName(original.name, i));
