@@ -93,30 +93,43 @@ void TPar2Writer::SetWindow(uint64_t start, size_t size, uint8_t* const* buffers
   buffers_.assign(buffers, buffers + RecoverySlices());
 }
 
-void TPar2Writer::Add(uint32_t part, uint64_t offset, const void* data, size_t size) {
+uint32_t TPar2Writer::AddChecked(uint32_t part, uint64_t offset, const void* data, size_t size) {
   Part& p = parts_.at(part);
+  const uint64_t S = shape_.sliceSize;
+  uint32_t t = (uint32_t)(offset / S);
+  uint64_t at = offset - t * S;
+  if (t >= p.crcs.size() || at != p.sliceDone[t] || size > S - at || at < windowStart_ ||
+      at + size > windowStart_ + windowSize_)
+    throw std::logic_error("PAR2 writer: bytes out of order or outside the window");
+  p.crcs[t] = crc_.Update(p.crcs[t], data, size);
+  p.sliceDone[t] += size;
+  uint32_t log = firstLog_[part];
+  for (uint32_t i = 0; i < t; ++i) log = par2::NextLog(log);
+  uint8_t* out[par2::kMaxLostSlices];
+  for (uint32_t a = 0; a < RecoverySlices(); ++a) out[a] = buffers_[a] + (at - windowStart_);
+  par2::AddSlice(code_, shape_, log, data, size, out);
+  return t;
+}
+
+void TPar2Writer::Add(uint32_t part, uint64_t offset, const void* data, size_t size) {
   const uint8_t* d = (const uint8_t*)data;
   const uint64_t S = shape_.sliceSize;
   while (size) {
-    uint32_t t = (uint32_t)(offset / S);
-    uint64_t at = offset - t * S;
-    size_t n = (size_t)std::min<uint64_t>(size, S - at);
-    if (t >= p.crcs.size() || at != p.sliceDone[t] || at < windowStart_ ||
-        at + n > windowStart_ + windowSize_)
-      throw std::logic_error("PAR2 writer: bytes out of order or outside the window");
-    if (shape_.slicesPerPart == 1) p.file.Update(d, n);
-    else p.slices[t].Update(d, n);
-    p.crcs[t] = crc_.Update(p.crcs[t], d, n);
-    p.sliceDone[t] += n;
-    uint32_t log = firstLog_[part];
-    for (uint32_t i = 0; i < t; ++i) log = par2::NextLog(log);
-    uint8_t* out[par2::kMaxLostSlices];
-    for (uint32_t a = 0; a < RecoverySlices(); ++a) out[a] = buffers_[a] + (at - windowStart_);
-    par2::AddSlice(code_, shape_, log, d, n, out);
+    size_t n = (size_t)std::min<uint64_t>(size, S - offset % S);
+    uint32_t t = AddChecked(part, offset, d, n);
+    SliceHash(part, t).Update(d, n);
     d += n;
     offset += n;
     size -= n;
   }
+}
+
+void TPar2Writer::AddMany(const uint32_t* parts, uint32_t count, uint64_t offset,
+                          const void* const* data, size_t size) {
+  std::vector<md5::Md5*> streams(count);
+  for (uint32_t i = 0; i < count; ++i)
+    streams[i] = &SliceHash(parts[i], AddChecked(parts[i], offset, data[i], size));
+  lanes_.Update(streams.data(), data, count, size);
 }
 
 void TPar2Writer::EndWindow() {

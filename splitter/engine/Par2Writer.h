@@ -47,6 +47,10 @@ class TPar2Writer {
   // Bytes [offset, offset + size) of a part (offsets within the part), inside the window's
   // slice offsets.
   void Add(uint32_t part, uint64_t offset, const void* data, size_t size);
+  // The same range [offset, offset + size) of `count` parts at once (each holding all of it,
+  // within one slice): their MD5s go through the vector lanes together (md5::Md5Lanes).
+  void AddMany(const uint32_t* parts, uint32_t count, uint64_t offset, const void* const* data,
+               size_t size);
   void EndWindow();
 
   // Several slices a part: the part's bytes in order, for its whole-file MD5.
@@ -78,6 +82,11 @@ class TPar2Writer {
     uint64_t headBytes = 0;
   };
   void Ordered();
+  // Add's work but the MD5: the checks, the CRC and the recovery slices; returns the slice.
+  uint32_t AddChecked(uint32_t part, uint64_t offset, const void* data, size_t size);
+  md5::Md5& SliceHash(uint32_t part, uint32_t t) {
+    return shape_.slicesPerPart == 1 ? parts_[part].file : parts_[part].slices[t];
+  }
 
   const recovery::Code& code_;
   const crc32::Crc32& crc_;

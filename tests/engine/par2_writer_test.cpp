@@ -42,9 +42,9 @@ struct Written {
 };
 
 // Splits `data` into parts of partSize and writes the PAR2 files with windows of `window` slice
-// offsets, as the split job does.
+// offsets, as the split job does (every slice's bytes of a window before the next window).
 Written Split(const std::string& base, const std::string& data, uint64_t partSize, uint32_t r,
-              size_t window, uint64_t maxSlice = par2::kMaxSliceBytes) {
+              size_t window, uint64_t maxSlice = par2::kMaxSliceBytes, bool together = false) {
   Written w;
   for (uint64_t at = 0, i = 0; at < data.size(); at += partSize, ++i) {
     char ext[16];
@@ -66,14 +66,26 @@ Written Split(const std::string& base, const std::string& data, uint64_t partSiz
       out.push_back(b.data());
     }
     writer.SetWindow(start, size, out.data());
-    for (uint32_t p = 0; p < w.parts.size(); ++p)
-      for (uint32_t t = 0; t < s.Slices(p); ++t) {
-        uint64_t from = t * s.sliceSize + start;
-        if (from >= w.parts[p].size()) continue;
-        // In pieces of an odd count of even runs, as copy buffers would come.
-        std::string bytes = w.parts[p].substr(from, std::min<uint64_t>(size, s.sliceSize - start));
-        for (size_t at = 0; at < bytes.size(); at += 1002)
-          writer.Add(p, from + at, bytes.data() + at, std::min<size_t>(1002, bytes.size() - at));
+    // In pieces of even runs, as copy buffers would come: the parts that hold a whole piece
+    // together through AddMany when `together`, the others (and all without) one by one.
+    const size_t piece = 1002;
+    for (uint32_t t = 0; t < s.slicesPerPart; ++t)
+      for (size_t at = 0; at < size; at += piece) {
+        uint64_t from = t * s.sliceSize + start + at;
+        size_t n = std::min<size_t>(piece, size - at);
+        std::vector<uint32_t> many;
+        std::vector<const void*> data;
+        for (uint32_t p = 0; p < w.parts.size(); ++p) {
+          if (from >= w.parts[p].size()) continue;
+          if (together && from + n <= w.parts[p].size()) {
+            many.push_back(p);
+            data.push_back(w.parts[p].data() + from);
+          } else {
+            writer.Add(p, from, w.parts[p].data() + from,
+                       std::min<uint64_t>(n, w.parts[p].size() - from));
+          }
+        }
+        if (!many.empty()) writer.AddMany(many.data(), (uint32_t)many.size(), from, data.data(), n);
       }
     writer.EndWindow();
     for (uint32_t a = 0; a < writer.RecoverySlices(); ++a)
@@ -134,22 +146,27 @@ TEST(Par2Writer, Par2VerifiesAndRepairsTheSplitsSets) {
     uint32_t r;
     size_t window;
     uint64_t maxSlice;
+    bool together;
     std::vector<uint32_t> missing, damaged, volumesGone;
   };
   const Case cases[] = {
       {"r = 1, windows smaller than the parts, a part missing", 11 * 40000 + 999, 40000, 1, 16384,
-       par2::kMaxSliceBytes, {5}, {}, {}},
+       par2::kMaxSliceBytes, false, {5}, {}, {}},
+      {"r = 2, the parts hashed together in lanes", 11 * 40000 + 999, 40000, 2, 16384,
+       par2::kMaxSliceBytes, true, {10}, {3}, {}},
       {"r = 3, one window, a part missing and two damaged", 12 * 5000, 5000, 3, 1 << 20,
-       par2::kMaxSliceBytes, {11}, {0, 6}, {}},
-      {"r = 4, four parts missing", 30 * 2048 + 7, 2048, 4, 1000, par2::kMaxSliceBytes,
+       par2::kMaxSliceBytes, true, {11}, {0, 6}, {}},
+      {"r = 4, four parts missing", 30 * 2048 + 7, 2048, 4, 1000, par2::kMaxSliceBytes, false,
        {0, 1, 2, 30}, {}, {}},
       {"3 slices a part, r = 2, a part missing and a volume gone", 7 * 30000 + 12345, 30000, 2,
-       4096, 10000, {2}, {}, {0}},
+       4096, 10000, false, {2}, {}, {0}},
+      {"3 slices a part in lanes, r = 2, two parts missing", 9 * 30000 + 2, 30000, 2, 4096,
+       10000, true, {0, 8}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Written w = Split("movie", RandomBytes(c.bytes, (uint32_t)c.bytes), c.part, c.r, c.window,
-                      c.maxSlice);
+                      c.maxSlice, c.together);
     Par2Folder f;
     for (size_t i = 0; i < w.parts.size(); ++i) f.Put(w.names[i], w.parts[i]);
     f.Put("movie.par2", w.index);
