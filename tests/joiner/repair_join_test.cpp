@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,7 @@ enum Damage { kMissing, kCut, kChanged };
 
 // movie.avi split by the split job into parts of the given sizes (all but the last of the first
 // one's) with r recovery parts (movie.rec1 ...), its package written by the engine's writer
-// (record version 3), and an older movie.avi beside them.
+// (record version 4), and an older movie.avi beside them.
 class Scene {
  public:
   Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7, const char* stubPath = ORVIK_EXE) {
@@ -54,12 +55,14 @@ class Scene {
                        recovery);
     for (size_t i = 0; i < sizes.size(); ++i) names_.push_back(::PartName("movie.avi", (int)i));
     for (int j = 0; j < r; ++j) names_.push_back(RecoveryPartName("movie.avi", j));
+    recoveryCount_ = (size_t)r;
     for (const std::string& name : names_) contents_.push_back(ReadBytes(folder_ / name));
     WriteBytes(folder_ / "movie.avi", kOlder);
   }
 
   // Damages file `index` of the set (parts first, then recovery parts).
   void Harm(size_t index, Damage damage) {
+    harmed_[index] = damage;
     std::string path = folder_ / names_[index];
     std::string bytes = contents_[index];
     if (damage == kMissing) {
@@ -85,7 +88,18 @@ class Scene {
     return files;
   }
 
-  // Joined, with the final box saying how many parts were rebuilt; nothing else changed.
+  // The line naming bad file `index` in the joiner's boxes: a recovery part said to be one, and
+  // whether it is missing or damaged.
+  std::string Line(size_t index) const {
+    const bool recovery = index >= parts();
+    return "\r\n" + std::string(recovery ? "recovery part " : "") + folder_ / names_[index] +
+           (harmed_.at(index) == kMissing ? " (missing)" : " (damaged)");
+  }
+  size_t parts() const { return names_.size() - recoveryCount_; }
+
+  // Joined, with the final box saying how many parts were rebuilt and naming them (those found
+  // at the check first: missing or cut; then those found changed by the copy); nothing else
+  // changed.
   void ExpectJoined(const JoinRun& run, int rebuilt) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
@@ -94,25 +108,40 @@ class Scene {
     if (HaveDisplay()) {
       ASSERT_EQ(run.boxes.size(), 1u);
       std::string text = "File fully re-assembled.";
-      if (rebuilt == 1) text += " 1 missing or damaged part was rebuilt from the recovery parts.";
+      if (rebuilt == 1) text += " 1 missing or damaged part was rebuilt from the recovery parts:";
       if (rebuilt > 1) {
         text += " " + std::to_string(rebuilt) +
-                " missing or damaged parts were rebuilt from the recovery parts.";
+                " missing or damaged parts were rebuilt from the recovery parts:";
+      }
+      for (bool atCheck : {true, false}) {
+        for (const auto& h : harmed_) {
+          if (h.first < parts() && (h.second != kChanged) == atCheck) text += Line(h.first);
+        }
       }
       EXPECT_EQ(run.boxes[0].text, text);
     }
   }
 
-  // Refused, naming every bad file and how many could be rebuilt; nothing changed.
+  // Refused, naming every bad file, missing or damaged, and how many could be rebuilt; nothing
+  // changed.
   void ExpectRefused(const JoinRun& run, const std::vector<size_t>& bad, int r) {
-    std::vector<std::string> fragments = {"These parts are damaged; copy them again:",
-                                          "Only " + std::to_string(r) + " of them can be rebuilt."};
-    for (size_t index : bad) fragments.push_back(folder_ / names_[index]);
+    bool missing = false, damaged = false;
+    for (size_t index : bad) {
+      (harmed_.at(index) == kMissing ? missing : damaged) = true;
+    }
+    std::vector<std::string> fragments = {
+        std::string("These parts are ") +
+            (missing && damaged ? "missing or damaged" : missing ? "missing" : "damaged") +
+            "; copy them again:",
+        "Only " + std::to_string(r) + " of them can be rebuilt."};
+    for (size_t index : bad) fragments.push_back(Line(index));
     joiner_test::ExpectRefused(run, fragments);
     EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
     EXPECT_EQ(Snapshot(), before_) << "a file was changed, added or removed (a temporary file?)";
   }
 
+  std::map<size_t, Damage> harmed_;
+  size_t recoveryCount_ = 0;
   TempFolder sourceFolder_;
   TempFolder folder_;
   std::string original_;
