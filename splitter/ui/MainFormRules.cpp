@@ -1,9 +1,11 @@
 #include "splitter/ui/MainFormRules.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "package_format.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/BatchScript.h"
 #include "splitter/engine/ChecksumFile.h"
@@ -197,8 +199,71 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
   return !donated && trimmedVersion != storedVersion;
 }
 
-bool CustomSizeKeyPasses(wchar_t key) {
+bool CustomSizeKeyPasses(wchar_t key, const std::string& rest, char separator) {
+  if (PartCountKeyPasses(key)) return true;
+  if (key != L'.' && key != static_cast<unsigned char>(separator)) return false;
+  return rest.find('.') == std::string::npos && rest.find(separator) == std::string::npos;
+}
+
+bool PartCountKeyPasses(wchar_t key) {
   return key == 8 || key == 12 || (key >= L'0' && key <= L'9');
+}
+
+// Each figure is the exact capacity of the medium or limit that its caption names.
+const TFixedBytes kFixedBytes[6] = {
+    // CD-R 80 min (Red Book / ECMA-130): 360,000 sectors of 2,048 user bytes (Mode 1).
+    {"CD 700 Mb", 360000LL * 2048},
+    // FAT32 keeps a file's size in a 32-bit field: 4 GiB - 1 byte is the largest file.
+    {"FAT32 (4 GB - 1 byte)", 4294967295LL},
+    // DVD±R single layer (ECMA-267/ECMA-349): 2,295,104 sectors of 2,048 bytes.
+    {"DVD 4.7 GB", 2295104LL * 2048},
+    // DVD±R dual layer (ECMA-364): 4,171,712 sectors of 2,048 bytes.
+    {"DVD DL 8.5 GB", 4171712LL * 2048},
+    // BD-R single layer (Blu-ray Disc Association): 12,219,392 clusters of 2,048 bytes.
+    {"BD 25 GB", 12219392LL * 2048},
+    // A mail of at most 25,000,000 bytes (the attachment limit of the large webmail services,
+    // counted on the sent mail): base64 turns each 57 bytes into a line of 76 characters and
+    // CR LF (78 bytes), and 64 KiB are left for the headers, the body and the MIME boundaries.
+    // (25,000,000 - 65,536) / 78 = 319,672 whole lines of 57 bytes.
+    {"Mail attachment (25 MB)", (25000000LL - 65536) / 78 * 57},
+};
+
+int64_t MaxPartsInPackage(const std::string& fileName) {
+  // The list: fileName "|" then each part name "|"; a part name is the base with its number of
+  // at least three digits.
+  const int64_t base = static_cast<int64_t>(PartName(fileName, 0).size()) - 3;
+  int64_t room = static_cast<int64_t>(pkg::kMaxListLength) -
+                 static_cast<int64_t>(fileName.size()) - 1;
+  int64_t parts = 0;
+  int64_t first = 0, next = 1000;  // numbers of `digits` digits: [first, next)
+  for (int digits = 3; digits <= 10 && room > 0; ++digits, first = next, next *= 10) {
+    const int64_t each = base + digits + 1;
+    const int64_t fit = std::min(next - first, room / each);
+    parts += fit;
+    room -= fit * each;
+    if (fit < next - first) break;
+  }
+  return std::min<int64_t>(parts, INT_MAX);
+}
+
+std::string EqualPartsRefusal(int64_t total, int64_t parts, int64_t maxParts) {
+  const std::string n = std::to_string(parts);
+  if (parts < 2) return "Type a number of parts of at least 2 !!";
+  if (parts > total)
+    return "A file of " + std::to_string(total) + " bytes cannot be cut into " + n +
+           " parts: at most one part per byte !!";
+  if (parts > maxParts)
+    return "Too many parts: the joiner package lists at most " + std::to_string(maxParts) +
+           " parts of this file !!";
+  const int64_t bytes = total / parts + (total % parts != 0);
+  if (PartCount(total, bytes) == parts) return std::string();
+  // Every part but the last is as long as the first: no length gives this count. The next
+  // counts that one does, below and above.
+  const int64_t fewer = PartCount(total, bytes);
+  const int64_t more = PartCount(total, bytes - 1);
+  return "A file of " + std::to_string(total) + " bytes cannot be cut into " + n +
+         " parts of one size (the last no larger): " + std::to_string(fewer) + " or " +
+         std::to_string(more) + " parts can !!";
 }
 
 TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe) {
