@@ -155,6 +155,8 @@ void TForm1::ParkPanel(TPanel& panel) {
   // the program.
   if (returnTo && returnTo->CanTabTo()) {
     returnTo->SetFocus();
+  } else if (openPanels_.empty() && Button_OpenFile.CanTabTo()) {
+    Button_OpenFile.SetFocus();  // the first step
   } else if (TControl* first = FirstTabStop()) {
     first->SetFocus();
   }
