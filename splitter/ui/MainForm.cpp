@@ -380,7 +380,9 @@ void TForm1::RefuseKey(TEdit& edit, const char* title, const char* text) {
   tip.pszTitle = wideTitle.c_str();
   tip.pszText = wideText.c_str();
   tip.ttiIcon = TTI_ERROR;
-  if (!edit.Perform(EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip))) MessageBeep(MB_OK);
+  ++refusedKeys_;
+  lastRefusalBalloon_ = edit.Perform(EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)) != 0;
+  if (!lastRefusalBalloon_) MessageBeep(MB_OK);
 }
 
 void TForm1::SetBusyList(bool enabled) {

@@ -200,6 +200,10 @@ class TForm1 : public TForm {
   // The save folder is chosen with the system's folder picker where it has one; otherwise with
   // the open-file dialog, whose pre-filled name the user accepts in the chosen folder.
   bool UseFolderPicker = FolderPickerAvailable();
+  // Keys refused with the system's feedback so far, and whether the last got the balloon (else
+  // the beep).
+  int RefusedKeys() const { return refusedKeys_; }
+  bool LastRefusalBalloon() const { return lastRefusalBalloon_; }
 
   // Panels: parked at the window's width + 60; shown at their left place (top untouched).
   // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then
@@ -303,7 +307,9 @@ class TForm1 : public TForm {
     // Parts of the older set of this file whose re-assembler was removed (see TSplitPlan).
     std::vector<std::string> olderSetParts;
   } jobInputs_;
-  bool quiet_ = false;  // the window is going: a stopped job's message is not shown
+  bool quiet_ = false;
+  int refusedKeys_ = 0;
+  bool lastRefusalBalloon_ = false;  // the window is going: a stopped job's message is not shown
 
   RECT frame_ = {};
   RECT strip_ = {};
