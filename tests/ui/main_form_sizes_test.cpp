@@ -261,4 +261,25 @@ TEST_F(MainFormTest, ContextMenuReassembleRebuildsASet) {
   EXPECT_EQ(rec_.calls.at(0).fileName, "*.*");
 }
 
+// A source another program holds open (no sharing) is named as such in the split's message.
+TEST_F(MainFormTest, SourceHeldByAnotherProgramIsExplained) {
+  WriteBytes(data_ + "held.bin", RandomBytes(300 * KiB, 64));
+  Start();
+  ChooseFile(data_ + "held.bin");
+  StepUp();
+  HANDLE held = CreateFileW(WinPath(data_ + "held.bin").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  rec_.Clear();
+  const bool ended = SplitAndWait();
+  CloseHandle(held);
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("\"" + data_ + "held.bin\" is open in another program; close it "
+                               "and try again"),
+            std::string::npos)
+      << Messages()[0];
+  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"held.bin"}) << "nothing left behind";
+}
+
 }  // namespace
