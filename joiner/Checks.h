@@ -205,8 +205,15 @@ void CheckTargetNotInUse() {
   CloseHandle(target);
 }
 
-// The recorded last-write time in the file system's form (UTC); false when it is unknown.
+// The recorded last-write time in the file system's form (UTC): the record's own UTC time when
+// it has one (version 4), else the trailer's DOS date read as local time; false when it is
+// unknown.
 bool RecordedTime(FILETIME* utc) {
+  if (g_utcTime != 0) {
+    utc->dwLowDateTime = (DWORD)g_utcTime;
+    utc->dwHighDateTime = (DWORD)(g_utcTime >> 32);
+    return true;
+  }
   FILETIME local;
   return g_date != pkg::kUnknownDate &&
          DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&

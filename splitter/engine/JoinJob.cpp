@@ -54,10 +54,14 @@ class Temporary {
 };
 
 void Restore(const TJoinRequest& request, const std::string& target) {
+  // The record's UTC time when it has one; the DOS date is local time of the splitting machine.
   FILETIME local, utc;
-  if (request.dosDate != -1 &&
-      DosDateTimeToFileTime(HIWORD(request.dosDate), LOWORD(request.dosDate), &local) &&
-      LocalFileTimeToFileTime(&local, &utc)) {
+  utc.dwLowDateTime = static_cast<DWORD>(request.utcTime);
+  utc.dwHighDateTime = static_cast<DWORD>(request.utcTime >> 32);
+  if (request.utcTime != 0 ||
+      (request.dosDate != -1 &&
+       DosDateTimeToFileTime(HIWORD(request.dosDate), LOWORD(request.dosDate), &local) &&
+       LocalFileTimeToFileTime(&local, &utc))) {
     FileHandle f(CreateFileW(WinPath(target).c_str(), FILE_WRITE_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr));
@@ -68,7 +72,7 @@ void Restore(const TJoinRequest& request, const std::string& target) {
 }
 
 void RunJoin(const TJoinRequest& request, TSplitProgress* progress,
-             const std::atomic<bool>& cancel, TJoinResult& result) {
+             const std::atomic<bool>& cancel, TJobMeter* meter, TJoinResult& result) {
   const int64_t total = PartsTotal(request);
   if (total < 0) {
     for (const TJoinPart& part : request.parts)
@@ -87,8 +91,16 @@ void RunJoin(const TJoinRequest& request, TSplitProgress* progress,
   std::unique_ptr<char[]> buffer(new char[engine::kCopyBuffer]);
   int64_t left = total;
   int done = 0;
+  if (meter) meter->Begin(total);
   for (const TJoinPart& part : request.parts) {
     const std::string path = request.folder + part.name;
+    if (meter) {
+      if (!meter->WaitWhilePaused(cancel)) {
+        result.cancelled = true;
+        return;
+      }
+      meter->SetFile(TJobStage::kPart, done, static_cast<int>(request.parts.size()));
+    }
     FileHandle file(engine::OpenForReading(path));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) RaiseLastOSError("Cannot read file \"" + path + "\"");
@@ -97,7 +109,7 @@ void RunJoin(const TJoinRequest& request, TSplitProgress* progress,
     // so that all damaged parts are named at once.
     const HANDLE to = result.damaged.empty() ? temp.Get() : nullptr;
     if (!engine::CopyRun(file.Get(), path, to, temp.Path(), size.QuadPart, buffer.get(), &crc,
-                         cancel)) {
+                         cancel, nullptr, meter)) {
       result.cancelled = true;
       return;
     }
@@ -117,10 +129,11 @@ void RunJoin(const TJoinRequest& request, TSplitProgress* progress,
   if (request.originalSize >= 0 && total != request.originalSize)
     throw EVelkanError("The parts hold " + std::to_string(total) + " bytes instead of the " +
                        std::to_string(request.originalSize) + " of the original");
-  if (cancel.load(std::memory_order_relaxed)) {
+  if (cancel.load(std::memory_order_relaxed) || (meter && !meter->WaitWhilePaused(cancel))) {
     result.cancelled = true;
     return;
   }
+  if (meter) meter->SetFile(TJobStage::kFinishing, 0, 0);
   temp.MoveOver(target);
   Restore(request, target);
 }
@@ -137,10 +150,11 @@ int64_t PartsTotal(const TJoinRequest& request) {
   return total;
 }
 
-TJoinResult TJoinJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
+TJoinResult TJoinJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel,
+                          TJobMeter* meter) const {
   TJoinResult result;
   try {
-    RunJoin(request_, progress, cancel, result);
+    RunJoin(request_, progress, cancel, meter, result);
   } catch (const std::bad_alloc&) {
     result.failed = true;
     result.errorText = "Out of memory";
@@ -151,5 +165,6 @@ TJoinResult TJoinJob::Run(TSplitProgress* progress, const std::atomic<bool>& can
     result.failed = true;
     result.errorText = "Unknown error";
   }
+  if (meter) meter->SetFile(TJobStage::kEnded, 0, 0);
   return result;
 }

@@ -163,6 +163,7 @@ void TForm1::ParkPanel(TPanel& panel) {
 }
 
 void TForm1::ShowPanel(TPanel& panel, int left, TControl* returnTo) {
+  EndSummary();
   panel.SetLeft(S(left));
   panel.BringToFront();
   for (const OpenPanel& p : openPanels_)
@@ -194,6 +195,12 @@ void TForm1::FormKeyDown(TObject*, WORD& key, TShiftState) {
   if (key == VK_RETURN && GetFocus() == Edit_NumParts.Handle()) {
     key = 0;
     PartCountTyped();
+    return;
+  }
+  // Escape while a job runs is its Cancel button (unless a panel is open: it closes first).
+  if (key == VK_ESCAPE && JobRunning() && openPanels_.empty()) {
+    key = 0;
+    CancelJobClick();
     return;
   }
   if (key != VK_ESCAPE || openPanels_.empty()) return;
