@@ -101,11 +101,13 @@ TForm1::TForm1(const std::string& settingsPath)
       CheckBox_sizeused(&Panel_option, "save last 'size' used", 16, 42, 121, 12),
       CheckBox_dosbatch(&Panel_option, "re-assembly by older DOS batch file", 16, 58, 217, 12),
       CheckBox_checksum(&Panel_option, "Write a checksum file (.sfv)", 16, 74, 217, 12),
-      Label_recovery(&Panel_option, "Recovery parts", 150, 20),
-      Edit_recovery(&Panel_option, 224, 17, 33, 16),
-      ScrollBar_recovery(&Panel_option, sbVertical, 239, 18, 17, 14),
-      Button_option_ok(&Panel_option, "ok", 148, 34, 53, 16),
-      Button_option_cancel(&Panel_option, "cancel", 204, 34, 53, 16),
+      // The recovery choice below the caption band, whole at every resolution, and the two
+      // buttons under it, clear of the check boxes.
+      Label_recovery(&Panel_option, "Recovery parts", 146, 26),
+      Edit_recovery(&Panel_option, 224, 23, 33, 16),
+      ScrollBar_recovery(&Panel_option, sbVertical, 239, 24, 17, 14),
+      Button_option_ok(&Panel_option, "ok", 148, 42, 53, 16),
+      Button_option_cancel(&Panel_option, "cancel", 204, 42, 53, 16),
       Panel_first(this, kClientWidth + 60, 10, 324, 146),
       Label_first_caption(&Panel_first),
       Image2(&Panel_first, 8, 16, 71, 57),

@@ -197,22 +197,23 @@ bool PartCountKeyPasses(wchar_t key) {
   return key == 8 || key == 12 || (key >= L'0' && key <= L'9');
 }
 
-// Each figure is the exact capacity of the medium or limit that its caption names.
+// Each figure is the exact capacity of the medium or limit that its caption names, in bytes of
+// user data (2,048 per sector on every disc).
 const TFixedBytes kFixedBytes[6] = {
-    // CD-R 80 min (Red Book / ECMA-130): 360,000 sectors of 2,048 user bytes (Mode 1).
+    // CD-R of 80 minutes: 80 x 60 x 75 = 360,000 sectors (Mode 1): 737,280,000 bytes.
     {"CD 700 Mb", 360000LL * 2048},
-    // FAT32 keeps a file's size in a 32-bit field: 4 GiB - 1 byte is the largest file.
+    // FAT32 keeps a file's size in 32 bits: 4 GiB - 1 byte is the largest file it holds.
     {"FAT32 (4 GB - 1 byte)", 4294967295LL},
-    // DVD±R single layer (ECMA-267/ECMA-349): 2,295,104 sectors of 2,048 bytes.
+    // DVD+R: 2,295,104 sectors, the smaller of the two single-layer DVDs (DVD-R: 2,298,496).
     {"DVD 4.7 GB", 2295104LL * 2048},
-    // DVD±R dual layer (ECMA-364): 4,171,712 sectors of 2,048 bytes.
+    // DVD-R DL: 4,171,712 sectors, the smaller of the two dual-layer DVDs (DVD+R DL: 4,173,824).
     {"DVD DL 8.5 GB", 4171712LL * 2048},
-    // BD-R single layer (Blu-ray Disc Association): 12,219,392 clusters of 2,048 bytes.
+    // BD-R (and BD-RE) single layer: 12,219,392 sectors, 25,025,314,816 bytes.
     {"BD 25 GB", 12219392LL * 2048},
-    // A mail of at most 25,000,000 bytes (the attachment limit of the large webmail services,
-    // counted on the sent mail): base64 turns each 57 bytes into a line of 76 characters and
-    // CR LF (78 bytes), and 64 KiB are left for the headers, the body and the MIME boundaries.
-    // (25,000,000 - 65,536) / 78 = 319,672 whole lines of 57 bytes.
+    // A mail of at most 25,000,000 bytes (the large webmail services' 25 MB, counted on the mail
+    // as sent; taken as decimal megabytes, the smaller reading): base64 makes each 57 bytes a
+    // line of 76 characters and CR LF (78 bytes), and 64 KiB are left for the headers, the text
+    // and the MIME boundaries. (25,000,000 - 65,536) / 78 = 319,672 whole lines of 57 bytes.
     {"Mail attachment (25 MB)", (25000000LL - 65536) / 78 * 57},
 };
 
