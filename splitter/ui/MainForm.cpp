@@ -8,9 +8,9 @@
 
 #include <climits>
 #include <cstdlib>
-#include <iterator>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 
 #include "splitter/base/Text.h"
 #include "splitter/engine/JobMeter.h"
@@ -165,6 +165,14 @@ void TForm1::BuildControls() {
       result = PlaceDialog(reinterpret_cast<HWND>(l));
       return true;
     }
+    if (msg == VM_REFILL_DIALOG_NAME) {
+      const HWND dialog = reinterpret_cast<HWND>(l);
+      if (IsWindow(dialog))
+        for (int id : {1152, 1148})  // the name box: edt1, or the combo box cmb13
+          SendMessageW(dialog, CDM_SETCONTROLTEXT, id, reinterpret_cast<LPARAM>(L"Select Directory"));
+      result = 0;
+      return true;
+    }
     if (msg == WM_TIMER && w == kJobTimer) {
       UpdateJobView();
       result = 0;
@@ -291,10 +299,10 @@ void TForm1::BuildControls() {
   OpenDialog1.OnShow = [this](TOpenDialog* d, HWND w) { OpenDialog1Show(d, w); };
   // A folder path typed into the open-file dialog chooser opens that folder and empties the
   // name: the pre-filled name comes back, so that "Select" takes the folder.
+  // (The dialog empties the box after telling of the move: the name goes back afterwards.)
   OpenDialog1.OnFolderChange = [this](TOpenDialog*, HWND dialog) {
-    if (!dialogForSavePath_) return;
-    for (int id : {1152, 1148})  // the name box: edt1, or the combo box cmb13
-      SendMessageW(dialog, CDM_SETCONTROLTEXT, id, reinterpret_cast<LPARAM>(L"Select Directory"));
+    if (dialogForSavePath_)
+      PostMessageW(Handle(), VM_REFILL_DIALOG_NAME, 0, reinterpret_cast<LPARAM>(dialog));
   };
 }
 
@@ -481,6 +489,13 @@ void TForm1::TakeTypedFile() {
   if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"')
     typed = Trim(typed.substr(1, typed.size() - 2));
   if (typed.empty() || typed == sourcePath_ || JobRunning()) return;
+  // A path without its drive or server would depend on the program's current folder.
+  const bool whole = (typed.size() >= 3 && typed[1] == ':' && typed[2] == '\\') ||
+                     typed.compare(0, 2, "\\\\") == 0;
+  if (!whole) {
+    ShowMessage("Type the whole path of the file, with its drive (C:\\...) or server (\\\\...) !!");
+    return;
+  }
   if (DirectoryExists(typed)) {
     ShowMessage("A folder cannot be split: type the path of a file !!");
     return;

@@ -359,6 +359,9 @@ HWND PickerNameBox(HWND dlg) {
     GetClassNameA(c, cls, sizeof cls);
     if (_stricmp(cls, "Edit") == 0) return c;
     if (HWND edit = FindWindowExA(c, nullptr, "Edit", nullptr)) return edit;
+    // The open-file dialog's name box may be a ComboBoxEx: its combo box holds the edit.
+    if (HWND combo = FindWindowExA(c, nullptr, "ComboBox", nullptr))
+      if (HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr)) return edit;
   }
   return nullptr;
 }
@@ -403,15 +406,19 @@ void CALLBACK AnswerPicker(HWND, UINT, UINT_PTR id, DWORD) {
 
 }  // namespace
 
-// The save folder from the system's folder picker: a folder path typed into its box and Enter,
-// or an empty folder (a fresh USB stick) accepted as it is shown.
+// The save folder from the system's folder picker: a folder path typed into its box, also that of
+// an empty folder (a fresh USB stick); and typed into the open-file dialog that chooses the
+// folder where the system has no picker (the typed folder opens, the pre-filled name returns and
+// the accept button takes the folder).
 TEST_F(MainFormTest, FolderPickerTakesATypedPathAndAnEmptyFolder) {
   REQUIRE_DISPLAY("needs a display to show the folder picker");
   WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 25));
   const std::string typed = root_ + "typed folder\\";
   const std::string empty = root_ + "empty\\";
+  const std::string fallback = root_ + "without picker\\";
   CreateDirectoryA(typed.c_str(), nullptr);
   CreateDirectoryA(empty.c_str(), nullptr);
+  CreateDirectoryA(fallback.c_str(), nullptr);
   Start();
   ASSERT_TRUE(form_->UseFolderPicker) << "the system has the folder picker";
   ChooseFile(data_ + "movie.avi");
@@ -419,16 +426,19 @@ TEST_F(MainFormTest, FolderPickerTakesATypedPathAndAnEmptyFolder) {
     const char* name;
     std::string typed;
     std::string chosen;
+    bool picker = true;
   } cases[] = {
       {"typed path", ExcludeTrailingDelimiter(typed), typed},
       // An empty folder, as a fresh USB stick is, typed while the picker shows another one.
       // (Accepting the folder shown with an empty box does nothing in Wine's picker, which
       // takes the selected or typed folder only: that case cannot be shown here.)
       {"empty folder, typed", ExcludeTrailingDelimiter(empty), empty},
+      {"open-file dialog, typed", ExcludeTrailingDelimiter(fallback), fallback, false},
   };
   IDialogs* recorder = SetDialogs(nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    form_->UseFolderPicker = c.picker;
     PickerRun run;
     run.typed = c.typed;
     g_picker = &run;
@@ -442,6 +452,8 @@ TEST_F(MainFormTest, FolderPickerTakesATypedPathAndAnEmptyFolder) {
     EXPECT_EQ(form_->Edit_SavePath.Text(), ShortenPath(form_->SaveFolder()));
   }
   SetDialogs(recorder);
+  form_->UseFolderPicker = true;
+  ChooseFolder(empty);
   // The next split writes there.
   StepUp();
   ASSERT_TRUE(SplitAndWait());

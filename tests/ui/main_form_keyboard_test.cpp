@@ -582,6 +582,7 @@ TEST_F(MainFormTest, PathTypedInTheFileBoxAndEnterIsTaken) {
     std::string source;  // the file to split afterwards
   } cases[] = {
       {data_ + "missing.bin", {"File does not exists !!"}, ""},
+      {"typed.bin", {"Type the whole path of the file, with its drive (C:\\...) or server (\\\\...) !!"}, ""},
       {data_, {"A folder cannot be split: type the path of a file !!"}, ""},
       {"\"" + data_ + "typed.bin\"", {}, data_ + "typed.bin"},  // as "Copy as path" gives it
   };

@@ -261,25 +261,58 @@ TEST_F(MainFormTest, ContextMenuReassembleRebuildsASet) {
   EXPECT_EQ(rec_.calls.at(0).fileName, "*.*");
 }
 
-// A source another program holds open (no sharing) is named as such in the split's message.
-TEST_F(MainFormTest, SourceHeldByAnotherProgramIsExplained) {
-  WriteBytes(data_ + "held.bin", RandomBytes(300 * KiB, 64));
-  Start();
-  ChooseFile(data_ + "held.bin");
-  StepUp();
-  HANDLE held = CreateFileW(WinPath(data_ + "held.bin").c_str(), GENERIC_READ, 0, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  rec_.Clear();
-  const bool ended = SplitAndWait();
-  CloseHandle(held);
-  ASSERT_TRUE(ended);
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_NE(Messages()[0].find("\"" + data_ + "held.bin\" is open in another program; close it "
-                               "and try again"),
-            std::string::npos)
-      << Messages()[0];
-  EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"held.bin"}) << "nothing left behind";
+// A file another program holds open (no sharing) is named as such: the source in the split's
+// message, a part in the re-assembly's; nothing is left behind or changed.
+TEST_F(MainFormTest, FileHeldByAnotherProgramIsExplained) {
+  struct Hold {
+    HANDLE h;
+    explicit Hold(const std::string& path)
+        : h(CreateFileW(WinPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Hold() {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  };
+  const std::string held = "\" is open in another program; close it and try again";
+  {
+    SCOPED_TRACE("split");
+    WriteBytes(data_ + "held.bin", RandomBytes(300 * KiB, 64));
+    Start();
+    ChooseFile(data_ + "held.bin");
+    StepUp();
+    rec_.Clear();
+    bool ended = false;
+    {
+      Hold hold(data_ + "held.bin");
+      ASSERT_NE(hold.h, INVALID_HANDLE_VALUE);
+      ended = SplitAndWait();
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("\"" + data_ + "held.bin" + held), std::string::npos)
+        << Messages()[0];
+    EXPECT_EQ(NamesIn(data_), std::vector<std::string>{"held.bin"}) << "nothing left behind";
+  }
+  {
+    SCOPED_TRACE("re-assembly");
+    const std::string bytes = RandomBytes(700 * KiB, 65);
+    EmptyData();
+    ASSERT_TRUE(SplitNewFile("movie.avi", bytes, false, 2));
+    ASSERT_TRUE(DeleteFileA((data_ + "movie.avi").c_str()));
+    const std::vector<std::string> before = NamesIn(data_);
+    rec_.Clear();
+    rec_.openAnswers.push_back(data_ + "movie_.exe");
+    {
+      Hold hold(data_ + "movie.001");
+      ASSERT_NE(hold.h, INVALID_HANDLE_VALUE);
+      form_->menu1_reassemble.Click();
+      ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+    }
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("\"" + data_ + "movie.001" + held), std::string::npos)
+        << Messages()[0];
+    EXPECT_EQ(NamesIn(data_), before) << "nothing changed";
+  }
 }
 
 }  // namespace
