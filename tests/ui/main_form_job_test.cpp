@@ -184,7 +184,7 @@ TEST_F(JobTest, AfterAFailureTheBarIsBackAtZeroAndTheNextSplitStartsFromIt) {
   g_slowed = false;
   static std::atomic<int64_t> left{0};
   left = 256 * KiB;
-  engine::SetWriteFileSeam([](HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) -> BOOL {
+  engine::SetWriteFileSeam([](HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) WINAPI -> BOOL {
     if ((left -= n) < 0) {
       if (done) *done = 0;
       SetLastError(ERROR_DISK_FULL);
