@@ -469,7 +469,8 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   const WindowState& w = run.window;
   ASSERT_TRUE(w.found);
   EXPECT_EQ(w.className, "GenericMain");
-  EXPECT_EQ(w.caption, " Re-assembling...");
+  // At the end: all of it, and the last part copied.
+  EXPECT_EQ(w.caption, "100 % Re-assembling...");
   // The pointer was put at 123,77, but in a long test run Wine sometimes puts it back in the
   // middle of the screen before the joiner starts; the window must be where the pointer is.
   EXPECT_EQ(w.rect.left, w.cursor.x);
@@ -484,7 +485,7 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   EXPECT_EQ(w.progressLow, 0);
   EXPECT_EQ(w.progressHigh, 5);
   EXPECT_EQ(w.progressPos, 5);
-  EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
+  EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...\r\na.004");
   EXPECT_EQ(w.textRect.left, 10);
   EXPECT_EQ(w.textRect.top, 30);
   EXPECT_EQ(w.textRect.right - w.textRect.left, 290);
@@ -523,7 +524,7 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(298, dpi), 1);
     EXPECT_LE(w.textRect.right, w.rect.right - w.rect.left - 2) << "within the client area";
     EXPECT_NEAR(w.textRect.bottom - w.textRect.top, Scaled(40, dpi), 1);
-    EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
+    EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...\r\na.001");
   }
 }
 
