@@ -40,7 +40,7 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
     EXPECT_EQ(clicker.defaultButton, "&No");
     EXPECT_EQ(clicker.focused, "&No");
     // Replaced: the window shows what was written below the bar; not: it stayed idle.
-    EXPECT_EQ(form_->ClientHeight(), c.replaced ? TForm1::kBusyClientHeight : 164);
+    EXPECT_EQ(form_->ClientHeight(), c.replaced ? TForm1::kSummaryClientHeight : 164);
     EXPECT_TRUE(form_->Button_Velkan.Enabled());
     if (!c.replaced) {
       EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessage).empty()) << "no \"Done !!\"";
