@@ -158,7 +158,7 @@ void CreateMainWindow() {
   POINT cursor = {(LONG)CW_USEDEFAULT, (LONG)CW_USEDEFAULT};
   GetCursorPos(&cursor);
   g_window = CreateWindowExW(0, g_texts.windowClass, g_texts.title, WS_VISIBLE | WS_BORDER,
-                             cursor.x, cursor.y, Scaled(310), Scaled(80), NULL, NULL, instance,
+                             cursor.x, cursor.y, Scaled(310), Scaled(100), NULL, NULL, instance,
                              NULL);
   if (g_window == NULL) return;
   InitCommonControls();

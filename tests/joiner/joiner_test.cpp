@@ -476,7 +476,7 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   EXPECT_EQ(w.rect.left, w.cursor.x);
   EXPECT_EQ(w.rect.top, w.cursor.y);
   EXPECT_EQ(w.rect.right - w.rect.left, 310);
-  EXPECT_EQ(w.rect.bottom - w.rect.top, 80);
+  EXPECT_EQ(w.rect.bottom - w.rect.top, 100);  // 80 and one line more for the part being copied
   EXPECT_EQ(_stricmp(w.progressClass.c_str(), "msctls_progress32"), 0) << w.progressClass;
   EXPECT_EQ(w.progressRect.left, 10);
   EXPECT_EQ(w.progressRect.top, 10);
@@ -514,7 +514,7 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     const WindowState& w = run.window;
     ASSERT_TRUE(w.found);
     EXPECT_NEAR(w.rect.right - w.rect.left, Scaled(310, dpi), 1);
-    EXPECT_NEAR(w.rect.bottom - w.rect.top, Scaled(80, dpi), 1);
+    EXPECT_NEAR(w.rect.bottom - w.rect.top, Scaled(100, dpi), 1);
     EXPECT_NEAR(w.progressRect.left, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.progressRect.top, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.progressRect.right - w.progressRect.left, Scaled(280, dpi), 1);
