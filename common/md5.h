@@ -215,8 +215,14 @@ MD5_LANES_RUN(RunAvx2, "avx2", Avx2Ops, CompressAvx2)
 #endif
 
 // Several streams fed the same number of bytes at a time: Update(streams, data, count, size)
-// adds data[i][0..size) to streams[i] for every i < count; the whole blocks of streams at a
-// block boundary go 8 (AVX2) or 4 (SSE2) at once, everything else one stream at a time.
+// adds data[i][0..size) to streams[i] for every i < count. The whole blocks of the streams at a
+// block boundary are hashed 8 (AVX2) or 4 (SSE2) lanes at once, everything else one stream at
+// a time. When the stream count is not a multiple of the lanes, the work is wrapped around the
+// lanes (McNaughton's schedule): with m streams of B blocks each lane takes T = mB / L blocks of
+// consecutive streams, a stream cut between two lanes being hashed first on the later lane
+// (its first blocks, from the start of the run) and then on the earlier one (the rest, at the
+// end of the run); T >= B keeps the two pieces apart in time. 11 streams then cost 11 / 8 of
+// a full run instead of a full run and three plain streams.
 class Md5Lanes {
  public:
   void Init() {
@@ -253,45 +259,77 @@ class Md5Lanes {
   }
 
   void Update(Md5* const* streams, const void* const* data, u32 count, size_type size) const {
+    u32 m = 0;
 #if MD5_HAVE_LANES
     const u32 lanes = Lanes();
-    const size_type blocks = size / 64, whole = blocks * 64;
-    Md5* group[8];
-    const u8* from[8];
-    u32 g = 0;
-    for (u32 k = 0; k < count; ++k) {
-      if (lanes == 1 || blocks == 0 || !streams[k]->Aligned()) {
-        streams[k]->Update(data[k], size);
-        continue;
-      }
-      group[g] = streams[k];
-      from[g] = (const u8*)data[k];
-      if (++g < lanes) continue;
-      if (lanes == 8) RunAvx2(group, from, blocks);
-      else RunSse2(group, from, blocks);
-      for (u32 l = 0; l < lanes; ++l) {
-        group[l]->bytes += whole;
-        group[l]->Update(from[l] + whole, size - whole);
-      }
-      g = 0;
-    }
-    // A short last group: four of its streams still go at once where AVX2 took eight.
-    u32 l = 0;
-    if (lanes == 8 && g >= 4 && sse2_) {
-      RunSse2(group, from, blocks);
-      for (; l < 4; ++l) {
-        group[l]->bytes += whole;
-        group[l]->Update(from[l] + whole, size - whole);
+    const size_type blocks = size / 64;
+    // The lanes take the streams when all are at a block boundary (as a split's parts are, fed
+    // whole windows); fewer than 4 go faster one by one than in a run of 8 or 4 lanes.
+    if (lanes > 1 && blocks > 0 && count >= 4) {
+      m = count;
+      for (u32 k = 0; k < count; ++k)
+        if (!streams[k]->Aligned()) m = 0;
+      if (m) Wrap(streams, (const u8* const*)data, m, blocks, lanes);
+      for (u32 k = 0; k < m; ++k) {
+        streams[k]->bytes += blocks * 64;
+        streams[k]->Update((const u8*)data[k] + blocks * 64, size - blocks * 64);
       }
     }
-    for (; l < g; ++l) group[l]->Update(from[l], size);
-#else
-    for (u32 k = 0; k < count; ++k) streams[k]->Update(data[k], size);
 #endif
+    for (u32 k = m; k < count; ++k) streams[k]->Update(data[k], size);
   }
 
  private:
 #if MD5_HAVE_LANES
+  // Blocks [0, blocks) of m >= 4 aligned streams in runs of `lanes` lanes (the schedule above);
+  // the states' byte counts are left to the caller.
+  void Wrap(Md5* const* streams, const u8* const* data, u32 m, size_type blocks,
+            u32 lanes) const {
+    const size_type B = blocks;
+    const size_type total = (size_type)m * B;
+    // Every lane's share of the walk over the streams' blocks, [begin, end); fewer streams than
+    // lanes: one a lane.
+    size_type T = m < lanes ? B : (total + lanes - 1) / lanes;
+    size_type at[8], end[8], first[8];
+    for (u32 l = 0; l < lanes; ++l) {
+      at[l] = (size_type)l * T < total ? (size_type)l * T : total;
+      end[l] = at[l] + T < total ? at[l] + T : total;
+      first[l] = at[l];
+    }
+    Md5 idle;
+    idle.Init();
+    for (;;) {
+      Md5* group[8];
+      const u8* from[8];
+      size_type run = 0;
+      bool any = false;
+      for (u32 l = 0; l < lanes; ++l) {
+        if (at[l] == end[l]) {
+          group[l] = &idle;
+          from[l] = data[0];
+          continue;
+        }
+        size_type i = at[l] / B, w = at[l] % B;
+        size_type stop = (i + 1) * B < end[l] ? (i + 1) * B : end[l];
+        size_type offset = w;
+        // Cut with the lane before: this lane hashes the stream's first blocks.
+        if (first[l] % B && i == first[l] / B) offset = w - first[l] % B;
+        // Cut with the lane after: this lane hashes the stream's last end - iB blocks.
+        else if (stop == end[l] && end[l] % B && end[l] < total) offset = B - (end[l] - i * B) + w;
+        group[l] = streams[i];
+        from[l] = data[i] + 64 * offset;
+        size_type left = stop - at[l];
+        if (!any || left < run) run = left;
+        any = true;
+      }
+      if (!any) break;
+      if (lanes == 8) RunAvx2(group, from, run);
+      else RunSse2(group, from, run);
+      for (u32 l = 0; l < lanes; ++l)
+        if (at[l] != end[l]) at[l] += run;
+    }
+  }
+
   bool sse2_ = false;
   bool avx2_ = false;
 #endif

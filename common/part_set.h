@@ -172,23 +172,6 @@ inline u32 WritePartName(const Char* name, u32 length, u32 n, Char* out, u32 row
   return at;
 }
 
-// True when part[0..partLength) is part n's name of the file named name[0..length), character
-// for character.
-template <typename Char>
-inline bool IsPartName(const Char* part, u32 partLength, const Char* name, u32 length, u32 n) {
-  u32 at = ExtensionStart(name, length);
-  char digits[10];
-  u32 count = PartDigits(n, digits);
-  if (partLength != at + 1 + count || Code(part[at]) != '.') return false;
-  for (u32 i = 0; i < at; ++i) {
-    if (part[i] != name[i]) return false;
-  }
-  for (u32 i = 0; i < count; ++i) {
-    if (Code(part[at + 1 + i]) != (u32)(u8)digits[i]) return false;
-  }
-  return true;
-}
-
 // The number of a part name (anything + "." + at least three digits, written as the rule
 // writes them: no zero before a fourth digit); *baseLength is where its "." is. False for any
 // other name.
@@ -206,6 +189,20 @@ inline bool ParsePartNumber(const Char* name, u32 length, u32* baseLength, u32* 
   }
   *baseLength = at;
   *number = n;
+  return true;
+}
+
+// True when part[0..partLength) is part n's name of the file named name[0..length), character
+// for character. (Read as a number, not written and compared: the joiner checks every part.)
+template <typename Char>
+inline bool IsPartName(const Char* part, u32 partLength, const Char* name, u32 length, u32 n) {
+  u32 at = ExtensionStart(name, length), base = 0, number = 0;
+  if (!ParsePartNumber(part, partLength, &base, &number) || base != at || number != n) {
+    return false;
+  }
+  for (u32 i = 0; i < at; ++i) {
+    if (part[i] != name[i]) return false;
+  }
   return true;
 }
 
@@ -280,17 +277,24 @@ inline ListCheck CheckList(const Char* list, u32 length, u32* nameCount, u32* ba
 // its headers say (the headers of a program file, as read from its start or as mapped with it).
 // Between that end and the list offset lies nothing or exactly one integrity record.
 
-// The end, from the first `available` bytes of the file; 0 when they are no program's headers.
-inline u32 ProgramEnd(const u8* image, u32 available) {
-  if (available < 0x40 || image[0] != 'M' || image[1] != 'Z') return 0;
+// True when the first `available` bytes of a file hold a program's headers, whole.
+inline bool HasProgramHeaders(const u8* image, u32 available) {
+  if (available < 0x40 || image[0] != 'M' || image[1] != 'Z') return false;
   u32 pe = pkg::GetLE32(image + 0x3C);
-  if (pe > available || available - pe < 24 || pkg::GetLE32(image + pe) != 0x4550) return 0;
-  u32 sections = image[pe + 6] | (u32)image[pe + 7] << 8;
-  u32 optional = image[pe + 20] | (u32)image[pe + 21] << 8;
+  if (pe > available || available - pe < 24 || pkg::GetLE32(image + pe) != 0x4550) return false;
+  u32 sections = pkg::GetLE32(image + pe + 4) >> 16;
+  u32 optional = pkg::GetLE32(image + pe + 20) & 0xFFFF;
   u32 table = pe + 24 + optional;
-  if (optional < 64 || table > available || (available - table) / 40 < sections) return 0;
-  u32 end = pkg::GetLE32(image + pe + 24 + 60);  // SizeOfHeaders
-  for (const u8* section = image + table; sections != 0; --sections, section += 40) {
+  return optional >= 64 && table <= available && (available - table) / 40 >= sections;
+}
+
+// The end, from headers that HasProgramHeaders accepts (the joiner reads its own, as mapped).
+inline u32 ProgramEnd(const u8* image) {
+  const u8* pe = image + pkg::GetLE32(image + 0x3C);
+  u32 sections = pkg::GetLE32(pe + 4) >> 16;
+  const u8* section = pe + 24 + (pkg::GetLE32(pe + 20) & 0xFFFF);
+  u32 end = pkg::GetLE32(pe + 24 + 60);  // SizeOfHeaders
+  for (; sections != 0; --sections, section += 40) {
     u32 size = pkg::GetLE32(section + 16);
     u32 sectionEnd = pkg::GetLE32(section + 20) + size;
     if (size != 0 && sectionEnd > end) end = sectionEnd;

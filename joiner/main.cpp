@@ -26,12 +26,12 @@
 // reads the package and runs the steps in order.
 
 #define UNICODE
-// The joiner carries the recovery code's portable method alone: plain parity (the repair of one
-// lost part while the first recovery part is intact) runs eight bytes a step, the rarer repairs
-// that multiply go symbol by symbol, and the vector methods would cost a kilobyte of every
-// package.
+// The joiner carries the recovery code's SSSE3 method and its plain portable one (not the AVX2
+// method nor the portable method's table): plain parity (the repair of one lost part while the
+// first recovery part is intact) runs eight bytes a step, the repairs that multiply 16 symbols a
+// step where the processor has SSSE3 (symbol by symbol they took 4.8 x an intact join, with
+// SSSE3 1.6 x; the method costs 512 bytes of the 32-bit program, 1,024 of the 64-bit one).
 #define RECOVERY_COMPACT
-#define RECOVERY_SCALAR_ONLY
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -144,7 +144,7 @@ LONGLONG ProgramEnd() {
   // declared as.
   const pkg::u8* image = (const pkg::u8*)&__ImageBase;
   __asm__("" : "+r"(image));
-  return pset::ProgramEnd(image, 4096);
+  return pset::ProgramEnd(image);
 }
 
 // The part list names name, which it must not (why says so).
@@ -271,14 +271,16 @@ const wchar_t* TargetName() { return g_list; }
 const wchar_t* FirstPart() { return NextName(g_list); }
 
 // The name of recovery part `row` (0-based) by the part-name rule the splitter names it with:
-// the original's name with its extension changed to ".rec1" ... ".rec4".
-wchar_t g_recoveryName[kPathChars + 16];
+// the original's name with its extension changed to ".rec1" ... ".rec4", which is the first
+// part's name (the list holds it as the rule makes it: that extension changed to ".000") with
+// "rec" + the row's digit in place of "000".
+wchar_t g_recoveryName[kPathChars + 8];
 
 const wchar_t* RecoveryName(pkg::u32 row) {
-  const wchar_t* target = TargetName();
-  pkg::u32 length = 0;
-  while (target[length] != '\0') ++length;
-  g_recoveryName[pset::WritePartName(target, length, 0, g_recoveryName, row + 1)] = '\0';
+  wchar_t* p = Text(g_recoveryName, kPathChars).Add(FirstPart()).Length() + g_recoveryName - 3;
+  for (int i = 1; i < 4; ++i) *p++ = recovery::kRecoveryExtension[i];
+  p[0] = (wchar_t)('1' + row);
+  p[1] = '\0';
   return g_recoveryName;
 }
 
@@ -380,10 +382,12 @@ DWORD WINAPI JoinMain(LPVOID) {
   // On the disk before it replaces anything, and the new name on the disk before the box says
   // so: after a power cut the target is the older file or the whole new one.
   DWORD error = Flush(g_temp);
+  StopIfCancelled();
+  // Kept from here on: it is about to become the target.
+  SetDisposition(FALSE);
   if (!CloseHandle(g_temp) && error == 0) error = GetLastError();
   g_temp = NULL;
   if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
-  StopIfCancelled();
   if (!MoveFileExW(System(&g_tempName), System(&g_targetPath),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailLastError("Cannot create the file", g_targetPath.text);

@@ -12,13 +12,26 @@
 
 namespace {
 
+// Marks a file opened with DELETE access for deletion when its last handle closes, or takes
+// that back. (Not FILE_FLAG_DELETE_ON_CLOSE: a disposition set by that flag cannot be taken
+// back on Windows before 10.)
+void SetDisposition(HANDLE file, BOOL deleteFile) {
+  FILE_DISPOSITION_INFO disposition = {static_cast<BOOLEAN>(deleteFile)};
+  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // A new temporary file beside the target, created only where no file has its name.
 HANDLE CreateTemporary(const std::string& folder, std::string& path) {
   for (unsigned n = 0; n < 0x10000; ++n) {
     path = folder + "velkan" + std::to_string(n) + ".tmp";
-    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      // Deleted by the system when its handle closes, however the process ends; MoveOver takes
+      // that back just before the rename.
+      SetDisposition(h, TRUE);
+      return h;
+    }
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
       RaiseOSError(code, "Cannot create the temporary file \"" + path + "\"");
@@ -39,7 +52,10 @@ class Temporary {
   const std::string& Path() const { return path_; }
   // Flushed and closed, then moved over target.
   void MoveOver(const std::string& target) {
-    if (!FlushFileBuffers(file_.Get()) || !file_.CloseChecked())
+    if (!FlushFileBuffers(file_.Get()))
+      RaiseOSError(GetLastError(), "Cannot write the temporary file \"" + path_ + "\"");
+    SetDisposition(file_.Get(), FALSE);
+    if (!file_.CloseChecked())
       RaiseOSError(GetLastError(), "Cannot write the temporary file \"" + path_ + "\"");
     if (!MoveFileExW(WinPath(path_).c_str(), WinPath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

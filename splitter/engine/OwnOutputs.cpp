@@ -40,9 +40,11 @@ TRecordRead ReadRecord(const TReadAt& read, uint64_t listOffset, int64_t partCou
                        uint32_t* flags) {
   *flags = 0;
   const std::string head = read(0, static_cast<uint32_t>(std::min<uint64_t>(listOffset, 4096)));
+  const auto* headers = reinterpret_cast<const pkg::u8*>(head.data());
   const uint64_t programEnd =
-      pset::ProgramEnd(reinterpret_cast<const pkg::u8*>(head.data()),
-                       static_cast<pset::u32>(head.size()));
+      pset::HasProgramHeaders(headers, static_cast<pset::u32>(head.size()))
+          ? pset::ProgramEnd(headers)
+          : 0;
   if (programEnd > listOffset) return TRecordRead::kDamaged;
   if (programEnd == listOffset) return TRecordRead::kNone;
   const uint64_t recordLength = programEnd != 0 ? listOffset - programEnd : 0;

@@ -97,8 +97,9 @@ bool WholeNumberedSet(const std::map<uint32_t, TNumbered>& found, const std::str
       refusal = Quoted(missing) + " is missing" +
                 (at != found.end() ? std::string(" (a folder has its name)") : std::string()) +
                 "; " + Quoted(next->second.name) +
-                (after > 1 ? " and " + std::to_string(after - 1) + " more parts follow it"
-                           : std::string(" follows it")) +
+                (after == 1   ? std::string(" follows it")
+                 : after == 2 ? std::string(" and 1 more part follow it")
+                              : " and " + std::to_string(after - 1) + " more parts follow it") +
                 ". The set is not whole: nothing was re-assembled. Copy the missing part into "
                 "the folder first !!";
       return false;

@@ -20,11 +20,8 @@
 #include "md5.h"
 #include "par2_code.h"
 #include "par2_format.h"
+#include "tests/common/par2_peer.h"
 #include "tests/common/random_bytes.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -99,8 +96,9 @@ TEST(Md5, KnownDigests) {
 }
 
 // Several streams fed equal runs at once give each stream's own digest, at every lane width,
-// for any stream count (full groups, a short last group), with streams off a block boundary
-// (hashed alone) among them, and runs that are not whole blocks.
+// for stream counts that fill the lanes, wrap around them (a stream cut between two lanes) or
+// leave lanes idle, for runs that are not whole blocks, and with a stream off a block boundary
+// among them (then all are hashed one by one).
 TEST(Md5, LanesAgreeWithPlain) {
   md5::Md5Lanes probe;
   probe.Init();
@@ -110,33 +108,34 @@ TEST(Md5, LanesAgreeWithPlain) {
     method.Init();
     method.Limit(lanes);
     ASSERT_EQ(method.Lanes(), lanes);
-    for (uint32_t count : {1u, 3u, 4u, 7u, 8u, 11u, 13u, 17u}) {
+    for (uint32_t count : {1u, 3u, 4u, 5u, 7u, 8u, 11u, 13u, 17u, 40u}) {
       for (size_t run : {size_t{64}, size_t{1000}, size_t{4099}}) {
-        SCOPED_TRACE(testing::Message() << lanes << " lanes, " << count << " streams, runs of "
-                                        << run);
-        std::vector<Bytes> data;
-        std::vector<md5::Md5> streams(count);
-        std::vector<md5::Md5*> ptr;
-        for (uint32_t i = 0; i < count; ++i) {
-          data.push_back(RandomBytes(5 * run + 3, 100 + i));
-          streams[i].Init();
-          ptr.push_back(&streams[i]);
-        }
-        // Stream 2 starts off a block boundary.
-        size_t skew[32] = {};
-        if (count > 2) {
-          skew[2] = 3;
-          streams[2].Update(data[2].data(), 3);
-        }
-        for (size_t at = 0; at + run <= 5 * run; at += run) {
-          std::vector<const void*> from;
-          for (uint32_t i = 0; i < count; ++i) from.push_back(data[i].data() + skew[i] + at);
-          method.Update(ptr.data(), from.data(), count, run);
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-          uint8_t out[16];
-          streams[i].Final(out);
-          EXPECT_EQ(Hex(out), Md5Hex(data[i].substr(0, 5 * run + skew[i]))) << "stream " << i;
+        for (bool skewed : {false, true}) {
+          SCOPED_TRACE(testing::Message() << lanes << " lanes, " << count << " streams, runs of "
+                                          << run << (skewed ? ", one skewed" : ""));
+          std::vector<Bytes> data;
+          std::vector<md5::Md5> streams(count);
+          std::vector<md5::Md5*> ptr;
+          std::vector<size_t> skew(count, 0);
+          for (uint32_t i = 0; i < count; ++i) {
+            data.push_back(RandomBytes(5 * run + 3, 100 + i));
+            streams[i].Init();
+            ptr.push_back(&streams[i]);
+          }
+          if (skewed) {
+            skew[count / 2] = 3;
+            streams[count / 2].Update(data[count / 2].data(), 3);
+          }
+          for (size_t at = 0; at < 5 * run; at += run) {
+            std::vector<const void*> from;
+            for (uint32_t i = 0; i < count; ++i) from.push_back(data[i].data() + skew[i] + at);
+            method.Update(ptr.data(), from.data(), count, run);
+          }
+          for (uint32_t i = 0; i < count; ++i) {
+            uint8_t out[16];
+            streams[i].Final(out);
+            EXPECT_EQ(Hex(out), Md5Hex(data[i].substr(0, 5 * run + skew[i]))) << "stream " << i;
+          }
         }
       }
     }
@@ -555,32 +554,7 @@ TEST(Par2Set, EveryLossOfUpToRFilesIsRebuilt) {
 // ---- par2cmdline reads them ----
 
 #if !defined(_WIN32)
-struct Folder {
-  std::string path;
-  Folder() {
-    char t[] = "/tmp/velkan-par2-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Put(const std::string& name, const Bytes& data) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << data;
-  }
-  Bytes Get(const std::string& name) const {
-    std::ifstream f(path + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  // par2's exit code for `par2 args` run in the folder (its output in the folder's log).
-  int Par2(const std::string& args) const {
-    int rc = std::system(("cd '" + path + "' && par2 " + args + " >>par2.log 2>&1").c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-};
-
-bool HavePar2() { return std::system("par2 -V >/dev/null 2>&1") == 0; }
-
-void PutSet(const Folder& f, const Set& set) {
+void PutSet(const Par2Folder& f, const Set& set) {
   for (size_t i = 0; i < set.parts.size(); ++i) f.Put(set.names[i], set.parts[i]);
   f.Put("movie.par2", set.index);
   for (size_t j = 0; j < set.volumes.size(); ++j) f.Put(set.volumeNames[j], set.volumes[j]);
@@ -608,7 +582,7 @@ TEST(Par2Peer, VerifiesAndRepairsWhatWeWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Folder f;
+    Par2Folder f;
     Set set = Write("movie", MakeParts(c.n, c.part, c.last, c.n * 31 + c.r), c.r, c.maxSlice);
     PutSet(f, set);
     ASSERT_EQ(f.Par2("verify movie.par2"), 0) << "an intact set: " << f.Get("par2.log");
@@ -628,7 +602,7 @@ TEST(Par2Peer, VerifiesAndRepairsWhatWeWrite) {
 // par2 finds the volumes from any of them when the index is gone, and reads non-ASCII names.
 TEST(Par2Peer, VolumesStandAloneAndNamesAreUtf8) {
   if (!HavePar2()) GTEST_SKIP() << "par2 (Debian package par2) is not installed";
-  Folder f;
+  Par2Folder f;
   Set set = Write("f\xC3\xAFlm \xE2\x82\xAC", MakeParts(6, 5000, 4999, 99), 2);
   for (size_t i = 0; i < set.parts.size(); ++i) f.Put(set.names[i], set.parts[i]);
   for (size_t j = 0; j < set.volumes.size(); ++j) f.Put(set.volumeNames[j], set.volumes[j]);
