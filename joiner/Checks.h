@@ -115,7 +115,9 @@ bool IsLost(pkg::u32 index) {
 void RefuseIfTooManyDamaged() {
   if ((pkg::u32)g_damaged <= g_recoveryCount) return;
   if (g_wrongParts == g_partCount) {
-    FailPackage("none of the parts is as it records: it is from another split");
+    FailWith("The joiner package\r\n%s\r\nis from another split: none of the parts beside it is "
+             "as it records.",
+             g_ownPath.text);
   }
   Text lines = Lines(g_damagedLines);
   if (g_damaged > kDamagedShown) {
