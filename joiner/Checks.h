@@ -166,7 +166,7 @@ ULONGLONG CheckParts() {
       found = GetFileAttributesExW(system, GetFileExInfoStandard, &data);
       if (found) size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
       // A folder of the part's name is no part (opening it, as above, fails).
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (found && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         found = false;
         SetLastError(ERROR_ACCESS_DENIED);
       }
