@@ -26,12 +26,12 @@
 // reads the package and runs the steps in order.
 
 #define UNICODE
-// The joiner carries the recovery code's portable method alone: plain parity (the repair of one
-// lost part while the first recovery part is intact) runs eight bytes a step, the rarer repairs
-// that multiply go symbol by symbol, and the vector methods would cost a kilobyte of every
-// package.
+// The joiner carries the recovery code's SSSE3 method and its plain portable one (not the AVX2
+// method nor the portable method's table): plain parity (the repair of one lost part while the
+// first recovery part is intact) runs eight bytes a step, the repairs that multiply 16 symbols a
+// step where the processor has SSSE3 (symbol by symbol they took 4.8 x an intact join, with
+// SSSE3 1.6 x; the method costs 512 bytes of the 32-bit program, 1,024 of the 64-bit one).
 #define RECOVERY_COMPACT
-#define RECOVERY_SCALAR_ONLY
 #include <windows.h>
 #include <commctrl.h>
 
