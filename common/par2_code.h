@@ -26,7 +26,8 @@
 // of a set is capped where "any r" holds (GuaranteedVolumes), found by the exhaustive check in
 // the tests for the limits below.
 //
-// Freestanding: no C runtime, no Windows headers, no allocation, no 64-bit division.
+// Freestanding: no C runtime, no Windows headers, no allocation. Only Shape::Set divides 64-bit
+// numbers (a 32-bit program without the runtime would need a division routine for it).
 #pragma once
 
 #include "recovery_code.h"
