@@ -115,7 +115,9 @@ bool IsLost(pkg::u32 index) {
 void RefuseIfTooManyDamaged() {
   if ((pkg::u32)g_damaged <= g_recoveryCount) return;
   if (g_wrongParts == g_partCount) {
-    FailPackage("none of the parts is as it records: it is from another split");
+    FailWith("The joiner package\r\n%s\r\nis from another split: none of the parts beside it is "
+             "as it records.",
+             g_ownPath.text);
   }
   Text lines = Lines(g_damagedLines);
   if (g_damaged > kDamagedShown) {
@@ -164,7 +166,7 @@ ULONGLONG CheckParts() {
       found = GetFileAttributesExW(system, GetFileExInfoStandard, &data);
       if (found) size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
       // A folder of the part's name is no part (opening it, as above, fails).
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (found && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         found = false;
         SetLastError(ERROR_ACCESS_DENIED);
       }
