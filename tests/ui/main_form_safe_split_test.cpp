@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "package_format.h"
 #include "tests/ui/main_form_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
     EXPECT_EQ(clicker.defaultButton, "&No");
     EXPECT_EQ(clicker.focused, "&No");
     // Replaced: the window shows what was written below the bar; not: it stayed idle.
-    EXPECT_EQ(form_->ClientHeight(), c.replaced ? TForm1::kBusyClientHeight : 164);
+    EXPECT_EQ(form_->ClientHeight(), c.replaced ? TForm1::kSummaryClientHeight : 164);
     EXPECT_TRUE(form_->Button_Velkan.Enabled());
     if (!c.replaced) {
       EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessage).empty()) << "no \"Done !!\"";
@@ -872,6 +873,15 @@ TEST_F(ReassemblyTest, EachSetIsRebuiltExactlyOrRefusedWithTheReason) {
          WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, {0, 1, 1, 2, 3, 4}));
        },
        "movie.sfv", {}, "The checksum file \"movie.sfv\" lists part \"movie.001\" twice."},
+      {"an .sfv naming a folder",
+       [&] {
+         writeOther(gapSet);
+         DeleteFileW(Widen(data_ + "movie.003").c_str());
+         CreateDirectoryW(Widen(data_ + "movie.003").c_str(), nullptr);
+         WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, inOrder(5)));
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" lists \"movie.003\", which is a folder, "
+       "not a part."},
       {"an .sfv of 1,002 parts in the shell's order",
        [&] {
          writeOther(many);
@@ -912,6 +922,27 @@ TEST_F(ReassemblyTest, EachSetIsRebuiltExactlyOrRefusedWithTheReason) {
       EXPECT_TRUE(ReadOrEmpty(data_ + row.target) == row.bytes) << "rebuilt wrong";
     }
   }
+
+  // A package without a record (as an earlier format wrote them) checks nothing by itself: the
+  // .sfv beside it gives the CRC-32s, and a damaged part is found.
+  restoreVelkanSet();
+  std::string package = velkanSet.at("movie_.exe");
+  const size_t listOffset = pkg::GetLE32(reinterpret_cast<const pkg::u8*>(&package[package.size() - 4]));
+  const size_t recordLength = 16 + 12 * 3 + 8 + 8 + 20;
+  package.erase(listOffset - recordLength, recordLength);
+  pkg::PutLE32(reinterpret_cast<pkg::u8*>(&package[package.size() - 4]),
+               static_cast<pkg::u32>(listOffset - recordLength));
+  WriteBytes(data_ + "movie_.exe", package);
+  Damage(data_ + "movie.002");
+  const auto before = Contents(data_);
+  DropAndWait(data_ + "movie_.exe", {mrYes});
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("checked against the checksum file \"movie.sfv\""),
+            std::string::npos)
+      << Questions()[0];
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The re-assembly failed: This part is damaged; "
+                                                 "copy it again: movie.002. Nothing was changed !!"});
+  EXPECT_TRUE(Contents(data_) == before);
 }
 
 TEST_F(ReassemblyTest, SplitInsteadTakesTheChosenFileAsUsualAndCancelDoesNothing) {
