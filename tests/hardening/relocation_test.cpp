@@ -70,7 +70,9 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
   EXPECT_NE(base, h.imageBase) << "loaded at its own base";
   const uintptr_t delta = base - h.imageBase;
 
-  // 32-bit code addresses its data absolutely: hundreds of relocations. 64-bit code has none.
+  // 32-bit code addresses its data absolutely: hundreds of relocations. 64-bit code has none (and
+  // Wine maps such an image anywhere, whatever its flags say: they are checked by
+  // pe_headers_test).
   int applied = 0, wrong = 0;
   const char* block = reinterpret_cast<const char*>(base) + h.relocationsRva;
   const char* end = block + h.relocationsSize;
