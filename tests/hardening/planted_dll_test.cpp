@@ -66,25 +66,26 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
   return TRUE;
 }
 
+struct ChildSearch {
+  std::string text;
+  HWND found;
+};
+
+BOOL CALLBACK FindHighestChild(HWND child, LPARAM param) {
+  ChildSearch* s = reinterpret_cast<ChildSearch*>(param);
+  if (WindowText(child) != s->text || !IsWindowVisible(child)) return TRUE;
+  RECT a, b;
+  GetWindowRect(child, &a);
+  if (s->found) GetWindowRect(s->found, &b);
+  if (!s->found || a.top < b.top) s->found = child;
+  return TRUE;
+}
+
 // The child of window with this text that lies highest (the "..." beside "File to split" lies
 // above the one beside "Save split parts to").
 HWND ChildWithText(HWND window, const std::string& text) {
-  struct Search {
-    std::string text;
-    HWND found;
-  } search{text, nullptr};
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM p) -> BOOL {
-        Search* s = reinterpret_cast<Search*>(p);
-        if (WindowText(child) != s->text || !IsWindowVisible(child)) return TRUE;
-        RECT a, b;
-        GetWindowRect(child, &a);
-        if (s->found) GetWindowRect(s->found, &b);
-        if (!s->found || a.top < b.top) s->found = child;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildSearch search{text, nullptr};
+  EnumChildWindows(window, FindHighestChild, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
