@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
   const std::atomic<bool> cancel{false};
   TSplitRequest request{source, folder, partSize, total, recoveryParts};
   request.recoveryWindow = window;
-  const TSplitResult result = TSplitJob(request).Run(&progress, cancel);
+  // With the meter the window reads, as a split from the window runs.
+  TJobMeter meter;
+  const TSplitResult result = TSplitJob(request).Run(&progress, cancel, &meter);
   QueryPerformanceCounter(&stop);
   const double ms = (stop.QuadPart - start.QuadPart) * 1000.0 / freq.QuadPart;
 
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
   }
   std::printf("ok %.1f %d %llu\n", ms, result.PartCount(),
               static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
-  return progress.reports == result.PartCount() &&
+  return progress.reports == result.PartCount() && meter.Snapshot().workDone == meter.Snapshot().workTotal &&
                  result.recovery.size() == static_cast<size_t>(recoveryParts)
              ? 0
              : 1;

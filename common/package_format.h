@@ -37,8 +37,16 @@
 //   scheme         uint32  kRecoveryScheme: the GF(2^16) Cauchy code of recovery_code.h
 //   count          uint32  r, 1 to 4
 //   r entries      uint64 size, uint32 CRC-32 of each recovery part (".rec1" first), as above
-// so the body length is 16 + 12 N + 8 + 12 r. A split without recovery parts writes version 2,
-// byte for byte as before.
+// so the body length is 16 + 12 N + 8 + 12 r.
+//
+// Version 4, what a split writes now: version 3's fields, with r from 0 to 4 (0: no recovery
+// parts, the scheme still kRecoveryScheme), then
+//   time           uint64  the original's last-write time in UTC, as a FILETIME (100 ns since
+//                          1601); 0 when it could not be read
+// so the body length is 16 + 12 N + 8 + 12 r + 8. The trailer's date, local time without a zone,
+// stays for readers of the earlier versions; a reader of this one restores the UTC time.
+// Which fields each version has is known in one place: common/part_set.h, ShortestBody and
+// CheckRecordBody.
 //
 // Freestanding: no C runtime, no Windows headers, so the joiner can use it without a runtime.
 #pragma once
@@ -121,6 +129,8 @@ inline Trailer DecodeTrailer(const u8 in[kTrailerSize]) {
 const u8 kRecordSignature[8] = {'O', 'r', 'v', 'i', 'k', 'C', 'R', 'C'};
 const u32 kRecordVersion = 2;          // parts only
 const u32 kRecordVersionRecovery = 3;  // parts and recovery parts
+const u32 kRecordVersionTime = 4;      // parts, recovery parts (0 to 4) and the UTC time
+const u32 kRecordTimeSize = 8;
 const u32 kRecordHeaderSize = 16;  // flags, original size, part count
 const u32 kRecordEntrySize = 12;   // size, CRC-32
 const u32 kRecordFooterSize = 20;  // body length, version, CRC-32, signature
@@ -153,16 +163,16 @@ const u32 kRecoveryHeaderSize = 8;  // scheme, count
 const u32 kRecoveryScheme = 1;
 const u32 kMaxRecoveryCount = 4;
 
-// Length of the record body for n parts and r recovery parts (r = 0: version 2).
-inline u64 RecordBodyLength(u32 partCount, u32 recoveryCount = 0) {
+// Length of the record body for n parts: the header and entries alone (version 2's body), or
+// with the recovery fields for r recovery parts (version 3, r >= 1) and, with `time`, the time
+// after them (version 4).
+inline u64 RecordBodyLength(u32 partCount, u32 recoveryCount = 0, bool time = false) {
   u64 length = kRecordHeaderSize + (u64)kRecordEntrySize * partCount;
-  if (recoveryCount != 0) length += kRecoveryHeaderSize + (u64)kRecordEntrySize * recoveryCount;
+  if (recoveryCount != 0 || time) {
+    length += kRecoveryHeaderSize + (u64)kRecordEntrySize * recoveryCount;
+  }
+  if (time) length += kRecordTimeSize;
   return length;
-}
-
-// The version of a record with r recovery parts.
-inline u32 RecordVersionFor(u32 recoveryCount) {
-  return recoveryCount != 0 ? kRecordVersionRecovery : kRecordVersion;
 }
 
 // The recovery fields of a version 3 record (after the N entries).

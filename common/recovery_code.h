@@ -176,6 +176,9 @@ class Code {
     return Exp((u32)log_[a] + kFieldOrder - log_[b]);
   }
 
+  // 2 to the power e, any e (the constants of PAR 2.0's code are such powers).
+  u16 Power(u32 e) const { return exp_[e % kFieldOrder]; }
+
   // The coefficient of data column c in recovery part `row`.
   u16 Coefficient(u32 row, u32 column) const {
     u32 y = column + kMaxRecoveryParts;

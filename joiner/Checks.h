@@ -66,22 +66,40 @@ const pkg::u32 kHeldParts = 4096;
 HANDLE g_heldParts[kHeldParts];
 
 // Files of the set found missing or damaged (parts, and recovery parts as g_partCount + row):
-// counted, the first kDamagedShown named one per line; the parts among them, as many as the
-// recovery parts could rebuild, kept in g_lost for the repair (Repair.h).
+// counted, the first kDamagedShown named one per line with what is wrong; the parts among them,
+// as many as the recovery parts could rebuild, kept in g_lost for the repair (Repair.h) and named
+// again in g_rebuiltLines for the final box. g_wrongParts counts the parts that are there but
+// are not as recorded, g_kinds the kinds seen (kMissing, kDamaged).
 LONG g_damaged;
 const LONG kDamagedShown = 8;
-wchar_t g_damagedLines[(kDamagedShown + 1) * kPathChars];
+const unsigned kLinesRoom = (kDamagedShown + 1) * (kPathChars + 32);
+wchar_t g_damagedLines[kLinesRoom];
+wchar_t g_rebuiltLines[kLinesRoom];
 pkg::u32 g_lost[pkg::kMaxRecoveryCount];
 pkg::u32 g_lostCount;
+pkg::u32 g_wrongParts;
+unsigned g_kinds;
+const unsigned kMissing = 1, kDamaged = 2;
 
-Text DamagedLines() {
-  return Text(g_damagedLines, sizeof g_damagedLines / sizeof *g_damagedLines, Text::Continue());
+Text Lines(wchar_t* lines) { return Text(lines, kLinesRoom, Text::Continue()); }
+
+// One line: the path (a recovery part said to be one) and whether it is missing or damaged.
+void AddLine(wchar_t* lines, const wchar_t* path, pkg::u32 index, unsigned kind) {
+  Text line = Lines(lines);
+  line.AddAscii("\r\n");
+  if (index >= g_partCount) line.AddAscii("recovery part ");
+  line.Add(path).AddAscii(kind == kMissing ? " (missing)" : " (damaged)");
 }
 
-void CountDamaged(const wchar_t* path, pkg::u32 index) {
-  if (g_damaged < kDamagedShown) DamagedLines().AddAscii("\r\n").Add(path);
+void CountDamaged(const wchar_t* path, pkg::u32 index, unsigned kind = kDamaged) {
+  if (g_damaged < kDamagedShown) AddLine(g_damagedLines, path, index, kind);
   ++g_damaged;
-  if (index < g_partCount && g_lostCount < pkg::kMaxRecoveryCount) g_lost[g_lostCount++] = index;
+  g_kinds |= kind;
+  if (index < g_partCount && kind == kDamaged) ++g_wrongParts;
+  if (index < g_partCount && g_lostCount < pkg::kMaxRecoveryCount) {
+    g_lost[g_lostCount++] = index;
+    if (g_lostCount <= (pkg::u32)kDamagedShown) AddLine(g_rebuiltLines, path, index, kind);
+  }
 }
 
 bool IsLost(pkg::u32 index) {
@@ -92,19 +110,25 @@ bool IsLost(pkg::u32 index) {
 }
 
 // More files missing or damaged than the recovery parts can replace (without recovery parts:
-// any): the join is refused, naming them all.
+// any): the join is refused, naming them all. When every part is there and none is as the
+// record says, the package is of another split, not the parts.
 void RefuseIfTooManyDamaged() {
   if ((pkg::u32)g_damaged <= g_recoveryCount) return;
-  Text lines = DamagedLines();
+  if (g_wrongParts == g_partCount) {
+    FailPackage("none of the parts is as it records: it is from another split");
+  }
+  Text lines = Lines(g_damagedLines);
   if (g_damaged > kDamagedShown) {
     lines.AddAscii("\r\n... and ").AddNumber(g_damaged - kDamagedShown).AddAscii(" more");
   }
   if (g_recoveryCount != 0) {
     lines.AddAscii("\r\nOnly ").AddNumber(g_recoveryCount).AddAscii(" of them can be rebuilt.");
   }
-  FailWith(g_damaged == 1 ? "This part is damaged; copy it again:%s"
-                          : "These parts are damaged; copy them again:%s",
-           g_damagedLines);
+  // Each line says what is wrong with its file; the heading sums it up.
+  bool one = g_damaged == 1;
+  FailWith("%a %a; copy %a again:%s", one ? "This part is" : "These parts are",
+           g_kinds == kMissing ? "missing" : g_kinds == kDamaged ? "damaged" : "missing or damaged",
+           one ? "it" : "them", g_damagedLines);
 }
 
 // A part that cannot be opened; a missing one is named with the folder it was looked for in.
@@ -139,10 +163,17 @@ ULONGLONG CheckParts() {
       WIN32_FILE_ATTRIBUTE_DATA data;
       found = GetFileAttributesExW(system, GetFileExInfoStandard, &data);
       if (found) size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+      // A folder of the part's name is no part (opening it, as above, fails).
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        found = false;
+        SetLastError(ERROR_ACCESS_DENIED);
+      }
     }
     if (!found) {
-      if (g_recoveryCount == 0 || GetLastError() != ERROR_FILE_NOT_FOUND) FailPart(name, path);
-      CountDamaged(path, i);
+      // With recovery parts, a part that is not there as a file that can be read (missing, a
+      // folder, held by another program) is one to rebuild like a missing one.
+      if (g_recoveryCount == 0) FailPart(name, path);
+      CountDamaged(path, i, kMissing);
       continue;
     }
     total += size;
@@ -205,8 +236,15 @@ void CheckTargetNotInUse() {
   CloseHandle(target);
 }
 
-// The recorded last-write time in the file system's form (UTC); false when it is unknown.
+// The recorded last-write time in the file system's form (UTC): the record's own UTC time when
+// it has one (version 4), else the trailer's DOS date read as local time; false when it is
+// unknown.
 bool RecordedTime(FILETIME* utc) {
+  if (g_utcTime != 0) {
+    utc->dwLowDateTime = (DWORD)g_utcTime;
+    utc->dwHighDateTime = (DWORD)(g_utcTime >> 32);
+    return true;
+  }
   FILETIME local;
   return g_date != pkg::kUnknownDate &&
          DosDateTimeToFileTime(HIWORD(g_date), LOWORD(g_date), &local) &&
@@ -239,6 +277,12 @@ void AskBeforeReplacingAnother() {
             sameTime ? "at the same time as" : "at another time than");
 }
 
+// Marks the temporary file for deletion when its handle closes, or takes that back.
+void SetDisposition(BOOL deleteFile) {
+  FILE_DISPOSITION_INFO disposition = {(BOOLEAN)deleteFile};
+  SetFileInformationByHandle(g_temp, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // A new temporary file beside the target: created only if no file has its name, so that no
 // existing file is ever truncated; another name is tried while the name is taken.
 void CreateTempFile() {
@@ -246,10 +290,14 @@ void CreateTempFile() {
     wchar_t name[16];
     Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
     // Read as well: a part rebuilt from the recovery parts is computed from the others in it.
-    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name), GENERIC_READ | GENERIC_WRITE,
-                       0, CREATE_NEW);
+    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name),
+                       GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
     if (temp != INVALID_HANDLE_VALUE) {
       g_temp = temp;
+      // Deleted by the system when its last handle closes, however the process ends (killed,
+      // power lost before anything is on the disk); KeepTempFile takes that back just before
+      // the rename.
+      SetDisposition(TRUE);
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;

@@ -98,6 +98,13 @@ bool CopyPart(HANDLE part, const pkg::u8* entry, const wchar_t* path, bool write
   return length != recorded.size || crc != recorded.crc;
 }
 
+// Leaves a lost part's place in the temporary file to the repair.
+void SkipLostPart(pkg::u32 part) {
+  LARGE_INTEGER skip;
+  skip.QuadPart = RecordedSize(part);
+  SetFilePointerEx(g_temp, skip, NULL, FILE_CURRENT);
+}
+
 // Copies every part into the temporary file. The damaged ones are all named in one message
 // once every part has been checked. The parts the check did not keep open are opened here. A
 // part already known to be lost (missing, or of another size) leaves its place in the file to
@@ -106,19 +113,27 @@ void CopyParts() {
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
     if (IsLost(i)) {
-      LARGE_INTEGER skip;
-      skip.QuadPart = RecordedSize(i);
-      SetFilePointerEx(g_temp, skip, NULL, FILE_CURRENT);
+      SkipLostPart(i);
     } else {
       const wchar_t* system = JoinPath(&g_workerPath, g_folder.text, name);
       const wchar_t* path = g_workerPath.text;
       HANDLE part = i < kHeldParts ? g_heldParts[i] : OpenPart(system);
-      if (part == INVALID_HANDLE_VALUE) FailLastError("Cannot open the part", path);
-      if (GetFileType(part) != FILE_TYPE_DISK) FailWith("The part \"%s\" is not a file on a disk.", path);
-      bool damaged = CopyPart(
-          part, g_entries != NULL ? Entry(i) : NULL, path, true);
-      CloseHandle(part);
-      if (damaged) CountDamaged(path, i);
+      if (part == INVALID_HANDLE_VALUE) {
+        // Held by another program since the check: lost, as at the check.
+        if (g_recoveryCount == 0) FailLastError("Cannot open the part", path);
+        CountDamaged(path, i, kMissing);
+        RefuseIfTooManyDamaged();
+      }
+      if (IsLost(i)) {
+        SkipLostPart(i);
+      } else {
+        if (GetFileType(part) != FILE_TYPE_DISK) {
+          FailWith("The part \"%s\" is not a file on a disk.", path);
+        }
+        bool damaged = CopyPart(part, g_entries != NULL ? Entry(i) : NULL, path, true);
+        CloseHandle(part);
+        if (damaged) CountDamaged(path, i);
+      }
     }
     __atomic_store_n(&g_partsDone, i + 1, __ATOMIC_RELAXED);
   }

@@ -52,14 +52,16 @@ void ChooseRecoveryParts() {
   for (pkg::u32 row = 0; row < g_recoveryCount && g_rowCount < g_lostCount; ++row) {
     HANDLE file = OpenPart(RecoveryPath(row));
     const wchar_t* path = g_workerPath.text;
-    if (file != INVALID_HANDLE_VALUE &&
-        !CopyPart(file, g_recoveryEntries + row * pkg::kRecordEntrySize, path, false)) {
+    if (file == INVALID_HANDLE_VALUE) {
+      CountDamaged(path, g_partCount + row, kMissing);
+    } else if (!CopyPart(file, g_recoveryEntries + row * pkg::kRecordEntrySize, path, false)) {
       g_recoveryFiles[g_rowCount] = file;
       g_rows[g_rowCount++] = row;
+      continue;
     } else {
       CountDamaged(path, g_partCount + row);
-      RefuseIfTooManyDamaged();
     }
+    RefuseIfTooManyDamaged();
   }
 }
 
@@ -162,7 +164,8 @@ const wchar_t* DoneText() {
       .AddNumber(g_lostCount)
       .AddAscii(" missing or damaged part")
       .AddAscii(g_lostCount == 1 ? " was" : "s were")
-      .AddAscii(" rebuilt from the recovery parts.");
+      .AddAscii(" rebuilt from the recovery parts:")
+      .Add(g_rebuiltLines);
   return g_message;
 }
 

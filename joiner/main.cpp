@@ -26,20 +26,20 @@
 // reads the package and runs the steps in order.
 
 #define UNICODE
-// The joiner carries the recovery code's portable method alone: plain parity (the repair of one
-// lost part while the first recovery part is intact) runs eight bytes a step, the rarer repairs
-// that multiply go symbol by symbol, and the vector methods would cost a kilobyte of every
-// package.
+// The joiner carries the recovery code's SSSE3 method and its plain portable one (not the AVX2
+// method nor the portable method's table): plain parity (the repair of one lost part while the
+// first recovery part is intact) runs eight bytes a step, the repairs that multiply 16 symbols a
+// step where the processor has SSSE3 (symbol by symbol they took 4.8 x an intact join, with
+// SSSE3 1.6 x; the method costs 512 bytes of the 32-bit program, 1,024 of the 64-bit one).
 #define RECOVERY_COMPACT
-#define RECOVERY_SCALAR_ONLY
 #include <windows.h>
 #include <commctrl.h>
 
-#include "Package.h"
 #include "Path.h"
 #include "Text.h"
 #include "crc32.h"
 #include "package_format.h"
+#include "part_set.h"
 #include "recovery_code.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this program's module, placed by the linker
@@ -108,6 +108,7 @@ __attribute__((noinline)) HANDLE Open(const wchar_t* system, DWORD access, DWORD
 wchar_t* g_list;           // the part list in UTF-16, its "|" replaced by NULs
 pkg::u32 g_partCount;      // names in the list after the target
 pkg::i32 g_date;           // DOS date and time, local; -1: unknown
+pkg::u64 g_utcTime;        // from a version 4 record (FILETIME ticks); 0: not recorded
 pkg::u32 g_attributes;     // 0xFFFFFFFF: unknown
 const pkg::u8* g_entries;  // the record's entries, NULL without a record
 pkg::u64 g_originalSize;   // from the record
@@ -135,22 +136,13 @@ void ReadPackageAt(LONGLONG offset, void* data, DWORD size) {
   if (error != 0) FailError("Cannot read the joiner package", g_ownPath.text, error);
 }
 
-// Where this program's own file ends: at the end of its furthest section's raw data, as its
-// headers (mapped with it) say. The package's record, list and trailer follow.
+// Where this program's own file ends (pset::ProgramEnd), from its headers as mapped with it.
 LONGLONG ProgramEnd() {
   // Through a pointer the compiler cannot follow: the headers lie past the DOS header it was
   // declared as.
-  const char* image = (const char*)&__ImageBase;
+  const pkg::u8* image = (const pkg::u8*)&__ImageBase;
   __asm__("" : "+r"(image));
-  const IMAGE_NT_HEADERS* headers =
-      (const IMAGE_NT_HEADERS*)(image + ((const IMAGE_DOS_HEADER*)image)->e_lfanew);
-  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
-  DWORD end = headers->OptionalHeader.SizeOfHeaders;
-  for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
-    DWORD sectionEnd = section->PointerToRawData + section->SizeOfRawData;
-    if (section->SizeOfRawData != 0 && sectionEnd > end) end = sectionEnd;
-  }
-  return end;
+  return pset::ProgramEnd(image);
 }
 
 // The part list names name, which it must not (why says so).
@@ -189,10 +181,10 @@ void ReadPackage() {
     trailer = pkg::DecodeTrailer(tail);
   }
   pkg::u32 listLength = 0;
-  switch (orvik::LocateList(size.QuadPart, trailer.listOffset, &listLength)) {
-    case orvik::kListOk:
+  switch (pset::LocateList(size.QuadPart, trailer.listOffset, &listLength)) {
+    case pset::kListOk:
       break;
-    case orvik::kListTooLong:
+    case pset::kListTooLong:
       FailPackage("its part list is too long");
     default:
       FailPackage("it carries no part list");
@@ -209,57 +201,56 @@ void ReadPackage() {
   // Between the end of this program and the list lies nothing (a package without a record) or
   // exactly one record, which says how the names are stored. Anything else (a damaged
   // signature, a list offset moved, bytes added) is damage, not a package without a record.
-  pkg::RecordHeader header = {};
+  pset::RecordInfo info = {};
   LONGLONG recordLength = (LONGLONG)trailer.listOffset - ProgramEnd();
   if (recordLength != 0) {
     pkg::RecordFooter footer;
-    orvik::RecordCheck check = orvik::kNoRecord;
+    pset::RecordCheck check = pset::kNoRecord;
     if (recordLength >= (LONGLONG)pkg::kRecordFooterSize && separators >= 2) {
       pkg::u8 footerBytes[pkg::kRecordFooterSize];
       ReadPackageAt(trailer.listOffset - pkg::kRecordFooterSize, footerBytes, sizeof footerBytes);
-      check = orvik::CheckRecordFooter(footerBytes, recordLength, separators - 1, &footer);
+      check = pset::CheckRecordFooter(footerBytes, recordLength, separators - 1, &footer);
     }
-    if (check == orvik::kRecordOtherVersion) {
+    if (check == pset::kRecordOtherVersion) {
       FailPackage("its integrity record is of another version, from an older or newer build");
     }
-    if (check != orvik::kRecordOk) FailPackage("its integrity record is damaged");
+    if (check != pset::kRecordOk) FailPackage("its integrity record is damaged");
     pkg::u8* record = (pkg::u8*)Allocate((pkg::u32)recordLength);
     ReadPackageAt(trailer.listOffset - recordLength, record, (DWORD)recordLength);
-    if (orvik::CheckRecordBody(g_crc, record, footer, (const pkg::u8*)bytes, tailLength,
-                               separators - 1, &header, &g_recoveryCount) != orvik::kRecordOk) {
+    if (pset::CheckRecordBody(g_crc, record, footer, (const pkg::u8*)bytes, tailLength,
+                              separators - 1, &info) != pset::kRecordOk) {
       FailPackage("its integrity record is damaged");
     }
-    g_entries = record + pkg::kRecordHeaderSize;
-    g_originalSize = header.originalSize;
-    g_recoveryEntries = orvik::RecoveryEntries(record, header.partCount);
+    g_entries = info.entries;
+    g_originalSize = info.header.originalSize;
+    g_recoveryCount = info.recoveryCount;
+    g_recoveryEntries = info.recoveryEntries;
+    g_utcTime = info.utcTime;
   }
 
   // The names in UTF-16: never longer than in bytes.
   g_list = (wchar_t*)Allocate(listLength * 2);
-  bool utf8 = (header.flags & pkg::kFlagUtf8List) != 0;
+  bool utf8 = (info.header.flags & pkg::kFlagUtf8List) != 0;
   int length = MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, utf8 ? MB_ERR_INVALID_CHARS : 0,
                                    bytes, listLength, g_list, listLength);
   if (length <= 0) FailPackage("its part list is not in UTF-8");
 
   pkg::u32 names = 0, badStart = 0, badLength = 0;
-  orvik::ListCheck check = orvik::CheckList(g_list, length, &names, &badStart, &badLength);
+  pset::ListCheck check = pset::CheckList(g_list, length, &names, &badStart, &badLength);
   switch (check) {
-    case orvik::kListOk:
+    case pset::kListOk:
       break;
-    case orvik::kListUnterminated:
+    case pset::kListUnterminated:
       FailPackage("its part list does not end with \"|\"");
-    case orvik::kTooFewNames:
+    case pset::kTooFewNames:
       FailPackage("its part list names no part");
     default:
       // The name ends at its "|" (or, when it holds a NUL, earlier).
       g_list[badStart + badLength] = '\0';
-      FailListName(g_list + badStart, check == orvik::kDeviceName
-                                          ? "which is a device, not a file"
-                                          : "which is not a file name of this folder");
-  }
-  // A record counts the parts as the list does.
-  if (g_entries != NULL && names - 1 != header.partCount) {
-    FailPackage("its integrity record is damaged");
+      FailListName(g_list + badStart,
+                   check == pset::kDeviceName     ? "which is a device, not a file"
+                   : check == pset::kNotNumbered ? "which is not the part of its place"
+                                                  : "which is not a file name of this folder");
   }
   for (int i = 0; i < length; ++i) {
     if (g_list[i] == pkg::kListSeparator) g_list[i] = '\0';
@@ -277,19 +268,15 @@ const wchar_t* NextName(const wchar_t* name) {
 const wchar_t* TargetName() { return g_list; }
 const wchar_t* FirstPart() { return NextName(g_list); }
 
-// The name of recovery part `row`: the first part's name with its extension changed to ".rec1"
-// ... ".rec4" (movie.000 -> movie.rec1), as the splitter names them beside the parts.
+// The name of recovery part `row` (0-based) by the part-name rule the splitter names it with:
+// the original's name with its extension changed to ".rec1" ... ".rec4", which is the first
+// part's name (the list holds it as the rule makes it: that extension changed to ".000") with
+// "rec" + the row's digit in place of "000".
 wchar_t g_recoveryName[kPathChars + 8];
 
 const wchar_t* RecoveryName(pkg::u32 row) {
-  const wchar_t* first = FirstPart();
-  unsigned length = 0, base = 0;
-  for (; first[length] != '\0'; ++length) {
-    g_recoveryName[length] = first[length];
-    if (first[length] == '.') base = length;
-  }
-  wchar_t* p = g_recoveryName + (base != 0 ? base : length);
-  for (int i = 0; i < 4; ++i) *p++ = recovery::kRecoveryExtension[i];
+  wchar_t* p = Text(g_recoveryName, kPathChars).Add(FirstPart()).Length() + g_recoveryName - 3;
+  for (int i = 1; i < 4; ++i) *p++ = recovery::kRecoveryExtension[i];
   p[0] = (wchar_t)('1' + row);
   p[1] = '\0';
   return g_recoveryName;
@@ -386,10 +373,12 @@ DWORD WINAPI JoinMain(LPVOID) {
   // On the disk before it replaces anything, and the new name on the disk before the box says
   // so: after a power cut the target is the older file or the whole new one.
   DWORD error = Flush(g_temp);
+  StopIfCancelled();
+  // Kept from here on: it is about to become the target.
+  SetDisposition(FALSE);
   if (!CloseHandle(g_temp) && error == 0) error = GetLastError();
   g_temp = NULL;
   if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
-  StopIfCancelled();
   if (!MoveFileExW(System(&g_tempName), System(&g_targetPath),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     FailLastError("Cannot create the file", g_targetPath.text);

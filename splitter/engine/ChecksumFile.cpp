@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "part_set.h"
 #include "splitter/engine/Paths.h"
 
 namespace {
@@ -44,6 +45,45 @@ bool ParseDate(const std::string& text, int32_t* dosDate) {
   return true;
 }
 
+// "2025-03-01 13:22:06" for FILETIME ticks (UTC); the calendar from the day count.
+std::string UtcText(uint64_t ticks) {
+  const uint64_t seconds = ticks / 10000000;
+  int64_t days = static_cast<int64_t>(seconds / 86400) - 134774;  // from 1970-01-01
+  const unsigned daySeconds = static_cast<unsigned>(seconds % 86400);
+  days += 719468;
+  const int64_t era = days / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u", static_cast<long long>(year),
+                month, day, daySeconds / 3600, daySeconds / 60 % 60, daySeconds % 60);
+  return text;
+}
+
+// The FILETIME ticks of UtcText's text, to the second; false when it is not one.
+bool ParseUtc(const std::string& text, uint64_t* ticks) {
+  unsigned y, mo, d, h, mi, sec;
+  char end;
+  if (text.size() != 19 ||
+      std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &sec, &end) != 6)
+    return false;
+  if (y < 1601 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59)
+    return false;
+  const int64_t yy = static_cast<int64_t>(y) - (mo <= 2 ? 1 : 0);
+  const int64_t era = yy / 400;
+  const unsigned yoe = static_cast<unsigned>(yy - era * 400);
+  const unsigned doy = (153 * (mo > 2 ? mo - 3 : mo + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = era * 146097 + doe - 719468 + 134774;  // from 1601-01-01
+  *ticks = (static_cast<uint64_t>(days) * 86400 + h * 3600 + mi * 60 + sec) * 10000000;
+  return true;
+}
+
 bool ParseHead(const std::string& line, TSfvOriginal& original) {
   if (line.compare(0, sizeof kHeadStart - 1, kHeadStart) != 0) return false;
   const size_t nameStart = sizeof kHeadStart - 1;
@@ -66,23 +106,20 @@ bool ParseHead(const std::string& line, TSfvOriginal& original) {
   int32_t date = -1;
   if (at < line.size()) {
     if (line.compare(at, sizeof kHeadDate - 1, kHeadDate) != 0) return false;
-    if (!ParseDate(line.substr(at + sizeof kHeadDate - 1), &date)) return false;
+    at += sizeof kHeadDate - 1;
+    if (!ParseDate(line.substr(at, 19), &date)) return false;
+    at += 19;
+    // Since the UTC time is written too: " (2025-03-01 13:22:06 UTC)", which an earlier build's
+    // file does not have.
+    if (at < line.size() && (line.size() - at != 2 + 19 + 5 || line.compare(at, 2, " (") != 0 ||
+                             line.compare(line.size() - 5, 5, " UTC)") != 0 ||
+                             !ParseUtc(line.substr(at + 2, 19), &original.utcTime)))
+      return false;
   }
   original.name = line.substr(nameStart, nameEnd - nameStart);
   original.size = size;
   original.dosDate = date;
   original.parts = parts;
-  return true;
-}
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool BareName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
   return true;
 }
 
@@ -96,7 +133,11 @@ std::string BuildChecksumFile(const TSfvOriginal& original, const std::vector<ui
   std::string text = IsAscii(original.name) ? "" : kBom;
   text += kHeadStart + original.name + kHeadSplit + std::to_string(crcs.size()) + " parts, " +
           std::to_string(original.size) + " bytes";
-  if (original.dosDate != -1) text += kHeadDate + DateText(original.dosDate);
+  if (original.dosDate != -1) {
+    text += kHeadDate + DateText(original.dosDate);
+    // The DOS date is local time without a zone; the UTC time says when that was everywhere.
+    if (original.utcTime != 0) text += " (" + UtcText(original.utcTime) + " UTC)";
+  }
   text += "\r\n";
   text += kSecondLine;
   text += "\r\n";
@@ -112,27 +153,42 @@ bool ParseChecksumFile(const std::string& text, TSfvContent& content) {
   content = TSfvContent();
   size_t at = text.compare(0, 3, kBom) == 0 ? 3 : 0;
   bool first = true;
+  int lineNumber = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
+    ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const bool wasFirst = first;
     first = false;
-    if (line.empty()) continue;
-    if (line[0] == ';') {
-      if (wasFirst) ParseHead(line, content.original);
-      continue;
+    uint32_t nameLength = 0, crc = 0;
+    switch (pset::ReadSfvLine(line.data(), static_cast<uint32_t>(line.size()), &nameLength, &crc)) {
+      case pset::kSfvEmpty:
+        continue;
+      case pset::kSfvComment:
+        if (wasFirst) ParseHead(line, content.original);
+        continue;
+      case pset::kSfvNotALine:
+        content = TSfvContent();
+        return false;
+      case pset::kSfvEntry:
+        break;
     }
-    const size_t space = line.rfind(' ');
-    if (space == std::string::npos || line.size() - space - 1 != 8) return false;
-    for (size_t i = space + 1; i < line.size(); ++i)
-      if (!IsHex(line[i])) return false;
     TSfvEntry entry;
-    entry.name = line.substr(0, space);
-    if (!BareName(entry.name)) return false;
-    entry.crc = static_cast<uint32_t>(std::strtoul(line.c_str() + space + 1, nullptr, 16));
+    entry.name = line.substr(0, nameLength);
+    entry.crc = crc;
+    const TNameCheck name = CheckFileName(entry.name);
+    if (name != TNameCheck::kBare) {
+      const std::string refusal =
+          "Line " + std::to_string(lineNumber) + " names \"" + entry.name + "\", " +
+          (name == TNameCheck::kDevice ? "which Windows takes for a device, not a file"
+                                       : "which is not a file name of the list's folder");
+      content = TSfvContent();
+      content.refusal = refusal;
+      return false;
+    }
     content.entries.push_back(entry);
   }
   return !content.entries.empty();

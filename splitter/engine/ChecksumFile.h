@@ -26,11 +26,13 @@ struct TSfvOriginal {
   std::string name;
   int64_t size = -1;
   int32_t dosDate = -1;  // DOS date (high 16 bits) and time, local
+  uint64_t utcTime = 0;  // the same time in UTC, FILETIME ticks to the second; 0: not given
   int64_t parts = -1;    // as read: the part count the description gives
 };
 
 // The whole file for the parts of `original` (names by the part-name rule, CRC-32s in order):
 //   ; Parts of "movie.avi" split by Velkan: 3 parts, 2500 bytes, last written 2025-03-01 14:22:06
+//     (2025-03-01 13:22:06 UTC)      [on the same line; the UTC time when it is known]
 //   ; Check them with any SFV tool; join them with the joiner package or copy /b
 //   movie.000 1A2B3C4D
 // A UTF-8 byte-order mark comes first when any name is not plain ASCII.
@@ -39,11 +41,14 @@ std::string BuildChecksumFile(const TSfvOriginal& original, const std::vector<ui
 // A checksum file as read: its entries in order, and Velkan's description of the original when
 // its first line is that comment (original.name empty otherwise). False when the text is not an
 // SFV list: a line that is neither a comment, empty, nor "name" + space + 8 hex digits, a name
-// that is not a bare file name, or no entry at all. A leading UTF-8 byte-order mark is skipped;
-// lines may end in CR LF or LF.
+// that is not a bare file name or is a device's (common/part_set.h), or no entry at all. A
+// leading UTF-8 byte-order mark is skipped; lines may end in CR LF or LF. For a name that cannot
+// be a file of the list's folder, refusal says which line and why ("Line 3 names "..\x", which
+// is not a file name of the list's folder").
 struct TSfvContent {
   std::vector<TSfvEntry> entries;
   TSfvOriginal original;
+  std::string refusal;
 };
 bool ParseChecksumFile(const std::string& text, TSfvContent& content);
 

@@ -9,6 +9,7 @@ void WriteChecksumFile(const std::string& sourcePath, const std::string& saveFol
   original.name = ExtractFileName(sourcePath);
   original.size = sourceSize;
   original.dosDate = engine::ReadDosDateTime(sourcePath);
+  original.utcTime = engine::ReadUtcFileTime(sourcePath) / 10000000 * 10000000;
   const std::string text = BuildChecksumFile(original, crcs);
   engine::WriteNewFile(ChecksumFilePath(sourcePath, saveFolder), {{text.data(), text.size()}});
 }

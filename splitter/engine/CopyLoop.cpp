@@ -31,14 +31,16 @@ void ReadFully(HANDLE from, char* buffer, DWORD size, const std::string& path) {
 
 bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
              int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel,
-             ICopyObserver* observer) {
+             ICopyObserver* observer, TJobMeter* meter) {
   for (int64_t left = count; left > 0;) {
     if (cancel.load(std::memory_order_relaxed)) return false;
+    if (meter && meter->Paused() && !meter->WaitWhilePaused(cancel)) return false;
     const DWORD size = left < kCopyBuffer ? static_cast<DWORD>(left) : kCopyBuffer;
     ReadFully(from, buffer, size, fromPath);
     if (crc) *crc = Crc32Update(*crc, buffer, size);
     if (observer) observer->Copied(buffer, size);
     if (to) CheckedWrite(to, buffer, size, toPath);
+    if (meter) meter->Add(size);
     left -= size;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "splitter/base/Errors.h"
+#include "splitter/engine/JobMeter.h"
 
 namespace engine {
 
@@ -36,10 +37,11 @@ class ICopyObserver {
 // through buffer (kCopyBuffer bytes), adding them to *crc (common/crc32.h). With `to` null the
 // bytes are only read and added; with crc null no CRC is computed. observer, when given, sees
 // every buffer. cancel is read before every buffer: false when it was set (the rest not
-// copied). A failed read, or the file's end before count bytes, raises ECopyReadError
+// copied). meter, when given, counts every buffer copied, and a pause set on it holds the loop
+// before its next buffer. A failed read, or the file's end before count bytes, raises ECopyReadError
 // "Cannot read file "<fromPath>". <reason>"; a failed write EOSError naming toPath.
 bool CopyRun(HANDLE from, const std::string& fromPath, HANDLE to, const std::string& toPath,
              int64_t count, char* buffer, uint32_t* crc, const std::atomic<bool>& cancel,
-             ICopyObserver* observer = nullptr);
+             ICopyObserver* observer = nullptr, TJobMeter* meter = nullptr);
 
 }  // namespace engine

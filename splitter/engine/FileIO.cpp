@@ -95,14 +95,27 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs) 
   }
 }
 
-int32_t ReadDosDateTime(const std::string& path) {
+namespace {
+
+bool LastWriteTime(const std::string& path, FILETIME* written) {
   FileHandle f(CreateFileW(WinPath(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!f.Valid()) return -1;
+  return f.Valid() && GetFileTime(f.Get(), nullptr, nullptr, written);
+}
+
+}  // namespace
+
+uint64_t ReadUtcFileTime(const std::string& path) {
+  FILETIME written;
+  if (!LastWriteTime(path, &written)) return 0;
+  return static_cast<uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+}
+
+int32_t ReadDosDateTime(const std::string& path) {
   FILETIME written, local;
   WORD date = 0, time = 0;
-  if (!GetFileTime(f.Get(), nullptr, nullptr, &written)) return -1;
+  if (!LastWriteTime(path, &written)) return -1;
   if (!FileTimeToLocalFileTime(&written, &local)) return -1;
   if (!FileTimeToDosDateTime(&local, &date, &time)) return -1;
   return static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);

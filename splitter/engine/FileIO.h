@@ -54,6 +54,10 @@ void WriteNewFile(const std::string& path, std::initializer_list<ByteRun> runs);
 // of OpenFile), sharing read, write and delete.
 int32_t ReadDosDateTime(const std::string& path);
 
+// The file's last-write time in UTC, as FILETIME ticks (100 ns since 1601); 0 when it cannot be
+// read. Opened as ReadDosDateTime opens it.
+uint64_t ReadUtcFileTime(const std::string& path);
+
 // Every write of the engine: WriteFile (synchronous, no OVERLAPPED). Defined alone in
 // EngineWrite.cpp, so that a test program can link a definition of its own in its place (one
 // that fails as a full disk does: tests/common/write_seam.h) while the programs get the

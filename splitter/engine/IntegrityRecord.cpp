@@ -12,14 +12,16 @@ std::string BuildPartList(const std::string& fileName, int partCount) {
 }
 
 std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t flags,
-                                 const std::vector<PartCheck>& recovery) {
+                                 const std::vector<PartCheck>& recovery, uint64_t utcTime,
+                                 uint32_t version) {
   pkg::RecordHeader header;
   header.flags = flags;
   header.originalSize = 0;
   header.partCount = static_cast<pkg::u32>(checks.size());
   for (const PartCheck& c : checks) header.originalSize += c.size;
   const pkg::u32 r = static_cast<pkg::u32>(recovery.size());
-  std::string record(static_cast<size_t>(pkg::RecordBodyLength(header.partCount, r)), '\0');
+  const bool time = version == pkg::kRecordVersionTime;
+  std::string record(static_cast<size_t>(pkg::RecordBodyLength(header.partCount, r, time)), '\0');
   pkg::u8* at = reinterpret_cast<pkg::u8*>(&record[0]);
   pkg::EncodeRecordHeader(header, at);
   at += pkg::kRecordHeaderSize;
@@ -27,7 +29,7 @@ std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t 
     pkg::EncodeRecordEntry({c.size, c.crc}, at);
     at += pkg::kRecordEntrySize;
   }
-  if (r != 0) {
+  if (r != 0 || time) {
     pkg::EncodeRecoveryHeader({pkg::kRecoveryScheme, r}, at);
     at += pkg::kRecoveryHeaderSize;
     for (const PartCheck& c : recovery) {
@@ -35,10 +37,11 @@ std::string BuildIntegrityRecord(const std::vector<PartCheck>& checks, uint32_t 
       at += pkg::kRecordEntrySize;
     }
   }
+  if (time) pkg::PutLE64(at, utcTime);
   const pkg::u32 bodyLength = static_cast<pkg::u32>(record.size());
   pkg::u8 footer[pkg::kRecordFooterSize];
   // Its CRC comes with the list and trailer.
-  pkg::EncodeRecordFooter(bodyLength, 0, footer, pkg::RecordVersionFor(r));
+  pkg::EncodeRecordFooter(bodyLength, 0, footer, version);
   record.append(reinterpret_cast<const char*>(footer), sizeof footer);
   return record;
 }

@@ -30,6 +30,7 @@ struct TJoinRequest {
   std::vector<TJoinPart> parts;
   int64_t originalSize = -1;               // -1: not known
   int32_t dosDate = -1;                    // -1: not restored
+  uint64_t utcTime = 0;                    // FILETIME ticks, restored before dosDate; 0: none
   uint32_t attributes = 0xFFFFFFFFu;       // all bits: not restored
 };
 
@@ -49,8 +50,10 @@ class TJoinJob {
   explicit TJoinJob(const TJoinRequest& request) : request_(request) {}
   const TJoinRequest& Request() const { return request_; }
   // Runs the join; progress (may be null) is told after every part, with the bytes not yet
-  // copied. The flag is read before every buffer.
-  TJoinResult Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const;
+  // copied. The flag is read before every buffer. meter, when given, counts the bytes copied
+  // and names the part being copied; a pause set on it holds the job before its next buffer.
+  TJoinResult Run(TSplitProgress* progress, const std::atomic<bool>& cancel,
+                  TJobMeter* meter = nullptr) const;
 
  private:
   TJoinRequest request_;

@@ -31,8 +31,8 @@ std::vector<char> LoadJoinerStub();
 // unreadable), the attributes GetFileAttributesW's (all bits set when unreadable); both still
 // give a package. A part list longer than the joiner reads (pkg::kMaxListLength) is refused. On
 // a failed write the partial package is deleted. Throws EOSError/EVelkanError. `recovery`: the
-// recovery parts the split wrote, none to four, ".rec1" first; with any the record is version 3
-// and carries them.
+// recovery parts the split wrote, none to four, ".rec1" first. The record (version 4) carries
+// them and the source's last-write time in UTC, which the joiner restores exactly in any zone.
 void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFolder, int partCount,
                         const std::vector<char>& stub, const std::vector<PartCheck>& checks,
                         const std::vector<PartCheck>& recovery = {});

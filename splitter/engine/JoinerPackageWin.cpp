@@ -38,7 +38,8 @@ void WriteJoinerPackage(const std::string& sourcePath, const std::string& saveFo
   std::string list = BuildPartList(fileName, partCount);
   if (list.size() > pkg::kMaxListLength)
     throw EVelkanError("Too many parts for a joiner package: choose a larger part size");
-  std::string record = BuildIntegrityRecord(checks, pkg::kFlagUtf8List, recovery);
+  std::string record = BuildIntegrityRecord(checks, pkg::kFlagUtf8List, recovery,
+                                            engine::ReadUtcFileTime(sourcePath));
   const size_t listOffset = stub.size() + record.size();
   if (listOffset > 0x7FFFFFFFu) throw EVelkanError("The joiner program is too large");
   std::string tail = list;

@@ -1,7 +1,10 @@
 #include "splitter/engine/OwnOutputs.h"
 
+#include <algorithm>
+
 #include "crc32.h"
 #include "package_format.h"
+#include "part_set.h"
 #include "splitter/engine/BatchScript.h"
 #include "splitter/engine/IntegrityRecord.h"
 #include "splitter/engine/Paths.h"
@@ -14,69 +17,74 @@ std::vector<std::string> PartNames(const std::string& fileName, int64_t count) {
   return names;
 }
 
-// An integrity record before the part list, when there is one (its footer's signature ends
-// where the list starts), must be whole: its version, its length and CRC-32 (over the record,
-// the list and the trailer, listAndTrailer), and as many parts as the list names. *flags
-// receives the record's flags (0 without a record), *originalSize its original size (-1
-// without a record). A version 3 record also counts one to four recovery parts of the one scheme
-// Velkan writes: *recovery receives their entries.
-bool RecordWholeWhenPresent(const TReadAt& read, uint64_t listOffset, int64_t partCount,
-                            const std::string& listAndTrailer, uint32_t* flags,
-                            int64_t* originalSize, std::vector<PartCheck>* entries,
-                            std::vector<PartCheck>* recovery) {
-  *flags = 0;
-  *originalSize = -1;
-  if (listOffset < 2 + pkg::kRecordFooterSize) return true;  // no room for one after "MZ"
-  const std::string tail = read(listOffset - pkg::kRecordFooterSize, pkg::kRecordFooterSize);
-  if (tail.size() != pkg::kRecordFooterSize) return false;
-  pkg::RecordFooter footer;
-  if (!pkg::DecodeRecordFooter(reinterpret_cast<const pkg::u8*>(tail.data()), &footer)) return true;
-  // The recovery parts a version 3 body of this length holds (none for version 2).
-  const uint64_t partsOnly = pkg::RecordBodyLength(static_cast<pkg::u32>(partCount));
-  uint32_t r = 0;
-  if (footer.version == pkg::kRecordVersionRecovery) {
-    if (footer.bodyLength < partsOnly + pkg::kRecoveryHeaderSize) return false;
-    r = static_cast<uint32_t>((footer.bodyLength - partsOnly - pkg::kRecoveryHeaderSize) /
-                              pkg::kRecordEntrySize);
-    if (r < 1 || r > pkg::kMaxRecoveryCount) return false;
-  } else if (footer.version != pkg::kRecordVersion) {
-    return false;
-  }
-  if (footer.bodyLength != pkg::RecordBodyLength(static_cast<pkg::u32>(partCount), r)) return false;
-  if (listOffset < 2 + pkg::kRecordFooterSize + static_cast<uint64_t>(footer.bodyLength))
-    return false;
-  // The body and the footer's length and version, over which the footer's CRC runs first.
-  const std::string covered =
-      read(listOffset - pkg::kRecordFooterSize - footer.bodyLength, footer.bodyLength + 8);
-  if (covered.size() != footer.bodyLength + 8u) return false;
+const crc32::Crc32& CrcTables() {
   static const crc32::Crc32& crc = []() -> const crc32::Crc32& {
     static crc32::Crc32 tables;  // zero-initialised, built once here
     tables.Init();
     return tables;
   }();
-  if (pkg::RecordCrc(crc, reinterpret_cast<const pkg::u8*>(covered.data()), footer.bodyLength,
-                     reinterpret_cast<const pkg::u8*>(listAndTrailer.data()),
-                     static_cast<pkg::u32>(listAndTrailer.size())) != footer.crc)
-    return false;
-  const pkg::RecordHeader header =
-      pkg::DecodeRecordHeader(reinterpret_cast<const pkg::u8*>(covered.data()));
-  *flags = header.flags;
-  *originalSize = static_cast<int64_t>(header.originalSize);
-  if (header.partCount != static_cast<pkg::u32>(partCount)) return false;
-  const pkg::u8* at = reinterpret_cast<const pkg::u8*>(covered.data()) + pkg::kRecordHeaderSize;
-  for (int64_t i = 0; i < partCount; ++i, at += pkg::kRecordEntrySize) {
-    const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
-    entries->push_back({e.size, e.crc});
+  return crc;
+}
+
+enum class TRecordRead { kNone, kWhole, kDamaged };
+
+// The integrity record between the program and the part list, read as the joiner reads it
+// (common/part_set.h): where the program's headers say it ends, nothing (no record) or exactly
+// one whole record (its version, its length and CRC-32 over the record, the list and the
+// trailer, listAndTrailer, and as many parts as the list names); anything else there is damage,
+// a flipped bit in the signature included. A stub whose headers do not say where it ends (no
+// program's headers) is taken as the joiner took packages before it knew: a record ends where
+// the list starts when its signature is there.
+TRecordRead ReadRecord(const TReadAt& read, uint64_t listOffset, int64_t partCount,
+                       const std::string& listAndTrailer, TPackageContents& contents,
+                       uint32_t* flags) {
+  *flags = 0;
+  const std::string head = read(0, static_cast<uint32_t>(std::min<uint64_t>(listOffset, 4096)));
+  const auto* headers = reinterpret_cast<const pkg::u8*>(head.data());
+  const uint64_t programEnd =
+      pset::HasProgramHeaders(headers, static_cast<pset::u32>(head.size()))
+          ? pset::ProgramEnd(headers)
+          : 0;
+  if (programEnd > listOffset) return TRecordRead::kDamaged;
+  if (programEnd == listOffset) return TRecordRead::kNone;
+  const uint64_t recordLength = programEnd != 0 ? listOffset - programEnd : 0;
+  if (listOffset < 2 + pkg::kRecordFooterSize)
+    return programEnd != 0 ? TRecordRead::kDamaged : TRecordRead::kNone;
+  const std::string tail = read(listOffset - pkg::kRecordFooterSize, pkg::kRecordFooterSize);
+  if (tail.size() != pkg::kRecordFooterSize) return TRecordRead::kDamaged;
+  pkg::RecordFooter footer;
+  const auto* footerBytes = reinterpret_cast<const pkg::u8*>(tail.data());
+  if (programEnd == 0) {
+    if (!pkg::DecodeRecordFooter(footerBytes, &footer)) return TRecordRead::kNone;
+    if (footer.bodyLength > listOffset - 2 - pkg::kRecordFooterSize) return TRecordRead::kDamaged;
   }
-  if (r == 0) return true;
-  const pkg::RecoveryHeader h = pkg::DecodeRecoveryHeader(at);
-  if (h.scheme != pkg::kRecoveryScheme || h.count != r) return false;
-  at += pkg::kRecoveryHeaderSize;
-  for (uint32_t j = 0; j < r; ++j, at += pkg::kRecordEntrySize) {
-    const pkg::RecordEntry e = pkg::DecodeRecordEntry(at);
-    recovery->push_back({e.size, e.crc});
+  const pkg::u32 parts = static_cast<pkg::u32>(partCount);
+  const pset::RecordCheck check = pset::CheckRecordFooter(
+      footerBytes, programEnd != 0 ? recordLength : footer.bodyLength + pkg::kRecordFooterSize,
+      parts, &footer);
+  if (check != pset::kRecordOk) return TRecordRead::kDamaged;
+  const uint32_t length = footer.bodyLength + pkg::kRecordFooterSize;
+  const std::string record = read(listOffset - length, length);
+  if (record.size() != length) return TRecordRead::kDamaged;
+  pset::RecordInfo info;
+  if (pset::CheckRecordBody(CrcTables(), reinterpret_cast<const pkg::u8*>(record.data()), footer,
+                            reinterpret_cast<const pkg::u8*>(listAndTrailer.data()),
+                            static_cast<pkg::u32>(listAndTrailer.size()), parts,
+                            &info) != pset::kRecordOk)
+    return TRecordRead::kDamaged;
+  *flags = info.header.flags;
+  contents.originalSize = static_cast<int64_t>(info.header.originalSize);
+  contents.utcTime = info.utcTime;
+  for (pkg::u32 i = 0; i < parts; ++i) {
+    const pkg::RecordEntry e = pkg::DecodeRecordEntry(info.entries + i * pkg::kRecordEntrySize);
+    contents.entries.push_back({e.size, e.crc});
   }
-  return true;
+  for (pkg::u32 j = 0; j < info.recoveryCount; ++j) {
+    const pkg::RecordEntry e =
+        pkg::DecodeRecordEntry(info.recoveryEntries + j * pkg::kRecordEntrySize);
+    contents.recovery.push_back({e.size, e.crc});
+  }
+  return TRecordRead::kWhole;
 }
 
 bool IsAscii(const std::string& text) {
@@ -107,8 +115,10 @@ TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
   return listing;
 }
 
-bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents) {
+bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents,
+                    bool* damaged) {
   contents = TPackageContents();
+  if (damaged) *damaged = false;
   if (fileSize < 2 + pkg::kTrailerSize) return false;
   if (read(0, 2) != "MZ") return false;
   const std::string tail = read(fileSize - pkg::kTrailerSize, pkg::kTrailerSize);
@@ -131,12 +141,15 @@ bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& co
   --count;  // the first separator ends the listed name
   if (count < 1 || count > 0x7FFFFFFF) return false;
   if (list != BuildPartList(listed, static_cast<int>(count))) return false;
+  // From here on it is a package of Velkan's: what is wrong with it is damage.
   uint32_t flags = 0;
-  if (!RecordWholeWhenPresent(read, static_cast<uint64_t>(trailer.listOffset), count, list + tail,
-                              &flags, &contents.originalSize, &contents.entries,
-                              &contents.recovery))
+  const TRecordRead record = ReadRecord(read, static_cast<uint64_t>(trailer.listOffset), count,
+                                        list + tail, contents, &flags);
+  if (record == TRecordRead::kDamaged || (!(flags & pkg::kFlagUtf8List) && !IsAscii(list))) {
+    contents = TPackageContents();
+    if (damaged) *damaged = true;
     return false;
-  if (!(flags & pkg::kFlagUtf8List) && !IsAscii(list)) return false;
+  }
   contents.originalName = listed;
   contents.parts = PartNames(listed, count);
   contents.dosDate = trailer.date;

@@ -22,7 +22,7 @@ using TReadAt = std::function<std::string(uint64_t offset, uint32_t length)>;
 // one that Velkan wrote for a file named sourceName: it starts as a program does ("MZ"), its
 // trailer's list offset points inside it, its part list is exactly the one written for that
 // name (the name compared without regard to ASCII case) with one or more parts, and the
-// integrity record before the list, when there is one (version 2, or 3 with recovery parts), is
+// integrity record before the list, when there is one (any version common/part_set.h reads), is
 // whole and counts those parts. Names are UTF-8: a list with other than ASCII characters counts
 // only when the record marks it as UTF-8 (a single-byte list holds other bytes for the same
 // name). Empty otherwise.
@@ -47,6 +47,9 @@ TPackageListing ReadPackageListing(uint64_t fileSize, const TReadAt& read,
 // entries (empty without a record), the recovery parts' entries (version 3 only), the original
 // size (-1 without a record), the trailer's date and attributes. False when it is not such a
 // package. A version 3 record is read in full; using the recovery parts is the package's own job.
+// *damaged (when given) is set when the file is a package of Velkan's by its list whose record
+// is damaged (between the program's end and the list lies anything but one whole record, a
+// damaged signature included): what the joiner refuses as damaged.
 struct TPackageContents {
   std::string originalName;
   std::vector<std::string> parts;
@@ -54,9 +57,11 @@ struct TPackageContents {
   std::vector<PartCheck> recovery;
   int64_t originalSize = -1;
   int32_t dosDate = -1;
+  uint64_t utcTime = 0;  // the record's UTC last-write time (version 4); 0: none
   uint32_t attributes = 0xFFFFFFFFu;
 };
-bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents);
+bool ReadOwnPackage(uint64_t fileSize, const TReadAt& read, TPackageContents& contents,
+                    bool* damaged = nullptr);
 
 // The part names listed by a batch script with this content when it is exactly the one Velkan
 // writes for a file named sourceName (BuildBatchScript: the re-assembly line of two or more

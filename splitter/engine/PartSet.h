@@ -32,8 +32,14 @@ struct TPartSet {
 // follows a .000), or when it names a target or part that is not a bare file name of the
 // folder (a folder delimiter, "..", a device such as CON), or a target named like one of its
 // parts or like the package or checksum file itself. Files that cannot be read count as not
-// there.
-bool FindPartSet(const std::string& path, TPartSet& set);
+// there. A numbered set is whole or refused: every number from the first part to the highest
+// numbered file present must be a file. A checksum file's lines are put in the order of the
+// parts' numbers; it must list every numbered part in the folder, each once, without a gap, and
+// Velkan's own must list the parts its comment counts. A package of Velkan's whose integrity
+// record is damaged refuses the set; a package without a record takes its parts' CRC-32s from a
+// checksum file beside it that lists them. When a set was found but is refused, *refusal (when
+// given) says why, as a message for the user (it is empty when the file is simply no set).
+bool FindPartSet(const std::string& path, TPartSet& set, std::string* refusal = nullptr);
 
 // The sizes of a numbered set without anything to check them against: every part as long as
 // the first, the last one not longer and not empty. Pure.

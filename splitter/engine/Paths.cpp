@@ -1,8 +1,8 @@
 #include "splitter/engine/Paths.h"
 
-#include <cstdio>
+#include <vector>
 
-#include "recovery_code.h"
+#include "part_set.h"
 
 namespace {
 
@@ -49,17 +49,44 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   return (i == std::string::npos ? path : path.substr(0, i)) + ext;
 }
 
+namespace {
+
+// The part-name rule of common/part_set.h over the name of path (its folder kept as it is).
+std::string RuleName(const std::string& path, uint32_t n, uint32_t row) {
+  const std::string folder = ExtractFilePath(path);
+  const std::string name = path.substr(folder.size());
+  std::string out(name.size() + 12, '\0');
+  out.resize(pset::WritePartName(name.data(), static_cast<pset::u32>(name.size()), n, &out[0], row));
+  return folder + out;
+}
+
+}  // namespace
+
 std::string PartName(const std::string& fileName, int n) {
-  char ext[16];
-  std::snprintf(ext, sizeof ext, ".%.3d", n);
-  return ChangeFileExt(fileName, ext);
+  return RuleName(fileName, static_cast<uint32_t>(n), 0);
 }
 
 std::string RecoveryPartName(const std::string& fileName, int row) {
-  char ext[6];
-  recovery::RecoveryExtension(static_cast<recovery::u32>(row), ext);
-  return ChangeFileExt(fileName, ext);
+  return RuleName(fileName, 0, static_cast<uint32_t>(row) + 1);
 }
+
+TNameCheck CheckFileName(const std::string& name) {
+  std::vector<pset::u32> codes(name.size() + 1);
+  const pset::i32 n =
+      pset::DecodeUtf8(name.data(), static_cast<pset::u32>(name.size()), codes.data());
+  if (n < 0) return TNameCheck::kNotBare;
+  switch (pset::CheckName(codes.data(), static_cast<pset::u32>(n))) {
+    case pset::kNameOk:
+      return TNameCheck::kBare;
+    case pset::kNameDevice:
+      return TNameCheck::kDevice;
+    case pset::kNameNotBare:
+      break;
+  }
+  return TNameCheck::kNotBare;
+}
+
+bool IsBareFileName(const std::string& name) { return CheckFileName(name) == TNameCheck::kBare; }
 
 int64_t PartCount(int64_t totalSize, int64_t partSize) {
   if (totalSize <= 0 || partSize <= 0) return 0;

@@ -33,6 +33,14 @@ std::string PartName(const std::string& fileName, int n);
 // its extension changed to ".rec1" ... ".rec4" (why these names: common/recovery_code.h).
 std::string RecoveryPartName(const std::string& fileName, int row);
 
+// What a name can be in a set's folder, by the one rule both programs use (common/part_set.h):
+// a bare file name (no folder or drive delimiter, none of * ? < > " |, no control character,
+// no trailing dot or space), which is not a device's name (CON, nul.txt, COM1, COM¹, CONIN$...).
+// Text that is not UTF-8 is not bare.
+enum class TNameCheck { kBare, kNotBare, kDevice };
+TNameCheck CheckFileName(const std::string& name);
+bool IsBareFileName(const std::string& name);  // kBare
+
 // Number of parts a split writes: ceil(total / partSize) for total > 0, else 0 (partSize > 0).
 int64_t PartCount(int64_t totalSize, int64_t partSize);
 

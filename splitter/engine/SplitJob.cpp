@@ -11,10 +11,14 @@
 #include "recovery_code.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
+#include "splitter/engine/BatchScript.h"
+#include "splitter/engine/ChecksumFile.h"
 #include "splitter/engine/CopyLoop.h"
-#include "splitter/engine/FileIO.h"
-#include "splitter/engine/Paths.h"
 #include "splitter/engine/Crc32.h"
+#include "splitter/engine/FileIO.h"
+#include "splitter/engine/JoinerPackage.h"
+#include "splitter/engine/Paths.h"
+#include "splitter/engine/Remove.h"
 
 namespace {
 
@@ -166,16 +170,20 @@ class RecoveryFeed : public engine::ICopyObserver {
 class SplitRun {
  public:
   SplitRun(const TSplitRequest& request, TSplitProgress* progress,
-           const std::atomic<bool>& cancel, TSplitResult& result)
+           const std::atomic<bool>& cancel, TJobMeter* meter, TSplitResult& result)
       : request_(request),
         progress_(progress),
         cancel_(cancel),
+        meter_(meter),
         result_(result),
         name_(ExtractFileName(request.sourcePath)) {}
 
   // Parts on the disk that this job created (the first ones, in order), and recovery parts it
   // created (finished or not): what is deleted when the job does not finish.
   int PartsCreated() const { return partsCreated_; }
+  // Parts whose file this run created (the last one may be unfinished, and deleted already):
+  // none of the earlier set's files is under these names any more.
+  int PartsOpened() const { return partsOpened_; }
   int RecoveryCreated() const { return recoveryCreated_; }
 
   void Run();
@@ -194,6 +202,7 @@ class SplitRun {
   const TSplitRequest& request_;
   TSplitProgress* progress_;
   const std::atomic<bool>& cancel_;
+  TJobMeter* meter_;
   TSplitResult& result_;
   const std::string name_;
   FileHandle source_;
@@ -208,6 +217,7 @@ class SplitRun {
   std::vector<uint32_t> crcs_;
   int partsFinished_ = 0;
   int partsCreated_ = 0;
+  int partsOpened_ = 0;
   std::vector<std::unique_ptr<PartFile>> recoveryFiles_;
   std::vector<std::string> recoveryPaths_;
   std::vector<uint32_t> recoveryCrcs_;
@@ -248,6 +258,7 @@ void SplitRun::Run() {
   }
 
   layout_ = RecoveryLayout(request_);
+  if (meter_) meter_->Begin(request_.totalSize + RecoveryWorkBytes(request_));
   const int64_t size = static_cast<int64_t>(layout_.recoverySize);
   const int64_t window = WindowFor(request_, layout_);
   buffer_.reset(new char[engine::kCopyBuffer]);
@@ -265,7 +276,7 @@ void SplitRun::Run() {
     if (!CopyWindow(start, start + window < size ? start + window : size)) return;
     if (recovery_) {
       WriteRecoveryWindow();
-      if (result_.failed) return;
+      if (!result_.Done()) return;
     }
   }
 
@@ -307,12 +318,16 @@ bool SplitRun::CopyPartRun(recovery::u32 part, int64_t from, int64_t to) {
   const int64_t at = static_cast<int64_t>(part) * request_.partSize + from;
   const bool whole = to == length;
   uint32_t crc = crcs_.empty() ? 0 : crcs_[part];
-  if (cancel_.load(std::memory_order_relaxed)) {
-    result_.cancelled = true;  // between runs: the next part is not touched
+  // Between runs: a pause holds the job here, before the next part is touched; a cancel stops it.
+  if (cancel_.load(std::memory_order_relaxed) ||
+      (meter_ && !meter_->WaitWhilePaused(cancel_))) {
+    result_.cancelled = true;
     return false;
   }
+  if (meter_) meter_->SetFile(TJobStage::kPart, static_cast<int>(part), static_cast<int>(layout_.parts));
   try {
     PartFile file(partPath, from == 0, from);
+    if (from == 0) partsOpened_ = static_cast<int>(part) + 1;
     try {
       if (at != sourceAt_) {
         LARGE_INTEGER position;
@@ -326,7 +341,7 @@ bool SplitRun::CopyPartRun(recovery::u32 part, int64_t from, int64_t to) {
       }
       RecoveryFeed feed(recovery_.get(), static_cast<int>(part), from);
       if (!engine::CopyRun(source_.Get(), request_.sourcePath, file.Get(), partPath, to - from,
-                           buffer_.get(), &crc, cancel_, recovery_ ? &feed : nullptr)) {
+                           buffer_.get(), &crc, cancel_, recovery_ ? &feed : nullptr, meter_)) {
         result_.cancelled = true;
         return false;  // the unfinished part is deleted
       }
@@ -343,10 +358,10 @@ bool SplitRun::CopyPartRun(recovery::u32 part, int64_t from, int64_t to) {
   if (from == 0) partsCreated_ = static_cast<int>(part) + 1;
   copied_ += to - from;
   if (crcs_.empty()) {
-    result_.parts.push_back(TPartInfo{length, crc});
+    result_.parts.push_back(TPartInfo{static_cast<uint64_t>(length), crc});
   } else {
     crcs_[part] = crc;
-    if (whole) result_.parts[part] = TPartInfo{length, crc};
+    if (whole) result_.parts[part] = TPartInfo{static_cast<uint64_t>(length), crc};
   }
   if (whole) ++partsFinished_;
   if (progress_) progress_->PartDone(partsFinished_, request_.totalSize - copied_);
@@ -367,11 +382,19 @@ void SplitRun::WriteRecoveryWindow() {
       recoveryCreated_ = j + 1;
     }
     for (int j = 0; j < r; ++j) {
+      if (meter_) {
+        if (!meter_->WaitWhilePaused(cancel_)) {
+          result_.cancelled = true;
+          return;  // the unfinished recovery parts are deleted
+        }
+        meter_->SetFile(TJobStage::kRecovery, j, r);
+      }
       current = recoveryPaths_[j];
       const uint8_t* bytes = recovery_->Buffer(j);
       const DWORD size = static_cast<DWORD>(recovery_->Size());
       engine::CheckedWrite(recoveryFiles_[j]->Get(), bytes, size, current);
       recoveryCrcs_[j] = Crc32Update(recoveryCrcs_[j], bytes, size);
+      if (meter_) meter_->Add(size);
     }
   } catch (const EOSError& e) {
     Fail(result_, e.what(), current, e.Code());
@@ -392,33 +415,102 @@ void SplitRun::FinishRecoveryParts() {
       Fail(result_, e.what(), recoveryPaths_[j], e.Code());
       return;
     }
-    result_.recovery.push_back(TPartInfo{size, recoveryCrcs_[j]});
+    result_.recovery.push_back(TPartInfo{static_cast<uint64_t>(size), recoveryCrcs_[j]});
   }
 }
 
-// Deletes the parts and recovery parts a job that did not finish wrote, recording what went and
-// what stayed. The parts and recovery parts it created are all listed: an unfinished one has
-// been deleted already (and is listed as removed unless that failed).
-void RemoveWrittenParts(const TSplitRequest& request, int partsCreated, int recoveryCreated,
-                        TSplitResult& result) {
+// The paths of the parts and recovery parts a run created, in order.
+std::vector<std::string> CreatedPaths(const TSplitRequest& request, int parts, int recovery) {
   const std::string name = ExtractFileName(request.sourcePath);
   std::vector<std::string> paths;
-  for (int n = 0; n < partsCreated; ++n) paths.push_back(request.saveFolder + PartName(name, n));
-  for (int j = 0; j < recoveryCreated; ++j)
-    paths.push_back(request.saveFolder + RecoveryPartName(name, static_cast<int>(j)));
-  for (const std::string& path : paths) {
-    if (DeleteFileW(WinPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
-      result.removed.push_back(path);
-    else
-      result.notRemoved.push_back(path);
+  for (int n = 0; n < parts; ++n) paths.push_back(request.saveFolder + PartName(name, n));
+  for (int j = 0; j < recovery; ++j) paths.push_back(request.saveFolder + RecoveryPartName(name, j));
+  return paths;
+}
+
+// Paths among `older` that are not among `ours` (by name, case ignored): the earlier set's parts
+// that this split's files did not take the place of.
+std::vector<std::string> NotOurs(const std::vector<std::string>& older,
+                                 const std::vector<std::string>& ours) {
+  std::vector<std::string> left;
+  for (const std::string& path : older)
+    if (std::none_of(ours.begin(), ours.end(),
+                     [&](const std::string& o) { return SamePathName(o, path); }))
+      left.push_back(path);
+  return left;
+}
+
+// After the last part: the earlier set's surplus removed, then the re-assembler and the checksum
+// file written from the CRC-32s the job computed. A failure is recorded in result (what was
+// written of these is deleted again: a package without its checksum file is not a finished set).
+void FinishSet(const TSplitRequest& request, const std::atomic<bool>& cancel, TJobMeter* meter,
+               const std::vector<std::string>& written, TSplitResult& result) {
+  if (meter) {
+    if (!meter->WaitWhilePaused(cancel)) {
+      result.cancelled = true;
+      return;
+    }
+    meter->SetFile(TJobStage::kFinishing, 0, 0);
+  } else if (cancel.load(std::memory_order_relaxed)) {
+    result.cancelled = true;
+    return;
+  }
+  TRemoval surplus;
+  RemoveFiles(NotOurs(request.olderSetParts, written), surplus);
+  result.olderRemoved = surplus.removed;
+  result.olderNotRemoved = surplus.kept;
+
+  const int partCount = result.PartCount();
+  std::string current;
+  try {
+    if (request.reassembler == TReassembler::kPackage) {
+      current = JoinerPackagePath(request.sourcePath, request.saveFolder);
+      WriteJoinerPackage(request.sourcePath, request.saveFolder, partCount, LoadJoinerStub(),
+                         result.parts, result.recovery);
+      result.reassemblerPath = current;
+    } else if (request.reassembler == TReassembler::kBatch) {
+      current = BatchScriptPath(request.sourcePath, request.saveFolder);
+      WriteBatchScript(request.sourcePath, request.saveFolder, partCount);
+      result.reassemblerPath = current;
+    }
+    if (request.checksumFile) {
+      current = ChecksumFilePath(request.sourcePath, request.saveFolder);
+      std::vector<uint32_t> crcs;
+      for (const TPartInfo& part : result.parts) crcs.push_back(part.crc);
+      WriteChecksumFile(request.sourcePath, request.saveFolder, request.totalSize, crcs);
+      result.checksumPath = current;
+    }
+  } catch (const EOSError& e) {
+    Fail(result, e.what(), current, e.Code());
+  } catch (const std::bad_alloc&) {
+    Fail(result, "Out of memory", current, ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception& e) {
+    Fail(result, e.what(), current, 0);
+  }
+  if (result.failed && !result.reassemblerPath.empty()) {
+    TRemoval again;
+    RemoveFiles({result.reassemblerPath}, again);
+    result.reassemblerPath.clear();
   }
 }
 
 }  // namespace
 
-TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const {
+TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& cancel,
+                            TJobMeter* meter) const {
   TSplitResult result;
-  SplitRun run(request_, progress, cancel, result);
+  // An earlier split's re-assembler left beside new parts would rebuild a wrong file if this
+  // split fails: it goes first, or nothing is written.
+  TRemoval first;
+  RemoveFiles(request_.removeFirst, first);
+  if (!first.kept.empty()) {
+    Fail(result,
+         "Cannot delete the old re-assembler \"" + first.kept[0] + "\". " +
+             SysErrorMessage(first.firstError),
+         first.kept[0], first.firstError);
+    return result;
+  }
+  SplitRun run(request_, progress, cancel, meter, result);
   try {
     run.Run();
   } catch (const std::bad_alloc&) {
@@ -429,13 +521,30 @@ TSplitResult TSplitJob::Run(TSplitProgress* progress, const std::atomic<bool>& c
     Fail(result, "Unknown error", std::string(), 0);
   }
   run.CloseFiles();
+  const std::vector<std::string> created =
+      CreatedPaths(request_, run.PartsCreated(), run.RecoveryCreated());
+  if (result.Done()) FinishSet(request_, cancel, meter, created, result);
   if (!result.Done()) {
-    RemoveWrittenParts(request_, run.PartsCreated(), run.RecoveryCreated(), result);
+    // Every file this job created, finished or not (an unfinished one is gone already and
+    // counts as removed), then what is left of the earlier set.
+    TRemoval ours;
+    RemoveFiles(created, ours);
+    result.removed = ours.removed;
+    result.notRemoved = ours.kept;
+    TRemoval older;
+    RemoveFiles(NotOurs(NotOurs(request_.olderSetParts,
+                                CreatedPaths(request_, run.PartsOpened(), run.RecoveryCreated())),
+                        result.olderRemoved),
+                older);
+    result.olderRemoved.insert(result.olderRemoved.end(), older.removed.begin(),
+                               older.removed.end());
+    result.olderNotRemoved = older.kept;
     // Only the parts finished in order from the first are left in the list.
     size_t whole = 0;
     while (whole < result.parts.size() && result.parts[whole].size > 0) ++whole;
     result.parts.resize(whole);
   }
+  if (meter) meter->SetFile(TJobStage::kEnded, 0, 0);
   return result;
 }
 

@@ -1,6 +1,8 @@
-// The split job: cuts the source into consecutive parts of one size in the save folder, on the
-// calling thread, without any window. The caller (a worker thread of the window, a test, the
-// benchmark) passes a progress receiver and a cancel flag.
+// The split job: cuts the source into consecutive parts of one size in the save folder and
+// finishes the set there (recovery parts, the re-assembler, the checksum file), on the calling
+// thread, without any window. The caller (a worker thread of the window, a test, the benchmark)
+// passes a progress receiver, a cancel flag and, to show its progress at the display's pace, a
+// meter (JobMeter.h).
 //
 // The source is opened sharing reads and writes; part n is written to saveFolder + PartName
 // (file name of the source, n), created anew or replaced, without sharing. Every part but the
@@ -23,14 +25,20 @@
 // again for its next run must still hold exactly what the job wrote). Each recovery part is
 // flushed to the disk before it counts as finished.
 //
+// The set is finished by the job too, in this order: the re-assemblers of an earlier split that
+// the request names are removed before the first part (one that cannot be removed fails the job
+// with nothing written); after the last part and recovery part, the parts of the earlier set that
+// this one does not overwrite are removed, then the re-assembler (joiner package or batch script)
+// and the checksum file are written, each flushed to the disk.
+//
 // The job ends in one of three ways, told by its result:
-//  - done: every part written;
-//  - failed (a part cannot be created or written, the source cannot be opened or read, the
+//  - done: every file of the set written;
+//  - failed (a file cannot be created or written, the source cannot be opened or read, the
 //    source changed): the job stops there;
-//  - cancelled (the flag was set): the job stops before its next buffer.
-// When it is not done, every part and recovery part it wrote is deleted again (a part replaced an
-// older file of the same name: that file is gone, which the caller's plan has accounted for), so
-// that no set of parts is left that looks whole but is not.
+//  - cancelled (the flag was set): the job stops before its next buffer or file.
+// When it is not done, every file it wrote is deleted again, and so is what is left of the
+// earlier set whose re-assembler it removed (its parts no longer fit together), so that no set
+// of parts is left that looks whole but is not. All removals go through one remover (Remove.h).
 #pragma once
 
 #include <windows.h>
@@ -39,6 +47,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "splitter/engine/IntegrityRecord.h"
+#include "splitter/engine/JobMeter.h"
+
+// The re-assembler a split writes beside its parts.
+enum class TReassembler { kNone, kPackage, kBatch };
 
 // Paths are UTF-8; they may be longer than MAX_PATH.
 struct TSplitRequest {
@@ -50,6 +64,16 @@ struct TSplitRequest {
   // Bytes of recovery offsets computed at a time; 0: the default (RecoveryWindowBytes). Tests
   // set a small even value to go through several windows with small files.
   int64_t recoveryWindow = 0;
+  // The set's other files: the re-assembler (none: the parts alone, as tests and benchmarks of
+  // the copy ask) and the checksum file name.sfv.
+  TReassembler reassembler = TReassembler::kNone;
+  bool checksumFile = false;
+  // Files of an earlier split of this file, full paths: its re-assemblers (and checksum file),
+  // removed before the first part; its parts, removed when this split no longer overwrites them
+  // (surplus after a split into fewer parts, and all that are left after one that does not
+  // finish). The source is never among them.
+  std::vector<std::string> removeFirst = {};
+  std::vector<std::string> olderSetParts = {};
 };
 
 const int kMaxSplitRecoveryParts = 4;
@@ -67,11 +91,8 @@ int64_t RecoveryWindowBytes(int recoveryParts, int64_t recoverySize);
 int64_t RecoveryWorkBytes(const TSplitRequest& request);
 
 // A part that was written whole: its length and the CRC-32 (common/crc32.h) of its bytes as
-// they were written.
-struct TPartInfo {
-  int64_t size = 0;
-  uint32_t crc = 0;
-};
+// they were written. The same type goes into the joiner package's record.
+using TPartInfo = PartCheck;
 
 // A file's size and last-write time (FILETIME as a 64-bit count), as a change detector.
 struct TFileStamp {
@@ -105,6 +126,13 @@ struct TSplitResult {
   std::string errorText;
   std::string failedPath;  // the part or the source that failed (may be empty)
   DWORD errorCode = 0;     // the system's error code (0 when not a system error)
+  // When done: the re-assembler and the checksum file written (full paths; empty when none).
+  std::string reassemblerPath;
+  std::string checksumPath;
+  // Parts of the earlier set removed (its surplus when done, all that were left when not), and
+  // those that could not be.
+  std::vector<std::string> olderRemoved;
+  std::vector<std::string> olderNotRemoved;
 
   int PartCount() const { return static_cast<int>(parts.size()); }
   bool Done() const { return !failed && !cancelled; }
@@ -130,7 +158,11 @@ class TSplitJob {
 
   // Runs the split on the calling thread and returns how it ended. progress may be null. The
   // flag is read before every buffer is written; setting it from another thread cancels.
-  TSplitResult Run(TSplitProgress* progress, const std::atomic<bool>& cancel) const;
+  // meter, when given, counts the work (the file's bytes, then the recovery parts' bytes, as
+  // totalSize + RecoveryWorkBytes) and names the file being written; a pause set on it holds the job before its
+  // next buffer or file.
+  TSplitResult Run(TSplitProgress* progress, const std::atomic<bool>& cancel,
+                   TJobMeter* meter = nullptr) const;
 
  private:
   TSplitRequest request_;

@@ -1,15 +1,7 @@
 #include "splitter/ui/JoinThread.h"
 
-TJoinThread::TJoinThread(const TJoinRequest& request)
-    : TThread(true), job_(request), total_(PartsTotal(request)), bytesLeft_(total_) {
+TJoinThread::TJoinThread(const TJoinRequest& request) : TThread(true), job_(request) {
   FreeOnTerminate = true;
 }
 
-void TJoinThread::Execute() { result_ = job_.Run(this, TerminateFlag()); }
-
-void TJoinThread::PartDone(int, int64_t bytesLeft) {
-  bytesLeft_ = bytesLeft;
-  Synchronize([this] {
-    if (OnProgress) OnProgress(this);
-  });
-}
+void TJoinThread::Execute() { result_ = job_.Run(nullptr, TerminateFlag(), &meter_); }

@@ -10,10 +10,10 @@
 #include <initializer_list>
 
 #include "splitter/base/Text.h"
-#include "splitter/engine/BatchScript.h"
-#include "splitter/engine/ChecksumFile.h"
-#include "splitter/engine/JoinerPackage.h"
+#include "splitter/engine/JobMeter.h"
+#include "splitter/engine/JoinJob.h"
 #include "splitter/engine/Paths.h"
+#include "splitter/engine/SplitJob.h"
 #include "splitter/forms/Errors.h"
 #include "splitter/forms/Messages.h"
 #include "splitter/ui/Chrome.h"
@@ -23,6 +23,7 @@
 #include "splitter/ui/NumberFormat.h"
 #include "splitter/ui/Settings.h"
 #include "splitter/ui/SplitThread.h"
+#include "splitter/ui/Taskbar.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TForm1::TForm1(const std::string& settingsPath)
       Button_Exit(this, "Exit", 128, 134, 89, 17),
       Button_Velkan(this, "Split file ...", 224, 134, 129, 17),
       ProgressBar1(this, 40, 168, 321, 17),
+      Label_progress(this, "", 40, 190),
       Panel_size(this, kClientWidth + 60, 70, 273, 55),
       Label_size_caption(&Panel_size),
       Label4(&Panel_size, "Size :", 8, 32),
@@ -117,6 +119,7 @@ TForm1::~TForm1() {
   // still exists.
   quiet_ = true;
   if (job_) CancelJob();
+  StopJobView();
 }
 
 void TForm1::BuildControls() {
@@ -148,6 +151,11 @@ void TForm1::BuildControls() {
   OnMessage = [this](UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
     if (msg == VM_PLACE_DIALOG) {
       result = PlaceDialog(reinterpret_cast<HWND>(l));
+      return true;
+    }
+    if (msg == WM_TIMER && w == kJobTimer) {
+      UpdateJobView();
+      result = 0;
       return true;
     }
     if (msg == WM_DPICHANGED) {
@@ -231,6 +239,9 @@ void TForm1::BuildControls() {
 
   ProgressBar1.SetMin(0);
   ProgressBar1.SetMax(100);
+  // One line as wide as the bar, below it.
+  Label_progress.SetAutoSize(false);
+  Label_progress.SetBounds(40, 190, 321, 14);
 
   Button_OpenFile.OnClick = [this](TObject* s) { Button_OpenFileClick(s); };
   Button_SavePath.OnClick = [this](TObject* s) { Button_SavePathClick(s); };
@@ -305,6 +316,7 @@ void TForm1::CreationSequence() {
 // State helpers
 
 void TForm1::ShowSizes() {
+  EndSummary();
   Edit_OldSize.SetText(sizeModel_.OldSizeText());
   Edit_SizeFiles.SetText(sizeModel_.SizeFilesText());
   Edit_Units.SetText(sizeModel_.UnitsText());
@@ -348,19 +360,27 @@ void TForm1::SetJobGuard(bool running) {
 }
 
 void TForm1::EnterBusyState() {
+  EndSummary();
   SetCursor(crHourGlass);
   SetBusyList(false);
+  // The split button becomes the job's Cancel button, with the focus, so that Enter, Space and
+  // Escape reach it as the mouse does.
+  Button_Velkan.SetCaption("Cancel");
+  Button_Velkan.SetEnabled(true);
+  if (Visible()) Button_Velkan.SetFocus();
   SetClientHeight(S(kBusyClientHeight));
   Repaint();
 }
 
 void TForm1::LeaveBusyState() {
   SetCursor(crDefault);
+  Button_Velkan.SetCaption("Split file ...");
   SetJobGuard(false);
   SetBusyList(true);
 }
 
 void TForm1::SetSourceFile(const std::string& path) {
+  EndSummary();
   sourcePath_ = path;
   chosenFileSize_ = FileSizeOf(path);
   sizeModel_.SetFileSize(chosenFileSize_);
@@ -390,6 +410,7 @@ void TForm1::Button_OpenFileClick(TObject*) {
 
 void TForm1::Button_SavePathClick(TObject*) {
   if (JobRunning()) return;
+  EndSummary();
   OpenDialog1.FileName = "Select Directory";
   OpenDialog1.Title = " Choose path to save...";
   if (Edit_SavePath.Text() == kSameFolderText && !sourcePath_.empty())
@@ -521,17 +542,12 @@ void TForm1::menu2_230MbClick(TObject*) { FixedSizeChosen(TSizeModel::kSize230Mb
 // ---------------------------------------------------------------------------------------------
 // The split
 
-void TForm1::RemoveOldReassemblers(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    if (DeleteFileW(WinPath(path).c_str())) continue;
-    const DWORD code = GetLastError();
-    throw EOSError(code,
-                   "Cannot delete the old re-assembler \"" + path + "\". " + SysErrorMessage(code));
-  }
-}
-
 void TForm1::Button_VelkanClick(TObject*) {
-  if (JobRunning()) return;
+  if (JobRunning()) {
+    CancelJobClick();
+    return;
+  }
+  EndSummary();
 
   // The file's size is read again: a file that changed since it was chosen is taken anew.
   const int64_t size = sourcePath_.empty() ? -1 : FileSizeOf(sourcePath_);
@@ -582,40 +598,45 @@ void TForm1::Button_VelkanClick(TObject*) {
       MessageDlg(ReplaceQuestion(plan.usersFiles, plan.otherSets, ExtractFileName(sourcePath_)),
                  mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
     return;
-  RemoveOldReassemblers(plan.removeFirst);
+
+  // Room for everything the split writes, before anything is.
+  const TJobSizes sizes = sizeModel_.JobSizes();
+  TSplitRequest request{sourcePath_, saveFolder_, sizes.part, sizes.total, recoveryParts};
+  request.reassembler = in.batch ? TReassembler::kBatch : TReassembler::kPackage;
+  request.checksumFile = checksum;
+  request.removeFirst = plan.removeFirst;
+  request.olderSetParts = plan.olderSetParts;
+  if (!SplitFits(plan.targets, sizes.part, sizes.total, RecoveryWorkBytes(request), in.batch,
+                 checksum))
+    return;
 
   // 7. Busy state.
-  const TJobSizes sizes = sizeModel_.JobSizes();
-  jobInputs_ = {sourcePath_, saveFolder_, sizes.total, sizes.part, in.batch, checksum,
-                recoveryParts, plan.olderSetParts};
+  jobInputs_ = {saveFolder_, Edit_SizeFiles.Text() + " " + Edit_Units.Text()};
   SetJobGuard(true);
   EnterBusyState();
 
-  // 8. The job.
+  // 8. The job: it writes the whole set, or removes what it wrote.
   TSplitThread* job = nullptr;
   try {
-    job = new TSplitThread(sourcePath_, saveFolder_, sizes.part, sizes.total, recoveryParts);
+    job = new TSplitThread(request);
   } catch (...) {
     LeaveBusyState();
     SetClientHeight(S(kClientHeight));
     throw;
   }
-  job->OnProgress = [this](TSplitThread* j) { JobProgress(j); };
   job->OnTerminate = [this](TThread* j) { JobDone(j); };
   job_ = job;
+  StartJobView(&job->Meter());
   job->Resume();
 }
 
-void TForm1::JobProgress(TSplitThread* job) {
-  // The recovery work after the last part counts as more of the job (none: the file's bytes).
-  ProgressBar1.SetPosition(ProgressPosition(job->WorkTotal(), job->WorkLeft()));
-}
-
 void TForm1::CancelJob() {
+  // Cancelled first, then let go of a pause, so that a paused job writes nothing more.
   job_->Terminate();
-  // The job stops before its next buffer and deletes the part it was writing. Its last progress
-  // hand-off and its end notification run here, so that it has freed itself before the window
-  // goes. (A quit request met meanwhile is kept for the loop that owns it.)
+  if (meter_) meter_->SetPaused(false);
+  // The job stops before its next buffer and deletes what it wrote. Its end notification runs
+  // here, so that it has freed itself before the window goes. (A quit request met meanwhile is
+  // kept for the loop that owns it.)
   bool quit = false;
   WPARAM quitCode = 0;
   while (job_) {
@@ -634,128 +655,60 @@ void TForm1::CancelJob() {
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
-namespace {
-
-// Deletes the files at paths that exist; those that cannot be deleted go to notRemoved.
-std::vector<std::string> RemoveFiles(const std::vector<std::string>& paths,
-                                     std::vector<std::string>& notRemoved) {
-  std::vector<std::string> removed;
-  for (const std::string& path : paths) {
-    if (DeleteFileW(WinPath(path).c_str()))
-      removed.push_back(path);
-    else if (GetLastError() != ERROR_FILE_NOT_FOUND)
-      notRemoved.push_back(path);
-  }
-  return removed;
-}
-
-}  // namespace
-
-void TForm1::EndUnfinishedSplit(const std::string& failure,
-                                const std::vector<std::string>& writtenByJob,
-                                const std::vector<std::string>& parts,
-                                const std::vector<std::string>& olderRemoved) {
-  TSplitCleanup cleanup;
-  cleanup.written = writtenByJob;
-  const std::vector<std::string> removed = RemoveFiles(parts, cleanup.notRemoved);
-  cleanup.written.insert(cleanup.written.end(), removed.begin(), removed.end());
-  // The older set's re-assembler is gone and the parts it listed no longer fit together (this
-  // split replaced some): what is left of it goes too. The source is never among them.
-  cleanup.olderSet = olderRemoved;
-  const std::vector<std::string> older = RemoveFiles(jobInputs_.olderSetParts, cleanup.notRemoved);
-  cleanup.olderSet.insert(cleanup.olderSet.end(), older.begin(), older.end());
-  LeaveBusyState();
-  if (!quiet_) ShowMessage(SplitEndedMessage(failure, cleanup));
-  SetClientHeight(S(kClientHeight));
-  Repaint();
-}
-
 void TForm1::JobDone(TThread* thread) {
   auto* job = static_cast<TSplitThread*>(thread);
   job_ = nullptr;
-  const TSplitResult& result = job->Result();
-  std::string failure;
-  if (result.failed) {
-    failure = result.errorText;
-  } else if (job->FatalException()) {
+  TSplitResult result = job->Result();
+  if (result.Done() && job->FatalException()) {
+    result.failed = true;
     try {
       std::rethrow_exception(job->FatalException());
     } catch (const std::exception& e) {
-      failure = e.what();
+      result.errorText = e.what();
     } catch (...) {
-      failure = "Unknown error";
+      result.errorText = "Unknown error";
     }
   }
-  // The job removed the parts it wrote when it did not finish (those it could not are tried
-  // once more).
-  if (result.cancelled || !failure.empty()) {
-    EndUnfinishedSplit(result.cancelled ? std::string() : failure, result.removed,
-                       result.notRemoved);
+  StopJobView();
+  // A question about stopping it is open: its end is shown once it is answered.
+  if (asking_) {
+    endedSplit_ = std::make_unique<TSplitResult>(std::move(result));
     return;
   }
+  ShowSplitEnd(result);
+}
 
-  const TSplitTargets targets =
-      SplitTargets(jobInputs_.sourcePath, jobInputs_.saveFolder, result.PartCount(),
-                   jobInputs_.batch, static_cast<int>(result.recovery.size()));
-  // Everything the job wrote: the parts, then the recovery parts.
-  std::vector<std::string> written = targets.parts;
-  written.insert(written.end(), targets.recoveryParts.begin(), targets.recoveryParts.end());
-  // Changed between the job's last look and now: the re-assembler would certify other bytes.
-  TFileStamp now;
-  if (!ReadFileStamp(jobInputs_.sourcePath, now) || now != result.sourceStamp) {
-    EndUnfinishedSplit(SourceChangedText(jobInputs_.sourcePath), {}, written);
-    return;
-  }
-
-  // A split into fewer parts (or recovery parts) than the older set: its surplus ones go.
-  std::vector<std::string> notRemoved;
-  const std::vector<std::string> surplus =
-      RemoveFiles(NotAmong(jobInputs_.olderSetParts, written), notRemoved);
-
-  // The re-assembler lists the parts the job wrote, with their sizes and CRC-32s.
-  const int partCount = result.PartCount();
-  std::vector<PartCheck> checks;
-  for (const TPartInfo& part : result.parts)
-    checks.push_back({static_cast<uint64_t>(part.size), part.crc});
-  std::vector<PartCheck> recoveryChecks;
-  for (const TPartInfo& rec : result.recovery)
-    recoveryChecks.push_back({static_cast<uint64_t>(rec.size), rec.crc});
-  // Then the checksum file, from the same CRC-32s; when it cannot be written the re-assembler
-  // goes again with the parts.
-  const std::string reassembler = jobInputs_.batch
-                                      ? BatchScriptPath(jobInputs_.sourcePath, jobInputs_.saveFolder)
-                                      : JoinerPackagePath(jobInputs_.sourcePath, jobInputs_.saveFolder);
-  bool reassemblerWritten = false;
-  try {
-    if (jobInputs_.batch)
-      WriteBatchScript(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount);
-    else
-      WriteJoinerPackage(jobInputs_.sourcePath, jobInputs_.saveFolder, partCount,
-                         LoadJoinerStub(), checks, recoveryChecks);
-    reassemblerWritten = true;
-    if (jobInputs_.checksum) {
-      std::vector<uint32_t> crcs;
-      for (const TPartInfo& part : result.parts) crcs.push_back(part.crc);
-      WriteChecksumFile(jobInputs_.sourcePath, jobInputs_.saveFolder, jobInputs_.totalBytes, crcs);
-    }
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "Unknown error";
-  }
-  if (!failure.empty()) {
-    // Parts without all their files: removed, as after any failure.
-    if (reassemblerWritten) DeleteFileW(WinPath(reassembler).c_str());
-    EndUnfinishedSplit(failure, {}, written, surplus);
+void TForm1::ShowSplitEnd(const TSplitResult& result) {
+  if (!result.Done()) {
+    // The job removed what it wrote, and what was left of the older set it had begun to replace.
+    TSplitCleanup cleanup;
+    cleanup.written = result.removed;
+    cleanup.olderSet = result.olderRemoved;
+    cleanup.notRemoved = result.notRemoved;
+    cleanup.notRemoved.insert(cleanup.notRemoved.end(), result.olderNotRemoved.begin(),
+                              result.olderNotRemoved.end());
+    LeaveBusyState();
+    ProgressBar1.SetPosition(0);
+    Label_progress.SetCaption("");
+    if (!quiet_) ShowMessage(SplitEndedMessage(result.cancelled ? std::string() : result.errorText,
+                                               cleanup));
+    SetClientHeight(S(kClientHeight));
+    Repaint();
     return;
   }
   LeaveBusyState();
-  if (!notRemoved.empty())
-    ShowMessage("These parts of the older set of this file could not be removed (another program "
-                "may hold them): " + NameList(notRemoved) + " !!");
-  ShowMessage(kMsgDone);
-  SetClientHeight(S(kClientHeight));
+  ProgressBar1.SetPosition(100);
+  // What was written stays in view below the bar until the next action.
+  Label_progress.SetCaption(SplitSummaryText(
+      result.PartCount(), jobInputs_.partSizeText, static_cast<int>(result.recovery.size()),
+      result.reassemblerPath, result.checksumPath, jobInputs_.saveFolder));
+  summaryShown_ = true;
   Repaint();
+  if (!result.olderNotRemoved.empty())
+    ShowMessage("These parts of the older set of this file could not be removed (another program "
+                "may hold them): " + NameList(result.olderNotRemoved) + " !!");
+  ShowMessage(kMsgDone);
+  if (Visible() && Button_Velkan.Enabled()) Button_Velkan.SetFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -768,17 +721,20 @@ void TForm1::Button_AboutClick(TObject*) {
 }
 
 void TForm1::FormCloseQuery(TObject*, bool& canClose) {
-  if (!job_) return;
+  if (!job_ || asking_) {
+    // Closed again while the question is open: the question answers.
+    canClose = !asking_;
+    return;
+  }
   const char* question =
       joining_ ? "A file is being re-assembled. Stop and close Velkan ? Nothing will have changed."
                : "A file is being split. Stop the split and close Velkan ? What the split has "
                  "written will be removed.";
-  if (MessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+  if (!AskToStopJob(question)) {
     canClose = false;
     return;
   }
-  // The job may have ended while the question was shown.
-  if (job_) CancelJob();
+  CancelJob();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {

@@ -29,7 +29,12 @@
 
 class TFormAbout;
 class TSplitThread;
+class TJobMeter;
+class TTaskbarProgress;
 struct TPartSet;
+struct TSplitResult;
+struct TSplitTargets;
+struct TJoinResult;
 
 class TForm1 : public TForm {
  public:
@@ -44,7 +49,9 @@ class TForm1 : public TForm {
   // Window sizes and panel places, at 96 DPI (scaled to the display's resolution).
   static constexpr int kClientWidth = 395;
   static constexpr int kClientHeight = 164;
-  static constexpr int kBusyClientHeight = 194;
+  // While a job runs, and after a split until the next action: the bar and the job's line below
+  // the buttons.
+  static constexpr int kBusyClientHeight = 210;
   static constexpr int kPanelSizeLeft = 104;
   static constexpr int kPanelOptionLeft = 26;
   static constexpr int kPanelFirstLeft = 38;
@@ -92,6 +99,9 @@ class TForm1 : public TForm {
   TIeButtn Button_Exit;
   TIeButtn Button_Velkan;
   TProgressBar ProgressBar1;
+  // Below the bar: how far the job is (percentage, part n of N, speed, time left); after a
+  // split, what it wrote.
+  TLabel Label_progress;
   TOpenDialog OpenDialog1;
 
   // Custom-size panel.
@@ -179,6 +189,15 @@ class TForm1 : public TForm {
   const TSizeModel& SizeModel() const { return sizeModel_; }
   // True from the job's start until its completion step has run.
   bool JobRunning() const { return job_ != nullptr; }
+  // While a job runs: whether a question about stopping it holds it paused.
+  bool JobPaused() const;
+  // Redraws the job's line, bar, title and taskbar button from the job's meter now (the timer
+  // does it four times a second).
+  void UpdateJobView();
+  // The split button while a job runs: asks whether to stop the job (pausing it meanwhile).
+  void CancelJobClick();
+  static constexpr UINT_PTR kJobTimer = 1;
+  static constexpr UINT kJobTimerMs = 250;
   // Whether a panel is shown (not parked).
   bool PanelShown(const TPanel& panel) const;
   // The settings file's path.
@@ -231,21 +250,28 @@ class TForm1 : public TForm {
   void SetJobGuard(bool running);
   void EnterBusyState();
   void LeaveBusyState();
-  // Deletes re-assemblers that an earlier split of this file wrote; throws when one cannot be
-  // deleted (nothing after it is deleted).
-  void RemoveOldReassemblers(const std::vector<std::string>& paths);
 
-  // Stops the running job and waits, serving its hand-offs, until its end notification ran.
+  // Stops the running job and waits, serving its end notification.
   void CancelJob();
-  void JobProgress(TSplitThread* job);
   void JobDone(TThread* job);
-  // A split that did not finish (failure empty: stopped by the user): removes what is left of
-  // it and of the older set it had begun to replace, leaves the busy state and says what was
-  // removed. writtenByJob: the parts the job removed itself; parts: those still to remove;
-  // olderRemoved: parts of the older set already removed (its surplus after a fewer-part split).
-  void EndUnfinishedSplit(const std::string& failure, const std::vector<std::string>& writtenByJob,
-                          const std::vector<std::string>& parts,
-                          const std::vector<std::string>& olderRemoved = {});
+  // The end of a split as the job left it: what it removed after a failure or a stop, or
+  // "Done !!" with the summary line.
+  void ShowSplitEnd(const TSplitResult& result);
+  void ShowJoinEnd(const TJoinResult& result, const std::string& target);
+  // The job's view: the bar from zero, the timer, the line, the title and the taskbar button;
+  // ended when the job has.
+  void StartJobView(TJobMeter* meter);
+  void StopJobView();
+  // The summary line after a split goes at the next action, and the window is idle-sized again.
+  void EndSummary();
+  // Asks `question` with the job paused; true: stop it (the job still runs, paused). When the
+  // job ends while it is open, its end is shown once the question is answered, the answer
+  // then being moot (false).
+  bool AskToStopJob(const std::string& question);
+  // The free space on the save folder's volume for what the split writes; false (after its
+  // message) when it does not fit.
+  bool SplitFits(const TSplitTargets& targets, int64_t partBytes, int64_t totalBytes,
+                 int64_t recoveryBytes, bool batch, bool checksum);
   // A name that cannot be carried exactly (not UTF-8: an unpaired surrogate) is refused with a
   // message; true when the path can be used.
   bool AcceptName(const std::string& path);
@@ -265,18 +291,24 @@ class TForm1 : public TForm {
   TThread* job_ = nullptr;  // a TSplitThread, or a TJoinThread while joining_
   bool joining_ = false;
   std::shared_ptr<const TPartSet> joinSet_;  // the set being re-assembled, for its end message
+  // What the summary line names besides the job's result.
   struct JobInputs {
-    std::string sourcePath;
     std::string saveFolder;
-    int64_t totalBytes = 0;
-    int64_t partBytes = 0;
-    bool batch = false;
-    bool checksum = false;  // write name.sfv
-    int recoveryParts = 0;  // written after the parts (none with the batch method)
-    // Parts of the older set of this file whose re-assembler was removed (see TSplitPlan).
-    std::vector<std::string> olderSetParts;
+    std::string partSizeText;  // "100 Mb", as the window showed it
   } jobInputs_;
   bool quiet_ = false;  // the window is going: a stopped job's message is not shown
+
+  // The job in view.
+  TJobMeter* meter_ = nullptr;  // the running job's (it lives as long as the job)
+  std::unique_ptr<TTaskbarProgress> taskbar_;
+  DWORD jobStartTick_ = 0;   // when the job started or was last resumed
+  int64_t jobActiveMs_ = 0;  // running time before the last pause
+  bool asking_ = false;      // a question about stopping the job is open
+  // A job that ended while the question was open: its end, shown after the answer.
+  std::unique_ptr<TSplitResult> endedSplit_;
+  std::unique_ptr<TJoinResult> endedJoin_;
+  std::string endedJoinTarget_;
+  bool summaryShown_ = false;  // the summary line after a split is shown
 
   RECT frame_ = {};
   RECT strip_ = {};

@@ -13,6 +13,7 @@
 #include "splitter/ui/JoinThread.h"
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
+#include "splitter/ui/MainFormSystem.h"
 
 namespace {
 
@@ -50,7 +51,13 @@ std::string RepairParagraph(const TPartSet& set) {
 
 bool TForm1::OfferReassembly(const std::string& path) {
   TPartSet set;
-  if (JobRunning() || !FindPartSet(path, set)) return false;
+  std::string refusal;
+  if (JobRunning()) return false;
+  if (!FindPartSet(path, set, &refusal)) {
+    // A set it cannot take is named with the reason; the file is then offered for splitting.
+    if (!refusal.empty()) ShowMessage(refusal);
+    return false;
+  }
   const TJoinRequest& r = set.request;
   const std::string question =
       Quoted(ExtractFileName(path)) + " belongs to a set of " + std::to_string(r.parts.size()) +
@@ -113,9 +120,21 @@ void TForm1::StartJoin(const TPartSet& set) {
                  mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
     return;
 
+  // The temporary file takes as much as the parts until it replaces the target: the room for it
+  // is checked first, as the joiner does.
+  int64_t freeBytes = 0, cluster = 0;
+  if (VolumeSpace(r.folder, freeBytes, cluster)) {
+    const std::string refusal =
+        SpaceRefusal("the re-assembly", r.folder, SpaceNeeded({{PartsTotal(r), -1}}, cluster),
+                     freeBytes);
+    if (!refusal.empty()) {
+      ShowMessage(refusal);
+      return;
+    }
+  }
+
   SetJobGuard(true);
   EnterBusyState();
-  ProgressBar1.SetPosition(0);
   TJoinThread* job = nullptr;
   try {
     job = new TJoinThread(r);
@@ -124,13 +143,11 @@ void TForm1::StartJoin(const TPartSet& set) {
     SetClientHeight(S(kClientHeight));
     throw;
   }
-  job->OnProgress = [this](TJoinThread* j) {
-    ProgressBar1.SetPosition(ProgressPosition(j->TotalBytes(), j->BytesLeft()));
-  };
   job->OnTerminate = [this](TThread* j) { JoinDone(j); };
   job_ = job;
   joining_ = true;
   joinSet_ = std::make_shared<const TPartSet>(set);
+  StartJobView(&job->Meter());
   job->Resume();
 }
 
@@ -138,22 +155,37 @@ void TForm1::JoinDone(TThread* thread) {
   auto* job = static_cast<TJoinThread*>(thread);
   job_ = nullptr;
   joining_ = false;
+  TJoinResult result = job->Result();
+  if (result.Done() && job->FatalException()) {
+    result.failed = true;
+    result.errorText = "Unknown error";
+  }
+  const std::string target = job->Request().folder + job->Request().targetName;
+  StopJobView();
+  // A question about stopping it is open: its end is shown once it is answered.
+  if (asking_) {
+    endedJoin_ = std::make_unique<TJoinResult>(std::move(result));
+    endedJoinTarget_ = target;
+    return;
+  }
+  ShowJoinEnd(result, target);
+}
+
+void TForm1::ShowJoinEnd(const TJoinResult& result, const std::string& target) {
   const std::shared_ptr<const TPartSet> set = std::move(joinSet_);
-  const TJoinResult& result = job->Result();
-  std::string failure = result.errorText;
-  if (failure.empty() && job->FatalException()) failure = "Unknown error";
   LeaveBusyState();
+  ProgressBar1.SetPosition(result.Done() ? 100 : 0);
+  Label_progress.SetCaption("");
   if (result.cancelled) {
     if (!quiet_) ShowMessage("The re-assembly was stopped. Nothing was changed !!");
-  } else if (result.failed || !failure.empty()) {
+  } else if (!result.Done()) {
     // Parts of the wrong length or contents (not a read error or a full disk) are what the
     // package's recovery parts can rebuild.
     if (!quiet_)
-      ShowMessage("The re-assembly failed: " + failure + ". Nothing was changed !!" +
+      ShowMessage("The re-assembly failed: " + result.errorText + ". Nothing was changed !!" +
                   (set && !result.damaged.empty() ? RepairParagraph(*set) : std::string()));
   } else {
-    ShowMessage("File fully re-assembled: " + job->Request().folder + job->Request().targetName +
-                " !!");
+    ShowMessage("File fully re-assembled: " + target + " !!");
   }
   SetClientHeight(S(kClientHeight));
   Repaint();

@@ -161,6 +161,7 @@ void TForm1::ParkPanel(TPanel& panel) {
 }
 
 void TForm1::ShowPanel(TPanel& panel, int left, TControl* returnTo) {
+  EndSummary();
   panel.SetLeft(S(left));
   panel.BringToFront();
   for (const OpenPanel& p : openPanels_)
@@ -181,6 +182,12 @@ void TForm1::FormKeyDown(TObject*, WORD& key, TShiftState) {
   if (key == VK_RETURN && GetFocus() == Edit_customsize.Handle() && PanelShown(Panel_size)) {
     key = 0;
     Button_sizeClick(&Button_size_ok);
+    return;
+  }
+  // Escape while a job runs is its Cancel button (unless a panel is open: it closes first).
+  if (key == VK_ESCAPE && JobRunning() && openPanels_.empty()) {
+    key = 0;
+    CancelJobClick();
     return;
   }
   if (key != VK_ESCAPE || openPanels_.empty()) return;

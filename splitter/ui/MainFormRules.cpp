@@ -63,18 +63,6 @@ int64_t Utf16Units(const std::string& utf8) {
   return units;
 }
 
-// Whether Windows takes name as a device rather than a file: CON, PRN, AUX, NUL, COM1-9 and
-// LPT1-9, whatever follows a first "." (con.000 is the console), trailing spaces ignored.
-bool IsReservedDeviceName(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
 // Why the file system cannot take the file at path (its name as given), or empty.
 std::string NameRefusal(const std::string& path, int maxNameLength) {
   const std::string name = ExtractFileName(path);
@@ -92,7 +80,7 @@ std::string NameRefusal(const std::string& path, int maxNameLength) {
     return "The name " + shown +
            " ends in a full stop or a space, which Windows drops from file names: rename the "
            "file to split !!";
-  if (IsReservedDeviceName(name))
+  if (CheckFileName(name) == TNameCheck::kDevice)
     return "The name " + shown +
            " is reserved by Windows for a device and cannot be a file: rename the file to "
            "split !!";
@@ -405,4 +393,105 @@ std::vector<std::string> NotAmong(const std::vector<std::string>& older,
 std::string NormalizeSaveFolder(const std::string& folder) {
   if (folder.empty() || folder == kSameFolderText) return folder;
   return IncludeTrailingDelimiter(folder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A job in view
+
+std::string ReadableSize(int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static const char* const kUnits[] = {"Kb", "Mb", "Gb", "Tb"};
+  long double value = static_cast<long double>(bytes) / 1024.0L;
+  int unit = 0;
+  while (value >= 1000.0L && unit < 3) {
+    value /= 1024.0L;
+    ++unit;
+  }
+  // Three significant figures, rounded down so that a size is never shown larger than it is.
+  const int decimals = value >= 100.0L ? 0 : value >= 10.0L ? 1 : 2;
+  const long double scale = decimals == 0 ? 1.0L : decimals == 1 ? 10.0L : 100.0L;
+  const long double shown = static_cast<long double>(static_cast<int64_t>(value * scale)) / scale;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*Lf %s", decimals, shown, kUnits[unit]);
+  return text;
+}
+
+std::string DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  if (seconds < 60)
+    std::snprintf(text, sizeof text, "%d s", static_cast<int>(seconds));
+  else if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%d min %02d s", static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld h %02d min", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds % 3600 / 60));
+  return text;
+}
+
+int JobPercent(int64_t workTotal, int64_t workDone) {
+  return ProgressPosition(workTotal, workTotal - workDone);
+}
+
+std::string JobTitle(int percent, const std::string& title) {
+  return std::to_string(percent) + " % - " + title;
+}
+
+std::string JobLineText(const TJobView& v) {
+  const char* gap = "   ";
+  std::string line = std::to_string(JobPercent(v.workTotal, v.workDone)) + " %";
+  if (v.finishing)
+    line += gap + std::string("finishing");
+  else if (v.files > 0)
+    line += gap + std::string(v.recovery ? "recovery part " : "part ") +
+            std::to_string(v.file + 1) + " of " + std::to_string(v.files);
+  if (v.paused) return line + gap + "paused";
+  if (v.activeMs <= 0 || v.workDone <= 0) return line;
+  const long double perSecond =
+      static_cast<long double>(v.workDone) * 1000.0L / static_cast<long double>(v.activeMs);
+  line += gap + ReadableSize(static_cast<int64_t>(perSecond)) + "/s";
+  // The first two seconds say too little of the speed to foretell the end.
+  if (v.activeMs >= 2000 && v.workDone < v.workTotal && perSecond > 0) {
+    const long double left = static_cast<long double>(v.workTotal - v.workDone) / perSecond;
+    line += gap + DurationText(static_cast<int64_t>(left + 0.999L)) + " left";
+  }
+  return line;
+}
+
+std::string SplitSummaryText(int parts, const std::string& partSizeText, int recoveryParts,
+                             const std::string& reassembler, const std::string& checksumFile,
+                             const std::string& folder) {
+  std::string text = std::to_string(parts) + (parts == 1 ? " part of " : " parts of ") +
+                     partSizeText;
+  if (recoveryParts > 0)
+    text += " + " + std::to_string(recoveryParts) +
+            (recoveryParts == 1 ? " recovery part" : " recovery parts");
+  std::vector<std::string> others;
+  if (!reassembler.empty()) others.push_back(ExtractFileName(reassembler));
+  if (!checksumFile.empty()) others.push_back(ExtractFileName(checksumFile));
+  if (others.size() == 1) text += ", " + others[0];
+  if (others.size() == 2) text += ", " + others[0] + " and " + others[1];
+  return text + " in " + ShortenPath(folder);
+}
+
+int64_t SpaceNeeded(const std::vector<TSpaceItem>& items, int64_t clusterBytes) {
+  const auto onDisk = [clusterBytes](int64_t bytes) {
+    if (bytes <= 0 || clusterBytes <= 0) return bytes > 0 ? bytes : int64_t{0};
+    return (bytes + clusterBytes - 1) / clusterBytes * clusterBytes;
+  };
+  int64_t needed = 0;
+  for (const TSpaceItem& item : items) {
+    needed += onDisk(item.bytes);
+    if (item.replaces >= 0) needed -= onDisk(item.replaces);
+  }
+  return needed > 0 ? needed : 0;
+}
+
+std::string SpaceRefusal(const std::string& what, const std::string& folder, int64_t needed,
+                         int64_t freeBytes) {
+  if (needed <= freeBytes) return std::string();
+  return "There is not enough free space in \"" + folder + "\": " + what + " needs " +
+         ReadableSize(needed) + ", the volume has " + ReadableSize(freeBytes < 0 ? 0 : freeBytes) +
+         " free. Nothing was written !!";
 }

@@ -225,3 +225,64 @@ std::vector<std::string> NotAmong(const std::vector<std::string>& older,
 // A folder as it enters from the settings file, the folder chooser or a drop: the same-folder
 // text and an empty value stay as they are, any other folder ends in "\".
 std::string NormalizeSaveFolder(const std::string& folder);
+
+// ---- A job in view: its line, the summary after a split, the free-space check ----
+
+// A byte count in readable units, as the window names sizes: "512 bytes", "12.3 Kb",
+// "230 Mb", "4.00 Gb" (three significant figures from Kb on; 1 Kb = 1,024 bytes).
+std::string ReadableSize(int64_t bytes);
+
+// A duration in whole seconds as "45 s", "2 min 05 s", "1 h 07 min".
+std::string DurationText(int64_t seconds);
+
+// What the window's line says while a job runs.
+struct TJobView {
+  int64_t workTotal = 0;  // bytes of the whole job
+  int64_t workDone = 0;
+  bool recovery = false;  // writing a recovery part (else a part, or the rebuilt file)
+  bool finishing = false; // writing the re-assembler and checksum file, or putting the file in place
+  int file = 0;           // the part or recovery part being written, from 0
+  int files = 0;          // of that kind in all (0: not yet known)
+  int64_t activeMs = 0;   // time the job has been running, pauses not counted
+  bool paused = false;
+};
+
+// The line: percentage, the file being written and its number of all, the speed and, after
+// two seconds, the time left:
+//   37 %   part 76 of 205   24.1 Mb/s   1 min 12 s left
+//   96 %   recovery part 1 of 2   30.2 Mb/s   3 s left
+// Paused: "37 %   part 76 of 205   paused". The re-assembly says "part 3 of 12" for the part
+// being copied into the rebuilt file.
+std::string JobLineText(const TJobView& view);
+
+// The percentage for the bar, the title and the taskbar: whole percent of the work done.
+int JobPercent(int64_t workTotal, int64_t workDone);
+
+// The application's title while a job runs: "37 % - Velkan".
+std::string JobTitle(int percent, const std::string& title);
+
+// The line after a split, until the next action:
+//   12 parts of 100 Mb + 2 recovery parts, movie_.exe and movie.sfv in D:\Backup\ (folder)
+// partSizeText: the part size as the window shows it ("100 Mb"); reassembler and checksumFile
+// are full paths (empty: not written); the folder is shortened as the boxes show paths.
+std::string SplitSummaryText(int parts, const std::string& partSizeText, int recoveryParts,
+                             const std::string& reassembler, const std::string& checksumFile,
+                             const std::string& folder);
+
+// A file a split writes: its new length, and the length of the file it replaces under the same
+// name (-1: none), which is freed when it is replaced.
+struct TSpaceItem {
+  int64_t bytes = 0;
+  int64_t replaces = -1;
+};
+
+// The bytes a split's files take on a volume with clusters of clusterBytes (each file rounded up
+// to whole clusters; 0 or less: not rounded), less what the files they replace free.
+int64_t SpaceNeeded(const std::vector<TSpaceItem>& items, int64_t clusterBytes);
+
+// The refusal of a split or re-assembly that does not fit (empty when needed <= free):
+//   There is not enough free space in "D:\Backup\": the split needs 30.0 Mb, the volume has
+//   20.0 Mb free. Nothing was written !!
+// `what`: "the split" or "the re-assembly".
+std::string SpaceRefusal(const std::string& what, const std::string& folder, int64_t needed,
+                         int64_t freeBytes);

@@ -124,3 +124,26 @@ int TSystemSplitProbe::MaxNameLength(const std::string& folder) {
     return static_cast<int>(maxComponent);
   return 255;  // what NTFS, FAT32 (long names) and exFAT take
 }
+
+namespace {
+
+TVolumeSpaceFn g_volumeSpaceSeam = nullptr;
+
+}  // namespace
+
+void SetVolumeSpaceSeam(TVolumeSpaceFn fn) { g_volumeSpaceSeam = fn; }
+
+bool VolumeSpace(const std::string& folder, int64_t& freeBytes, int64_t& clusterBytes) {
+  if (g_volumeSpaceSeam) return g_volumeSpaceSeam(folder, freeBytes, clusterBytes);
+  const std::wstring path = WinPath(folder);
+  ULARGE_INTEGER available, total, totalFree;
+  if (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, &totalFree)) return false;
+  freeBytes = static_cast<int64_t>(available.QuadPart);
+  clusterBytes = 0;
+  wchar_t root[MAX_PATH + 1];
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) &&
+      GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    clusterBytes = static_cast<int64_t>(sectorsPerCluster) * bytesPerSector;
+  return true;
+}

@@ -26,3 +26,12 @@ class TSystemSplitProbe : public ISplitProbe {
                                      const std::string& sourcePath) override;
   int MaxNameLength(const std::string& folder) override;
 };
+
+// The space a folder's volume has for this user, and its cluster size (0 when unknown); false
+// when the system cannot tell (the check is then not made).
+bool VolumeSpace(const std::string& folder, int64_t& freeBytes, int64_t& clusterBytes);
+
+// Tests answer the question instead of the system (nullptr: the system again).
+using TVolumeSpaceFn = bool (*)(const std::string& folder, int64_t& freeBytes,
+                                int64_t& clusterBytes);
+void SetVolumeSpaceSeam(TVolumeSpaceFn fn);

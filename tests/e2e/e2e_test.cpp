@@ -215,7 +215,9 @@ TEST(SplitWithRecovery, ThePackageRebuildsAsManyLostOrDamagedPartsAsTheSplitWrot
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text,
               "File fully re-assembled. 2 missing or damaged parts were rebuilt from the recovery "
-              "parts.");
+              "parts:\r\n" +
+                  f.partsFolder / "movie.001" + " (missing)\r\n" + f.partsFolder / "movie.006" +
+                  " (damaged)");
   }
   EXPECT_TRUE(ReadBytes(f.partsFolder / "movie.avi") == content) << "content differs";
   EXPECT_EQ(f.partsFolder.Names(), names);

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "crc32.h"
-#include "joiner/Package.h"
+#include "part_set.h"
 #include "package_format.h"
 #include "splitter/base/Errors.h"
+#include "splitter/base/Text.h"
 #include "splitter/engine/FileIO.h"
 #include "splitter/engine/JoinerPackage.h"
 #include "tests/engine/engine_test_util.h"
@@ -23,9 +24,11 @@ std::vector<char> StubOf(const std::string& bytes) {
 // Parts of one byte each with CRC 0: the record's values do not matter where these are used.
 std::vector<PartCheck> Checks(int parts) { return std::vector<PartCheck>(parts, PartCheck{1, 0}); }
 
-// The length of the integrity record of a package of that many parts.
+// The length of the integrity record (version 4, no recovery parts) of a package of that many
+// parts.
 size_t RecordSize(int parts) {
-  return pkg::kRecordHeaderSize + parts * pkg::kRecordEntrySize + pkg::kRecordFooterSize;
+  return pkg::kRecordHeaderSize + parts * pkg::kRecordEntrySize + pkg::kRecoveryHeaderSize +
+         pkg::kRecordTimeSize + pkg::kRecordFooterSize;
 }
 
 pkg::Trailer TrailerOf(const std::string& package) {
@@ -234,7 +237,7 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
 
   const std::string package = ReadBytes(dir / "movie_.exe");
   const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
-  const size_t record = pkg::kRecordHeaderSize + 3 * pkg::kRecordEntrySize + pkg::kRecordFooterSize;
+  const size_t record = RecordSize(3);
   ASSERT_EQ(stub.size() + record + list.size() + 12, package.size());
   EXPECT_TRUE(package.compare(0, stub.size(), stub) == 0);
   pkg::Trailer t = TrailerOf(package);
@@ -243,15 +246,16 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
 
   const auto* bytes = reinterpret_cast<const pkg::u8*>(package.data());
   pkg::RecordFooter footer = {};
-  ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
+  ASSERT_EQ(pset::kRecordOk,
+            pset::CheckRecordFooter(bytes + t.listOffset - pkg::kRecordFooterSize, record, 3,
                                      &footer));
   static crc32::Crc32 crc;
   crc.Init();
-  pkg::RecordHeader header;
-  ASSERT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordBody(crc, bytes + stub.size(), footer, bytes + t.listOffset,
-                                   (pkg::u32)(package.size() - t.listOffset), 3, &header));
+  pset::RecordInfo info;
+  ASSERT_EQ(pset::kRecordOk,
+            pset::CheckRecordBody(crc, bytes + stub.size(), footer, bytes + t.listOffset,
+                                   (pkg::u32)(package.size() - t.listOffset), 3, &info));
+  const pkg::RecordHeader header = info.header;
   EXPECT_EQ(pkg::kFlagUtf8List, header.flags) << "the list is UTF-8";
   EXPECT_EQ(200007u, header.originalSize);
   for (unsigned i = 0; i < 3; ++i) {
@@ -260,6 +264,13 @@ TEST(JoinerPackage, RecordSitsBetweenStubAndListAndTheJoinerAcceptsIt) {
     EXPECT_EQ(checks[i].size, e.size) << i;
     EXPECT_EQ(checks[i].crc, e.crc) << i;
   }
+  // Version 4: no recovery parts, and the source's last-write time in UTC, exactly.
+  EXPECT_EQ(pkg::kRecordVersionTime, footer.version);
+  EXPECT_EQ(0u, info.recoveryCount);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExW(WinPath(src).c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime,
+            info.utcTime);
 }
 
 TEST(JoinerPackage, ChecksThatDoNotMatchThePartCountAreRefused) {

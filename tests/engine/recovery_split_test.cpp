@@ -178,9 +178,9 @@ TEST(RecoverySplit, RecoveryPartsHoldTheCodeOfThePartsWrittenAndTheResultTheirSi
   }
 }
 
-// The package of a split with r recovery parts carries them in a version 3 record; without
-// them the record is version 2, as long as it always was. The re-assembly's set counts them.
-TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2) {
+// The package of a split with r recovery parts carries them in its version 4 record (a count of
+// 0 without them), before the time. The re-assembly's set counts them.
+TEST(RecoverySplit, ThePackageRecordsItsRecoveryPartsBeforeTheTime) {
   const std::string stubText = "MZ" + std::string(500, '\x90');
   const std::vector<char> stub(stubText.begin(), stubText.end());
   for (int r : {0, 1, 2, 4}) {
@@ -200,15 +200,13 @@ TEST(RecoverySplit, ThePackageRecordsTheRecoveryPartsInVersion3AndNoneInVersion2
 
     const std::string package = ReadBytes(dir / "movie_.exe");
     const std::string list = "movie.avi|movie.000|movie.001|movie.002|";
-    const size_t body = 16 + 12 * 3 + (r ? 8 + 12 * r : 0);
+    const size_t body = 16 + 12 * 3 + 8 + 12 * r + 8;
     ASSERT_EQ(stub.size() + body + 20 + list.size() + 12, package.size());
     const auto* at = reinterpret_cast<const pkg::u8*>(package.data()) + stub.size();
     EXPECT_EQ(body, pkg::GetLE32(at + body)) << "the footer's body length";
-    EXPECT_EQ(r ? 3u : 2u, pkg::GetLE32(at + body + 4)) << "the version";
-    if (r) {
-      EXPECT_EQ(pkg::kRecoveryScheme, pkg::GetLE32(at + 52));
-      EXPECT_EQ(static_cast<pkg::u32>(r), pkg::GetLE32(at + 56));
-    }
+    EXPECT_EQ(4u, pkg::GetLE32(at + body + 4)) << "the version";
+    EXPECT_EQ(pkg::kRecoveryScheme, pkg::GetLE32(at + 52));
+    EXPECT_EQ(static_cast<pkg::u32>(r), pkg::GetLE32(at + 56));
 
     // Read back whole, its CRC-32 checked.
     TPackageContents contents;

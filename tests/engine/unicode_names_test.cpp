@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crc32.h"
-#include "joiner/Package.h"
+#include "part_set.h"
 #include "package_format.h"
 #include "splitter/base/Errors.h"
 #include "splitter/base/Text.h"
@@ -74,19 +74,20 @@ std::string JoinAsListed(const std::string& package, const std::string& into, bo
     return std::string();
   }
   pkg::RecordFooter footer{};
-  pkg::RecordHeader header{};
+  pset::RecordInfo info{};
   static crc32::Crc32 crc;
   crc.Init();
   const pkg::u32 parts = static_cast<pkg::u32>(names.size() - 1);
   // The record fills what lies between the stub (its footer's body length back) and the list.
   const pkg::u8* footerAt = at + t.listOffset - pkg::kRecordFooterSize;
   const pkg::u64 recordLength = pkg::GetLE32(footerAt) + pkg::kRecordFooterSize;
-  EXPECT_EQ(orvik::kRecordOk, orvik::CheckRecordFooter(footerAt, recordLength, parts, &footer));
-  EXPECT_EQ(orvik::kRecordOk,
-            orvik::CheckRecordBody(crc, at + t.listOffset - recordLength, footer,
+  EXPECT_EQ(pset::kRecordOk, pset::CheckRecordFooter(footerAt, recordLength, parts, &footer));
+  EXPECT_EQ(pset::kRecordOk,
+            pset::CheckRecordBody(crc, at + t.listOffset - recordLength, footer,
                                    at + t.listOffset,
                                    static_cast<pkg::u32>(bytes.size() - t.listOffset), parts,
-                                   &header));
+                                   &info));
+  const pkg::RecordHeader header = info.header;
   *utf8 = (header.flags & pkg::kFlagUtf8List) != 0;
   std::string joined;
   for (size_t i = 1; i < names.size(); ++i)

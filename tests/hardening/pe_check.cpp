@@ -7,8 +7,10 @@
 //     Windows 7, the oldest system supported), and comctl32 only with the manifest's dependency
 //     on the common controls 6 (which the side-by-side store resolves); never the version
 //     library, which a copy beside the program would replace.
-//   pe_check [--32|--64] PROGRAM...
+//   pe_check [--32|--64] [--fixed-base] PROGRAM...
 // Prints what it read for each program and every fault; exits with 1 when there is one.
+// --fixed-base: the programs after it are known to be linked at a fixed base; their missing
+// ASLR is printed as known, not counted as a fault (everything else still is).
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -141,21 +143,24 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Checks one program; prints what it found and returns its faults.
-std::vector<std::string> Check(const std::string& path, int bits) {
+// Checks one program; prints what it found and returns its faults (those of a missing random
+// base in `known` instead when fixedBase).
+std::vector<std::string> Check(const std::string& path, int bits, bool fixedBase,
+                               std::vector<std::string>* known) {
   Image image;
   std::string fault;
   if (!Read(path, &image, &fault)) return {fault};
   std::vector<std::string> faults;
   const int imageBits = image.pe32plus ? 64 : 32;
   if (bits != 0 && imageBits != bits) faults.push_back("is not a " + std::to_string(bits) + "-bit program");
-  if (!(image.dllCharacteristics & kDynamicBase)) faults.push_back("has no dynamic base (ASLR)");
+  std::vector<std::string>& aslr = fixedBase ? *known : faults;
+  if (!(image.dllCharacteristics & kDynamicBase)) aslr.push_back("has no dynamic base (ASLR)");
   if (!(image.dllCharacteristics & kNxCompat)) faults.push_back("is not NX compatible (DEP)");
   if (image.pe32plus && !(image.dllCharacteristics & kHighEntropyVa))
-    faults.push_back("has no high-entropy addresses");
-  if (image.characteristics & kRelocsStripped) faults.push_back("has its relocations stripped");
+    aslr.push_back("has no high-entropy addresses");
+  if (image.characteristics & kRelocsStripped) aslr.push_back("has its relocations stripped");
   const Image::Directory& relocations = image.directories[kRelocationDirectory];
-  if (!image.pe32plus && relocations.size == 0) faults.push_back("has no relocations");
+  if (!image.pe32plus && relocations.size == 0) aslr.push_back("has no relocations");
 
   const std::string manifest = Resource(image, 24, 1);
   const bool commonControls6 =
@@ -187,17 +192,25 @@ std::vector<std::string> Check(const std::string& path, int bits) {
 
 int main(int argc, char** argv) {
   int bits = 0, failed = 0, programs = 0;
+  bool fixedBase = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--32" || arg == "--64") {
       bits = arg == "--32" ? 32 : 64;
       continue;
     }
+    if (arg == "--fixed-base") {
+      fixedBase = true;
+      continue;
+    }
     ++programs;
-    for (const std::string& fault : Check(arg, bits)) {
+    std::vector<std::string> known;
+    for (const std::string& fault : Check(arg, bits, fixedBase, &known)) {
       std::printf("%s %s\n", arg.c_str(), fault.c_str());
       failed = 1;
     }
+    for (const std::string& note : known)
+      std::printf("%s %s (known: linked at a fixed base)\n", arg.c_str(), note.c_str());
   }
   if (programs == 0) {
     std::fprintf(stderr, "usage: pe_check [--32|--64] PROGRAM...\n");

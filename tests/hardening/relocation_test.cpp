@@ -54,6 +54,9 @@ const char* FileBytesAt(const std::string& file, const Headers& h, uint32_t rva)
 // The real joiner mapped into this process with its own base taken: every address its
 // relocations name holds the linked value moved by the distance between the two bases.
 TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
+  if (sizeof(void*) == 4)
+    GTEST_SKIP() << "the 32-bit joiner is still linked at a fixed base, without relocations (they "
+                    "would take it past its size limit: joiner/CMakeLists.txt)";
   const std::string path = HostPath(ORVIK_EXE);
   const std::string file = ReadBytes(path);
   ASSERT_GT(file.size(), 512u);
@@ -70,9 +73,9 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
   EXPECT_NE(base, h.imageBase) << "loaded at its own base";
   const uintptr_t delta = base - h.imageBase;
 
-  // 32-bit code addresses its data absolutely: hundreds of relocations. 64-bit code has none (and
-  // Wine maps such an image anywhere, whatever its flags say: they are checked by
-  // pe_headers_test).
+  // 64-bit code has none (and Wine maps such an image anywhere, whatever its flags say: they are
+  // checked by pe_headers_test). 32-bit code, which addresses its data absolutely, would have
+  // hundreds, each checked here.
   int applied = 0, wrong = 0;
   const char* block = reinterpret_cast<const char*>(base) + h.relocationsRva;
   const char* end = block + h.relocationsSize;
@@ -102,10 +105,7 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
     }
     block += b->SizeOfBlock;
   }
-  if (sizeof(void*) == 4)
-    EXPECT_GT(applied, 100) << "the 32-bit joiner addresses its data absolutely";
-  else
-    EXPECT_EQ(applied, 0) << "64-bit code addresses its data relative to itself";
+  EXPECT_EQ(applied, 0) << "64-bit code addresses its data relative to itself";
   EXPECT_EQ(wrong, 0) << "of " << applied << " relocations";
   FreeLibrary(module);
   if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);

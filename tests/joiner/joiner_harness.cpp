@@ -320,6 +320,24 @@ ClosedJoin CloseWhileJoining(const std::string& exePath, const std::string& fold
   return closed;
 }
 
+KilledJoin KillWhileJoining(const std::string& exePath, const std::string& folder,
+                            const std::vector<std::string>& extraEnvironment) {
+  KilledJoin killed;
+  PROCESS_INFORMATION process = StartJoiner(exePath, folder, extraEnvironment);
+  for (int i = 0; i < 500 && !HasTemporaryFile(folder); ++i) {
+    if (WaitForSingleObject(process.hProcess, 20) != WAIT_TIMEOUT) break;
+  }
+  killed.started = HasTemporaryFile(folder);
+  killed.running = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+  TerminateProcess(process.hProcess, 99);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  // The system removes what it was told to when the process's handles are closed.
+  for (int i = 0; i < 100 && HasTemporaryFile(folder); ++i) Sleep(50);
+  killed.temporaryLeft = HasTemporaryFile(folder);
+  return killed;
+}
+
 JoinRun RunJoiner(const std::string& exePath, const std::string& folder,
                   const std::vector<std::string>& extraEnvironment, int answer) {
   PROCESS_INFORMATION process = StartJoiner(exePath, folder, extraEnvironment);

@@ -123,6 +123,16 @@ struct ClosedJoin {
 ClosedJoin CloseWhileJoining(const std::string& exePath, const std::string& folder,
                              const std::vector<std::string>& extraEnvironment, DWORD waitMs);
 
+// How a join ended that was killed (TerminateProcess, as Task Manager or a power cut would end
+// it) once its temporary file ("orv...") was in the folder.
+struct KilledJoin {
+  bool started = false;        // its temporary file appeared
+  bool running = false;        // it was still running when killed
+  bool temporaryLeft = false;  // a temporary file was still there 5 s after its end
+};
+KilledJoin KillWhileJoining(const std::string& exePath, const std::string& folder,
+                            const std::vector<std::string>& extraEnvironment);
+
 // A window's class name and its text (UTF-8).
 std::string WindowClass(HWND window);
 std::string WindowText(HWND window);

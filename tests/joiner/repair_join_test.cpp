@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,7 @@ enum Damage { kMissing, kCut, kChanged };
 
 // movie.avi split by the split job into parts of the given sizes (all but the last of the first
 // one's) with r recovery parts (movie.rec1 ...), its package written by the engine's writer
-// (record version 3), and an older movie.avi beside them.
+// (record version 4), and an older movie.avi beside them.
 class Scene {
  public:
   Scene(const std::vector<size_t>& sizes, int r, uint32_t seed = 7, const char* stubPath = ORVIK_EXE) {
@@ -54,12 +55,14 @@ class Scene {
                        recovery);
     for (size_t i = 0; i < sizes.size(); ++i) names_.push_back(::PartName("movie.avi", (int)i));
     for (int j = 0; j < r; ++j) names_.push_back(RecoveryPartName("movie.avi", j));
+    recoveryCount_ = (size_t)r;
     for (const std::string& name : names_) contents_.push_back(ReadBytes(folder_ / name));
     WriteBytes(folder_ / "movie.avi", kOlder);
   }
 
   // Damages file `index` of the set (parts first, then recovery parts).
   void Harm(size_t index, Damage damage) {
+    harmed_[index] = damage;
     std::string path = folder_ / names_[index];
     std::string bytes = contents_[index];
     if (damage == kMissing) {
@@ -80,12 +83,28 @@ class Scene {
   std::vector<std::pair<std::string, std::string>> Snapshot() const {
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& name : folder_.Names()) {
-      if (name != "movie.avi") files.push_back({name, ReadBytes(folder_ / name)});
+      const DWORD attributes = GetFileAttributesA((folder_ / name).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files.push_back({name, "(a folder)"});
+      } else if (name != "movie.avi") {
+        files.push_back({name, ReadBytes(folder_ / name)});
+      }
     }
     return files;
   }
 
-  // Joined, with the final box saying how many parts were rebuilt; nothing else changed.
+  // The line naming bad file `index` in the joiner's boxes: a recovery part said to be one, and
+  // whether it is missing or damaged.
+  std::string Line(size_t index) const {
+    const bool recovery = index >= parts();
+    return "\r\n" + std::string(recovery ? "recovery part " : "") + folder_ / names_[index] +
+           (harmed_.at(index) == kMissing ? " (missing)" : " (damaged)");
+  }
+  size_t parts() const { return names_.size() - recoveryCount_; }
+
+  // Joined, with the final box saying how many parts were rebuilt and naming them (those found
+  // at the check first: missing or cut; then those found changed by the copy); nothing else
+  // changed.
   void ExpectJoined(const JoinRun& run, int rebuilt) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
@@ -94,25 +113,40 @@ class Scene {
     if (HaveDisplay()) {
       ASSERT_EQ(run.boxes.size(), 1u);
       std::string text = "File fully re-assembled.";
-      if (rebuilt == 1) text += " 1 missing or damaged part was rebuilt from the recovery parts.";
+      if (rebuilt == 1) text += " 1 missing or damaged part was rebuilt from the recovery parts:";
       if (rebuilt > 1) {
         text += " " + std::to_string(rebuilt) +
-                " missing or damaged parts were rebuilt from the recovery parts.";
+                " missing or damaged parts were rebuilt from the recovery parts:";
+      }
+      for (bool atCheck : {true, false}) {
+        for (const auto& h : harmed_) {
+          if (h.first < parts() && (h.second != kChanged) == atCheck) text += Line(h.first);
+        }
       }
       EXPECT_EQ(run.boxes[0].text, text);
     }
   }
 
-  // Refused, naming every bad file and how many could be rebuilt; nothing changed.
+  // Refused, naming every bad file, missing or damaged, and how many could be rebuilt; nothing
+  // changed.
   void ExpectRefused(const JoinRun& run, const std::vector<size_t>& bad, int r) {
-    std::vector<std::string> fragments = {"These parts are damaged; copy them again:",
-                                          "Only " + std::to_string(r) + " of them can be rebuilt."};
-    for (size_t index : bad) fragments.push_back(folder_ / names_[index]);
+    bool missing = false, damaged = false;
+    for (size_t index : bad) {
+      (harmed_.at(index) == kMissing ? missing : damaged) = true;
+    }
+    std::vector<std::string> fragments = {
+        std::string("These parts are ") +
+            (missing && damaged ? "missing or damaged" : missing ? "missing" : "damaged") +
+            "; copy them again:",
+        "Only " + std::to_string(r) + " of them can be rebuilt."};
+    for (size_t index : bad) fragments.push_back(Line(index));
     joiner_test::ExpectRefused(run, fragments);
     EXPECT_EQ(ReadBytes(folder_ / "movie.avi"), kOlder);
     EXPECT_EQ(Snapshot(), before_) << "a file was changed, added or removed (a temporary file?)";
   }
 
+  std::map<size_t, Damage> harmed_;
+  size_t recoveryCount_ = 0;
   TempFolder sourceFolder_;
   TempFolder folder_;
   std::string original_;
@@ -265,6 +299,106 @@ TEST(RepairJoin, AnyThreeOfSixPartsAndThreeRecoveryPartsMayBeBad) {
   for (Case& k : cases) {
     SCOPED_TRACE(k.what);
     k.scene->ExpectJoined(k.run, k.rebuilt);
+  }
+}
+
+
+// A part that is there but cannot be read as a file (a folder of its name, a part another
+// program holds without sharing) is lost like a missing one and rebuilt, whether the check keeps
+// it open (the first 4,096 parts) or it is opened only by the copy (beyond); the final box names
+// it among the rebuilt parts.
+TEST(RepairJoin, AFolderOrAHeldFileInPlaceOfAPartIsRebuiltWhereverItIs) {
+  Scene s(std::vector<size_t>(4096 + 5, 3), 1);
+  for (size_t index : {size_t(1), size_t(4096 + 2)}) {
+    for (bool folder : {true, false}) {
+      SCOPED_TRACE((folder ? "a folder as part " : "a held part ") + std::to_string(index));
+      const std::string path = s.folder_ / s.names_[index];
+      HANDLE held = INVALID_HANDLE_VALUE;
+      WriteBytes(s.folder_ / "movie.avi", kOlder);
+      s.before_ = s.Snapshot();  // before the part is held: it cannot be read then
+      if (folder) {
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+      } else {
+        held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      }
+      s.harmed_ = {{index, kMissing}};
+      const JoinRun run = RunJoiner(s.folder_ / "movie_.exe", s.folder_.Path());
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      if (folder) s.before_ = s.Snapshot();  // the folder stays as it is
+      s.ExpectJoined(run, 1);
+      if (folder) {
+        ASSERT_TRUE(RemoveDirectoryA(path.c_str()));
+        WriteBytes(path, s.contents_[index]);
+      }
+    }
+  }
+}
+
+// A killed join (Task Manager, a power cut) leaves no temporary file: the joiner marks it for
+// deletion when it is created, and the system deletes it when the process's handles go. The
+// test build reads slowly (ORVIK_READ_DELAY), so the copy is still running when it is killed.
+TEST(RepairJoin, AJoinKilledMidwayLeavesNoTemporaryFile) {
+  for (int r : {0, 1}) {
+    SCOPED_TRACE("r = " + std::to_string(r));
+    Scene s(kSizes, r, 7, ORVIK_TEST_SEAM_EXE);
+    if (r) s.Harm(2, kMissing);
+    ASSERT_TRUE(DeleteFileA((s.folder_ / "movie.avi").c_str()));  // no question to answer
+    const auto before = s.Snapshot();
+    const KilledJoin killed =
+        KillWhileJoining(s.folder_ / "movie_.exe", s.folder_.Path(), {"ORVIK_READ_DELAY=300"});
+    ASSERT_TRUE(killed.started) << "no temporary file appeared";
+    EXPECT_TRUE(killed.running) << "it ended before it was killed";
+    EXPECT_FALSE(killed.temporaryLeft) << "the temporary file outlived the process";
+    EXPECT_EQ(s.Snapshot(), before) << "the killed join left or changed a file";
+  }
+}
+
+// A file whose name starts with a dot: its parts are ".000" ..., its recovery part ".rec1", its
+// package "_.exe" (the part-name rule takes the whole name for the extension), and the package
+// finds the recovery part under the name the split gave it and rebuilds a missing part.
+TEST(RepairJoin, AFileNamedWithALeadingDotIsRebuiltFromItsRecoveryPart) {
+  TempFolder source, folder;
+  const std::string original = RandomBytes(250001, 32);
+  const std::string path = source / ".bashrc";
+  WriteBytes(path, original);
+  TSplitRequest request{path, folder.Path(), 100000, (int64_t)original.size()};
+  request.recoveryParts = 1;
+  const std::atomic<bool> cancel(false);
+  const TSplitResult split = TSplitJob(request).Run(nullptr, cancel);
+  ASSERT_TRUE(split.Done()) << split.errorText;
+  std::vector<PartCheck> checks, recovery;
+  for (const TPartInfo& part : split.parts) checks.push_back({(uint64_t)part.size, part.crc});
+  for (const TPartInfo& part : split.recovery) recovery.push_back({(uint64_t)part.size, part.crc});
+  WriteJoinerPackage(path, folder.Path(), (int)checks.size(), StubOf(ORVIK_EXE), checks, recovery);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{".000", ".001", ".002", ".rec1", "_.exe"}));
+
+  ASSERT_TRUE(DeleteFileA((folder / ".001").c_str()));
+  const JoinRun run = RunJoiner(folder / "_.exe", folder.Path());
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(ReadBytes(folder / ".bashrc") == original) << "content differs";
+  if (HaveDisplay()) {
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text,
+              "File fully re-assembled. 1 missing or damaged part was rebuilt from the recovery "
+              "parts:\r\n" + folder / ".001" + " (missing)");
+  }
+}
+
+// A package of another split of the same file (another version of it, of the same size) beside
+// these parts: no part is as its record says, and it says that it is from another split rather
+// than blaming every part; with recovery parts and without.
+TEST(RepairJoin, APackageOfAnotherSplitSaysSo) {
+  for (int r : {0, 1}) {
+    SCOPED_TRACE("r = " + std::to_string(r));
+    Scene these(kSizes, r, 40), other(kSizes, r, 41);
+    WriteBytes(these.folder_ / "movie_.exe", ReadBytes(other.folder_ / "movie_.exe"));
+    these.before_ = these.Snapshot();
+    const JoinRun run = RunJoiner(these.folder_ / "movie_.exe", these.folder_.Path());
+    joiner_test::ExpectRefused(
+        run, {"none of the parts is as it records: it is from another split."});
+    EXPECT_EQ(these.Snapshot(), these.before_);
   }
 }
 

@@ -283,7 +283,8 @@ TEST(VerifiedJoin, DamageAnywhereAfterTheStubIsADamagedPackage) {
       {"list offset - 20", true, kOffsetBy, -20, 0, kDamaged},
       {"7 stray bytes before the record", true, kStrayBytes, 7, 0, kDamaged},
       {"version 1", true, kVersion, 1, 0, kOtherVersion},
-      {"version 4", true, kVersion, 4, 0, kOtherVersion},
+      {"version 9", true, kVersion, 9, 0, kOtherVersion},
+      {"version 2 with the fields of version 4", true, kVersion, 2, 0, kDamaged},
       {"version 3 without its recovery fields", true, kVersion, 3, 0, kDamaged},
       {"no record: list offset + 2", false, kOffsetBy, 2, 0, kDamaged},
       {"no record: list offset - 2", false, kOffsetBy, -2, 0, kDamaged},
@@ -347,7 +348,7 @@ TEST(VerifiedJoin, DeviceNamesAreRefusedAtOnce) {
       {"target COM1 with an extension", "COM1.avi|COM1.000|"},
       {"a part AUX", "movie.avi|movie.000|AUX|"},
       {"a part nul.txt", "movie.avi|nul.txt|movie.001|"},
-      {"a part LPT9 with trailing dots", "movie.avi|LPT9..|"},
+      {"a part LPT9 with an extension", "movie.avi|LPT9.txt|"},
       {"a part \"con .txt\"", "movie.avi|movie.000|con .txt|"},
       {"a part CONOUT$", "movie.avi|CONOUT$|"},
   };
@@ -430,24 +431,26 @@ TEST(VerifiedJoin, TargetThatIsOneOfThePackagesOwnFilesIsRefused) {
     EXPECT_EQ(folder.Names(), names);
     EXPECT_TRUE(ReadBytes(folder / "x.000") == parts[0]) << "the part was changed";
   }
+  // The parts are named by the rule from the target, so only a target named like a part or like
+  // the package (in another case: the file system ignores it) can be one of them. Names with
+  // trailing dots or spaces are no bare names at all (CheckListTakesOnlyBareNames...).
   const struct {
     const char* list;
     const char* which;
+    const char* base;  // of the parts' names
   } cases[] = {
-      {"movie.001|movie.000|movie.001|", "one of its parts"},
-      {"MOVIE.000|movie.000|movie.001|", "one of its parts"},
-      {"movie.000. .|movie.000|movie.001|", "one of its parts"},
-      {"p_.exe|movie.000|movie.001|", "the package itself"},
-      {"P_.EXE|movie.000|movie.001|", "the package itself"},
-      {"p_.exe.|movie.000|movie.001|", "the package itself"},
+      {"movie.001|movie.000|movie.001|", "one of its parts", "movie"},
+      {"p_.exe|p_.000|p_.001|", "the package itself", "p_"},
+      {"P_.EXE|P_.000|P_.001|", "the package itself", "P_"},
   };
   const std::string stub = ReadBytes(HostPath(ORVIK_EXE));
   for (const auto& c : cases) {
     for (bool withRecord : {false, true}) {
       SCOPED_TRACE(std::string(c.list) + (withRecord ? ", with a record" : ", without a record"));
       TempFolder folder;
-      WriteBytes(folder / "movie.000", "first");
-      WriteBytes(folder / "movie.001", "second");
+      const std::string base = c.base;
+      WriteBytes(folder / (base + ".000"), "first");
+      WriteBytes(folder / (base + ".001"), "second");
       const std::string package =
           BuildPackage(stub, c.list, -1, 0,
                        withRecord ? IntegrityRecord({"first", "second"}, pkg::kFlagUtf8List) : "");
@@ -458,8 +461,8 @@ TEST(VerifiedJoin, TargetThatIsOneOfThePackagesOwnFilesIsRefused) {
 
       ExpectRefused(run, {std::string(", ") + c.which + ", as the file to re-assemble."});
       EXPECT_EQ(folder.Names(), names);
-      EXPECT_EQ(ReadBytes(folder / "movie.000"), "first");
-      EXPECT_EQ(ReadBytes(folder / "movie.001"), "second");
+      EXPECT_EQ(ReadBytes(folder / (base + ".000")), "first");
+      EXPECT_EQ(ReadBytes(folder / (base + ".001")), "second");
       EXPECT_TRUE(ReadBytes(folder / "p_.exe") == package) << "the package was changed";
     }
   }

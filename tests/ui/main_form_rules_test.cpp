@@ -882,4 +882,100 @@ TEST(NormalizeSaveFolder, AFolderAlwaysEndsInItsDelimiter) {
   for (const Case& c : cases) EXPECT_EQ(NormalizeSaveFolder(c.in), c.out) << c.in;
 }
 
+// ---- A job in view ----
+
+TEST(ReadableSize, ThreeFiguresNeverLargerThanTheSize) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1.00 Kb"},
+      {1536, "1.50 Kb"},
+      {999 * 1024 + 1023, "999 Kb"},  // not rounded up to 1000
+      {1000 * 1024, "0.97 Mb"},
+      {30 * 1024 * 1024, "30.0 Mb"},
+      {int64_t{4} << 30, "4.00 Gb"},
+      {(int64_t{4} << 30) - 1, "3.99 Gb"},
+      {int64_t{230} << 20, "230 Mb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableSize(c.first), c.second) << c.first;
+}
+
+TEST(DurationText, SecondsMinutesHours) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 s"}, {59, "59 s"}, {60, "1 min 00 s"}, {125, "2 min 05 s"},
+      {3599, "59 min 59 s"}, {3600, "1 h 00 min"}, {4020, "1 h 07 min"}, {-5, "0 s"}};
+  for (const auto& c : cases) EXPECT_EQ(DurationText(c.first), c.second) << c.first;
+}
+
+TEST(JobLineText, PercentFileSpeedAndTimeLeftOnceItCanBeEstimated) {
+  const int64_t MiB = 1 << 20;
+  struct Case {
+    const char* name;
+    TJobView view;
+    std::string line;
+  } cases[] = {
+      {"before anything is written", {1000 * MiB, 0, false, false, 0, 0, 0, false}, "0 %"},
+      {"first part, under two seconds: no time left yet",
+       {4096 * MiB, 20 * MiB, false, false, 0, 205, 1000, false},
+       "0 %   part 1 of 205   20.0 Mb/s"},
+      {"after two seconds the time left",
+       {4096 * MiB, 1516 * MiB, false, false, 75, 205, 60000, false},
+       "37 %   part 76 of 205   25.2 Mb/s   1 min 43 s left"},
+      {"a recovery part",
+       {300 * MiB, 290 * MiB, true, false, 0, 2, 10000, false},
+       "96 %   recovery part 1 of 2   29.0 Mb/s   1 s left"},
+      {"paused: no speed, no time",
+       {4096 * MiB, 1516 * MiB, false, false, 75, 205, 60000, true},
+       "37 %   part 76 of 205   paused"},
+      {"finishing the set", {100 * MiB, 100 * MiB, false, true, 0, 0, 5000, false},
+       "100 %   finishing   20.0 Mb/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JobLineText(c.view), c.line) << c.name;
+  EXPECT_EQ(JobTitle(37, "Velkan"), "37 % - Velkan");
+}
+
+TEST(SplitSummaryText, WhatWasWrittenAndWhere) {
+  struct Case {
+    int parts;
+    int recovery;
+    std::string reassembler, sfv, line;
+  } cases[] = {
+      {12, 2, "D:\\Backup\\movie_.exe", "D:\\Backup\\movie.sfv",
+       "12 parts of 100 Mb + 2 recovery parts, movie_.exe and movie.sfv in D:\\Backup\\"},
+      {1, 1, "D:\\Backup\\movie_.exe", "", "1 part of 100 Mb + 1 recovery part, movie_.exe in D:\\Backup\\"},
+      {3, 0, "D:\\Backup\\movie.bat", "D:\\Backup\\movie.sfv",
+       "3 parts of 100 Mb, movie.bat and movie.sfv in D:\\Backup\\"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitSummaryText(c.parts, "100 Mb", c.recovery, c.reassembler, c.sfv, "D:\\Backup\\"),
+              c.line);
+  // A long folder is shortened as the boxes show it.
+  const std::string folder = "C:\\Users\\someone\\Documents\\a rather long folder name\\backups\\2025\\";
+  EXPECT_EQ(SplitSummaryText(2, "1.44 Mb", 0, "", "", folder), "2 parts of 1.44 Mb in " + ShortenPath(folder));
+}
+
+TEST(SpaceNeeded, FilesInWholeClustersLessWhatTheyReplace) {
+  struct Case {
+    const char* name;
+    std::vector<TSpaceItem> items;
+    int64_t cluster;
+    int64_t needed;
+  } cases[] = {
+      {"no rounding", {{1000, -1}, {500, -1}}, 0, 1500},
+      {"each file rounded up", {{1000, -1}, {500, -1}, {4096, -1}}, 4096, 3 * 4096},
+      {"an empty file takes no cluster", {{0, -1}}, 4096, 0},
+      {"replaced files free their clusters", {{10000, 9000}, {10000, -1}}, 4096, 3 * 4096},
+      {"more freed than written: nothing needed", {{100, 100000}}, 4096, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SpaceNeeded(c.items, c.cluster), c.needed) << c.name;
+}
+
+TEST(SpaceRefusal, NamesTheFolderTheNeededAndTheFreeSizes) {
+  EXPECT_EQ(SpaceRefusal("the split", "E:\\", 50 << 20, 50 << 20), "");
+  EXPECT_EQ(SpaceRefusal("the split", "E:\\", 50 << 20, 20 << 20),
+            "There is not enough free space in \"E:\\\": the split needs 50.0 Mb, the volume "
+            "has 20.0 Mb free. Nothing was written !!");
+}
+
 }  // namespace

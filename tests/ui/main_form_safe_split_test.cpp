@@ -1,5 +1,8 @@
 // The main window: Safe split (files Velkan did not write are replaced only after a yes), splits
 // that do not finish, and re-assembly from the window.
+#include <algorithm>
+#include <functional>
+
 #include "tests/ui/main_form_fixture.h"
 
 namespace {
@@ -39,7 +42,8 @@ TEST_F(MainFormTest, UsersVolumesNamedLikeThePartsAreReplacedOnlyAfterYes) {
     EXPECT_EQ(clicker.buttons, (std::vector<std::string>{"&Yes", "&No"}));
     EXPECT_EQ(clicker.defaultButton, "&No");
     EXPECT_EQ(clicker.focused, "&No");
-    EXPECT_EQ(form_->ClientHeight(), 164);
+    // Replaced: the window shows what was written below the bar; not: it stayed idle.
+    EXPECT_EQ(form_->ClientHeight(), c.replaced ? TForm1::kBusyClientHeight : 164);
     EXPECT_TRUE(form_->Button_Velkan.Enabled());
     if (!c.replaced) {
       EXPECT_TRUE(dialogs.Texts(TDialogRecorder::kMessage).empty()) << "no \"Done !!\"";
@@ -733,6 +737,181 @@ TEST_F(ReassemblyTest, SetNumberedFromOneWithAnotherToolsChecksumFile) {
   DropAndWait(data_ + "x.001", {});
   EXPECT_TRUE(Questions().empty());
   EXPECT_EQ(form_->SourcePath(), data_ + "x.001");
+}
+
+// Sets as they arrive, through the window (dropped, the dialogs answered): a set that is not
+// whole, or whose checksum file does not describe it, is refused with the reason and nothing is
+// written (the file dropped is then the file to split, as usual); a checksum file's lines in
+// another order give the set in the order of the parts' numbers. A package whose record is
+// damaged (one bit of its signature) is a damaged package, even with an .sfv beside it. Sets
+// that are whole are rebuilt exactly: Velkan's own, one of split -d (numbered from .000, sizes
+// only) and a 7-Zip volume set (from .001).
+TEST_F(ReassemblyTest, EachSetIsRebuiltExactlyOrRefusedWithTheReason) {
+  MakeSet();
+  const auto velkanSet = Contents(data_);
+  auto crc = [](const std::string& bytes) {
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08X",
+             static_cast<unsigned>(Crc32Update(0, bytes.data(), bytes.size())));
+    return std::string(hex);
+  };
+  // Another tool's set: `name`.000 ... of these contents (numbered from `first`), and the text
+  // of an .sfv listing them in this order.
+  struct Other {
+    std::vector<std::string> names, contents;
+    std::string whole;
+  };
+  auto otherSet = [&](const std::string& base, int count, int first, size_t size) {
+    Other o;
+    for (int i = 0; i < count; ++i) {
+      char number[16];
+      snprintf(number, sizeof number, ".%03d", first + i);
+      o.names.push_back(base + number);
+      o.contents.push_back(RandomBytes(i + 1 < count ? size : size / 2 + 1, 60 + i));
+      o.whole += o.contents.back();
+    }
+    return o;
+  };
+  auto sfvOf = [&](const Other& o, const std::vector<size_t>& order) {
+    std::string text = "; made by another tool\n";
+    for (size_t i : order) text += o.names[i] + " " + crc(o.contents[i]) + "\n";
+    return text;
+  };
+  auto inOrder = [](size_t n) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    return order;
+  };
+  auto clear = [&] {
+    for (const std::string& name : NamesIn(data_)) {
+      const std::wstring path = Widen(data_ + name);
+      if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
+    }
+  };
+  auto restoreVelkanSet = [&] {
+    clear();
+    for (const auto& [name, bytes] : velkanSet) WriteBytes(data_ + name, bytes);
+  };
+  auto writeOther = [&](const Other& o) {
+    clear();
+    for (size_t i = 0; i < o.names.size(); ++i) WriteBytes(data_ + o.names[i], o.contents[i]);
+  };
+  const Other gapSet = otherSet("movie", 5, 0, 1000);
+  const Other volumes = otherSet("backup.7z", 3, 1, 2000);
+  // 1,002 parts, the .sfv in the shell's order of "movie.[0-9]*": movie.1000 after movie.100.
+  const Other many = otherSet("movie", 1002, 0, 5);
+  std::vector<size_t> shellOrder = inOrder(many.names.size());
+  std::sort(shellOrder.begin(), shellOrder.end(),
+            [&](size_t a, size_t b) { return many.names[a] < many.names[b]; });
+  ASSERT_EQ(many.names[shellOrder[101]], "movie.1000");
+
+  const struct Row {
+    const char* what;
+    std::function<void()> setUp;
+    std::string dropped;
+    std::vector<TModalResult> answers;
+    std::string refusal;  // the message's start; empty: rebuilt
+    std::string target;   // rebuilt as this, with these bytes
+    std::string bytes;
+  } rows[] = {
+      {"Velkan's own set with its package", restoreVelkanSet, "movie_.exe", {mrYes}, "",
+       "movie.avi", original_},
+      {"Velkan's .sfv with two lines swapped",
+       [&] {
+         restoreVelkanSet();
+         DeleteFileW(Widen(data_ + "movie_.exe").c_str());
+         std::string sfv = velkanSet.at("movie.sfv");
+         const size_t a = sfv.find("movie.000"), b = sfv.find("movie.002");
+         const std::string lineA = sfv.substr(a, 20), lineB = sfv.substr(b, 20);
+         sfv.replace(b, 20, lineA);
+         sfv.replace(a, 20, lineB);
+         WriteBytes(data_ + "movie.sfv", sfv);
+       },
+       "movie.sfv", {mrYes}, "", "movie.avi", original_},
+      {"a bit of the package's record signature flipped, a part damaged, the .sfv beside",
+       [&] {
+         restoreVelkanSet();
+         std::string package = velkanSet.at("movie_.exe");
+         package[package.rfind("OrvikCRC") + 2] ^= 0x01;
+         WriteBytes(data_ + "movie_.exe", package);
+         Damage(data_ + "movie.001");
+       },
+       "movie.000", {}, "The joiner package \"movie_.exe\" is damaged: its integrity record "
+       "does not match it"},
+      {"a split -d set", [&] { writeOther(gapSet); }, "movie.000", {mrYes, mrYes}, "", "movie",
+       gapSet.whole},
+      {"a split -d set with a gap",
+       [&] {
+         writeOther(gapSet);
+         DeleteFileW(Widen(data_ + "movie.002").c_str());
+       },
+       "movie.000", {}, "\"movie.002\" is missing; \"movie.003\" and 1 more part follow it."},
+      {"a folder named like a part",
+       [&] {
+         writeOther(gapSet);
+         DeleteFileW(Widen(data_ + "movie.002").c_str());
+         CreateDirectoryW(Widen(data_ + "movie.002").c_str(), nullptr);
+       },
+       "movie.000", {}, "\"movie.002\" is missing (a folder has its name); \"movie.003\" and 1 "
+       "more part follow it."},
+      {"another tool's .sfv without the line of a middle part",
+       [&] {
+         writeOther(gapSet);
+         WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, {0, 1, 3, 4}));
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" does not list \"movie.002\""},
+      {"another tool's .sfv without the line of the last part",
+       [&] {
+         writeOther(gapSet);
+         WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, {0, 1, 2, 3}));
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" does not list the part \"movie.004\""},
+      {"another tool's .sfv with a line twice",
+       [&] {
+         writeOther(gapSet);
+         WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, {0, 1, 1, 2, 3, 4}));
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" lists part \"movie.001\" twice."},
+      {"an .sfv of 1,002 parts in the shell's order",
+       [&] {
+         writeOther(many);
+         WriteBytes(data_ + "movie.sfv", sfvOf(many, shellOrder));
+       },
+       "movie.sfv", {mrYes}, "", "movie", many.whole},
+      {"a 7-Zip volume set", [&] { writeOther(volumes); }, "backup.7z.001", {mrYes, mrYes}, "",
+       "backup.7z", volumes.whole},
+      {"an .sfv naming a file outside the folder",
+       [&] {
+         writeOther(gapSet);
+         WriteBytes(data_ + "movie.sfv", sfvOf(gapSet, inOrder(5)) + "..\\movie.005 00000000\n");
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" cannot describe a set of parts: Line 7 "
+       "names \"..\\movie.005\", which is not a file name of the list's folder."},
+      {"an .sfv naming a device",
+       [&] {
+         writeOther(gapSet);
+         WriteBytes(data_ + "movie.sfv", "COM\xc2\xb9 00000000\n" + sfvOf(gapSet, inOrder(5)));
+       },
+       "movie.sfv", {}, "The checksum file \"movie.sfv\" cannot describe a set of parts: Line 1 "
+       "names \"COM\xc2\xb9\", which Windows takes for a device, not a file."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.setUp();
+    const auto before = Contents(data_);
+    DropAndWait(data_ + row.dropped, row.answers);
+    if (!row.refusal.empty()) {
+      EXPECT_TRUE(Questions().empty()) << "a refused set asks nothing";
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0].substr(0, row.refusal.size()), row.refusal) << Messages()[0];
+      EXPECT_TRUE(Contents(data_) == before) << "a refused set changes nothing";
+      EXPECT_EQ(form_->SourcePath(), data_ + row.dropped) << "then it is the file to split";
+    } else {
+      EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ +
+                                                     row.target + " !!"});
+      EXPECT_TRUE(ReadOrEmpty(data_ + row.target) == row.bytes) << "rebuilt wrong";
+    }
+  }
 }
 
 TEST_F(ReassemblyTest, SplitInsteadTakesTheChosenFileAsUsualAndCancelDoesNothing) {

@@ -25,10 +25,22 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   };
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
-  EXPECT_EQ(positions, (std::vector<int>{42, 85, 100}));
+  // From zero, never back, to the end; read at the display's pace, so how many steps between
+  // depends on the machine.
+  ASSERT_GE(positions.size(), 2u);
+  EXPECT_EQ(positions.front(), 0);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_EQ(positions.back(), 100);
   EXPECT_EQ(form_->ProgressBar1.Position(), 100);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  // What was written stays in view below the bar until the next action.
+  EXPECT_EQ(form_->ClientHeight(), TForm1::kBusyClientHeight);
+  EXPECT_EQ(form_->Label_progress.Caption(), "3 parts of 128 Kb, movie_.exe in " + ShortenPath(out));
+  EXPECT_EQ(form_->Button_Velkan.Caption(), "Split file ...");
+  StepUp();
   EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_EQ(form_->Label_progress.Caption(), "");
+  EXPECT_EQ(form_->ProgressBar1.Position(), 0);
 
   EXPECT_EQ(ReadOrEmpty(out + "movie.000"), data.substr(0, 128 * KiB));
   EXPECT_EQ(ReadOrEmpty(out + "movie.001"), data.substr(128 * KiB, 128 * KiB));
@@ -123,16 +135,17 @@ TEST_F(MainFormTest, OldReassemblerThatCannotBeDeletedStopsTheSplitBeforeAnyPart
   ChooseFile(data_ + "movie.avi");
   StepUp();
   rec_.Clear();
-  try {
-    form_->Button_VelkanClick(&form_->Button_Velkan);
-  } catch (...) {
-    Application.HandleException(std::current_exception());
-  }
-  Pump();
+  const bool ended = SplitAndWait();
   CloseHandle(held);
-  const std::vector<std::string> errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(data_ + "movie_.exe"), std::string::npos) << errors[0];
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(Errors().empty());
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].find("The split failed: Cannot delete the old re-assembler \"" + data_ +
+                             "movie_.exe\""),
+            0u)
+      << messages[0];
+  EXPECT_NE(messages[0].find("No part had been written."), std::string::npos) << messages[0];
   EXPECT_FALSE(form_->JobRunning());
   EXPECT_FALSE(Exists(data_ + "movie.000"));
   EXPECT_EQ(ReadOrEmpty(data_ + "movie_.exe"), oldPackage);
@@ -229,6 +242,7 @@ std::string ExpectedSfv(const std::string& source, const std::string& folder, in
   original.name = ExtractFileName(source);
   original.size = static_cast<int64_t>(ReadOrEmpty(source).size());
   original.dosDate = engine::ReadDosDateTime(source);
+  original.utcTime = engine::ReadUtcFileTime(source) / 10000000 * 10000000;
   std::vector<uint32_t> crcs;
   for (int i = 0; i < parts; ++i) {
     const std::string part = ReadOrEmpty(folder + PartName(original.name, i));
@@ -321,11 +335,14 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   StepUp();  // 8 parts
   rec_.Clear();
   form_->Button_VelkanClick(&form_->Button_Velkan);
-  // The job waits in its first progress hand-off until messages are pumped.
+  // Its end notification waits until messages are pumped.
   ASSERT_TRUE(form_->JobRunning());
-  EXPECT_EQ(form_->ClientHeight(), 194);
+  EXPECT_EQ(form_->ClientHeight(), TForm1::kBusyClientHeight);
   EXPECT_EQ(form_->Cursor(), crHourGlass);
-  for (auto& [name, control] : BusyList(*form_)) EXPECT_FALSE(control->Enabled()) << name;
+  // The split button is the job's Cancel button; the rest of the busy list is disabled.
+  for (auto& [name, control] : BusyList(*form_))
+    EXPECT_EQ(control->Enabled(), control == &form_->Button_Velkan) << name;
+  EXPECT_EQ(form_->Button_Velkan.Caption(), "Cancel");
   EXPECT_FALSE(form_->menu1_open.Enabled());
   EXPECT_FALSE(form_->menu1_savepath.Enabled());
   EXPECT_FALSE(form_->menu1_prefs.Enabled());
@@ -340,10 +357,15 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   form_->menu1_open.Click();
   form_->menu1_savepath.Click();
   form_->menu1_prefs.Click();
+  rec_.dlgAnswers.push_back(mrNo);  // the split button asks whether to stop: no
   form_->Button_VelkanClick(&form_->Button_Velkan);
+  EXPECT_EQ(rec_.Texts(TDialogRecorder::kMessageDlg),
+            std::vector<std::string>{"Stop the split ? What it has written will be removed."});
+  ASSERT_TRUE(form_->JobRunning());
+  EXPECT_FALSE(form_->JobPaused()) << "No resumes it";
   form_->Button_sizeClick(&form_->Button_size_cancel);
   form_->Button_optionClick(&form_->Button_option_cancel);
-  EXPECT_FALSE(form_->Button_Velkan.Enabled());
+  EXPECT_FALSE(form_->Button_OpenFile.Enabled());
   form_->FormDropFiles(form_.get(), {data_ + "other.bin"});
   EXPECT_EQ(rec_.Texts(TDialogRecorder::kOpenDialog).size(), 0u);
   EXPECT_FALSE(form_->PanelShown(form_->Panel_option));
@@ -354,7 +376,7 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   EXPECT_EQ(Messages().back(), "Done !!");
   EXPECT_EQ(ReadOrEmpty(data_ + "big.007"), data.substr(7 * 128 * KiB));
   EXPECT_FALSE(Exists(data_ + "big.008"));
-  EXPECT_EQ(form_->ClientHeight(), 164);
+  EXPECT_EQ(form_->ClientHeight(), TForm1::kBusyClientHeight);  // with the summary line
   EXPECT_EQ(form_->Cursor(), crDefault);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
   EXPECT_TRUE(form_->menu1_open.Enabled());
