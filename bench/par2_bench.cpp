@@ -7,6 +7,7 @@
 // encoding work with the reads; in a split the reads are the copy's own, so a split adds the
 // writer's time less the read.
 //   par2_bench DIR ROUNDS R...   (DIR holds movie.000 ... of equal size but the last)
+//   par2_bench DIR write R       writes ours.par2 and its R volumes once, and times it
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -128,6 +129,14 @@ double Ours(uint32_t r, bool together, const recovery::Code& code, const crc32::
                  (off_t)(w.VolumeDataOffset(a % s.slicesPerPart) + start)) != (ssize_t)size)
         std::exit(1);
   }
+  // Several slices a part: the whole-file MD5 needs each part in order, a second read.
+  if (s.slicesPerPart > 1)
+    for (size_t p = 0; p < g_names.size(); ++p)
+      for (uint64_t at = 0; at < g_sizes[p]; at += kWindow) {
+        size_t n = (size_t)std::min<uint64_t>(kWindow, g_sizes[p] - at);
+        ReadAt(fds[p], at, buffer.data(), n);
+        w.AddFileBytes((uint32_t)p, buffer.data(), n);
+      }
   w.Finish("Velkan bench");
   for (uint32_t j = 0; j < r; ++j) {
     for (uint32_t t = 0; t < s.slicesPerPart; ++t) {
@@ -167,7 +176,8 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   g_dir = argv[1];
-  int rounds = std::atoi(argv[2]);
+  const bool writeOnly = std::string(argv[2]) == "write";
+  int rounds = writeOnly ? 0 : std::atoi(argv[2]);
   std::vector<uint32_t> rs;
   for (int i = 3; i < argc; ++i) rs.push_back((uint32_t)std::atoi(argv[i]));
   for (int i = 0;; ++i) {
@@ -189,6 +199,11 @@ int main(int argc, char** argv) {
   std::printf("%zu parts of %llu bytes, slice %llu; %u hardware threads (par2 uses them all)\n",
               g_names.size(), (unsigned long long)g_sizes[0],
               (unsigned long long)shape.sliceSize, (unsigned)sysconf(_SC_NPROCESSORS_ONLN));
+  if (writeOnly) {
+    std::printf("slices a part %u; written in %.3f s\n", shape.slicesPerPart,
+                Ours(rs[0], true, code, crc));
+    return 0;
+  }
   std::vector<double> plain;
   std::vector<std::vector<double>> ours(rs.size()), lanes(rs.size()), theirs(rs.size()),
       cpu(rs.size());

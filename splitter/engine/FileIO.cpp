@@ -10,10 +10,18 @@ namespace {
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 }  // namespace
 
+// A file another program holds is named as such, with what to do about it; any other failure
+// says what could not be done, with the system's message.
+void RaiseFileError(DWORD code, const std::string& what, const std::string& path) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+    throw EOSError(code, Quoted(path) + " is open in another program; close it and try again");
+  RaiseOSError(code, what + " " + Quoted(path));
+}
+
 HANDLE OpenForReading(const std::string& path) {
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot open file " + Quoted(path));
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), "Cannot open file", path);
   return h;
 }
 
@@ -41,7 +49,7 @@ std::string ReadAt(HANDLE file, uint64_t offset, uint32_t length) {
 HANDLE CreateForWriting(const std::string& path) {
   HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot create file " + Quoted(path));
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), "Cannot create file", path);
   return h;
 }
 
@@ -56,7 +64,7 @@ HANDLE OpenForAppending(const std::string& path) {
     SetLastError(code);
     h = INVALID_HANDLE_VALUE;
   }
-  if (h == INVALID_HANDLE_VALUE) RaiseOSError(GetLastError(), "Cannot open file " + Quoted(path));
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError(GetLastError(), "Cannot open file", path);
   return h;
 }
 

@@ -16,8 +16,14 @@
 namespace engine {
 
 // Opens an existing file for reading, sharing reads and writes with others.
-// Fails with EOSError: Cannot open file "<path>". <reason>
+// Fails with EOSError: Cannot open file "<path>". <reason>; for a file another program holds:
+// "<path>" is open in another program; close it and try again
 HANDLE OpenForReading(const std::string& path);
+
+// Raises EOSError for a failure on the file at path: `what` "<path>". <reason>; or, when another
+// program holds the file (a sharing or lock violation), "<path>" is open in another program;
+// close it and try again.
+[[noreturn]] void RaiseFileError(DWORD code, const std::string& what, const std::string& path);
 
 // Opens an existing file for reading, sharing everything (reads, writes and deletion), to look
 // at what it holds; an invalid handle when it cannot be opened.

@@ -59,7 +59,7 @@ class Temporary {
       RaiseOSError(GetLastError(), "Cannot write the temporary file \"" + path_ + "\"");
     if (!MoveFileExW(WinPath(path_).c_str(), WinPath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      RaiseOSError(GetLastError(), "Cannot create the file \"" + target + "\"");
+      engine::RaiseFileError(GetLastError(), "Cannot create the file", target);
     kept_ = true;
   }
 

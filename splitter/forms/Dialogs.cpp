@@ -3,6 +3,7 @@
 #include <cderr.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,21 +232,151 @@ UINT_PTR CALLBACK OpenDialogHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
   }
   if (msg == WM_NOTIFY) {
     auto* n = reinterpret_cast<OFNOTIFYW*>(lParam);
-    if (n->hdr.code == CDN_INITDONE) {
-      auto* d = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrW(hook, DWLP_USER));
-      if (d && d->OnShow) {
-        try {
-          d->OnShow(d, GetParent(hook));  // the explorer dialog is the hook's parent
-        } catch (...) {
-          ShowException(std::current_exception());
-        }
+    auto* d = reinterpret_cast<TOpenDialog*>(GetWindowLongPtrW(hook, DWLP_USER));
+    const std::function<void(TOpenDialog*, HWND)>* event =
+        !d                                  ? nullptr
+        : n->hdr.code == CDN_INITDONE       ? &d->OnShow
+        : n->hdr.code == CDN_FOLDERCHANGE   ? &d->OnFolderChange
+                                            : nullptr;
+    if (event && *event) {
+      try {
+        (*event)(d, GetParent(hook));  // the explorer dialog is the hook's parent
+      } catch (...) {
+        ShowException(std::current_exception());
       }
     }
   }
   return 0;
 }
 
+// --- the folder picker ---
+
+// COM, loaded from the system folder on first use (the program imports only the DLLs every
+// Windows has loaded anyway).
+struct ComApi {
+  HRESULT(WINAPI* initialize)(LPVOID, DWORD) = nullptr;
+  void(WINAPI* uninitialize)() = nullptr;
+  HRESULT(WINAPI* createInstance)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+  void(WINAPI* taskMemFree)(LPVOID) = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+void LoadFunction(HMODULE module, const char* name, F& f) {
+  f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const ComApi& Com() {
+  static const ComApi api = [] {
+    ComApi a;
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH - 12) return a;
+    HMODULE ole = LoadLibraryW((std::wstring(system) + L"\\ole32.dll").c_str());
+    if (!ole) return a;
+    LoadFunction(ole, "CoInitializeEx", a.initialize);
+    LoadFunction(ole, "CoUninitialize", a.uninitialize);
+    LoadFunction(ole, "CoCreateInstance", a.createInstance);
+    LoadFunction(ole, "CoTaskMemFree", a.taskMemFree);
+    a.loaded = a.initialize && a.uninitialize && a.createInstance && a.taskMemFree;
+    return a;
+  }();
+  return api;
+}
+
+// COM for the calling (main) thread while it lives; a thread already set up otherwise keeps
+// its set-up.
+class ComScope {
+ public:
+  ComScope() {
+    const HRESULT hr = Com().initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    balance_ = SUCCEEDED(hr);  // S_OK or S_FALSE; RPC_E_CHANGED_MODE: already set up
+  }
+  ~ComScope() {
+    if (balance_) Com().uninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool balance_;
+};
+
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
+  T** Out() { return &p_; }
+  void** OutVoid() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// The file dialog in pick-folders mode, or nothing when the system has none.
+bool CreateFolderPicker(ComPtr<IFileOpenDialog>& dialog) {
+  if (!Com().loaded) return false;
+  return SUCCEEDED(Com().createInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IFileOpenDialog, dialog.OutVoid()));
+}
+
+void CheckHr(HRESULT hr, const char* what) {
+  if (FAILED(hr)) {
+    char code[16];
+    snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
+    throw EVelkanError(std::string("The folder dialog failed (") + what + ", error 0x" + code + ")");
+  }
+}
+
+bool ExecuteFolderPicker(TOpenDialog& d) {
+  ComScope com;
+  ComPtr<IFileOpenDialog> dialog;
+  if (!CreateFolderPicker(dialog)) throw EVelkanError("The system has no folder dialog");
+  FILEOPENDIALOGOPTIONS options = 0;
+  CheckHr(dialog->GetOptions(&options), "options");
+  CheckHr(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                             FOS_NOCHANGEDIR),
+          "options");
+  if (!d.Title.empty()) dialog->SetTitle(Widen(d.Title).c_str());
+  const std::wstring start = Widen(d.InitialDir);
+  if (!start.empty()) {
+    ComPtr<IShellItem> folder;
+    // A starting folder that cannot be opened leaves the system's own choice.
+    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
+                                              folder.OutVoid())))
+      dialog->SetFolder(folder.Get());
+  }
+  const HRESULT shown = dialog->Show(DialogOwner());
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
+  CheckHr(shown, "show");
+  ComPtr<IShellItem> result;
+  CheckHr(dialog->GetResult(result.Out()), "result");
+  wchar_t* path = nullptr;
+  CheckHr(result->GetDisplayName(SIGDN_FILESYSPATH, &path), "path");
+  std::string folder = NarrowName(path);
+  Com().taskMemFree(path);
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  d.FileName = folder;
+  return true;
+}
+
 }  // namespace
+
+bool FolderPickerAvailable() {
+  static const bool available = [] {
+    ComScope com;
+    ComPtr<IFileOpenDialog> dialog;
+    return CreateFolderPicker(dialog);
+  }();
+  return available;
+}
 
 IDialogs& Dialogs() { return g_dialogs ? *g_dialogs : Win32Dialogs(); }
 
@@ -314,6 +445,7 @@ TModalResult TWin32Dialogs::MessageDlg(const std::string& text, TMsgDlgType type
 }
 
 bool TWin32Dialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
+  if (dialog.Options & ofPickFolders) return ExecuteFolderPicker(dialog);
   std::wstring filter;
   if (!dialog.Filter.empty()) {
     filter = Widen(dialog.Filter);

@@ -32,7 +32,11 @@ enum TOpenOption : unsigned {
   ofFileMustExist = 4,    // the named file must exist
   ofPathMustExist = 8,    // the named file's folder must exist
   ofNoChangeDir = 16,     // the current folder is restored afterwards
-  ofOverwritePrompt = 32  // (save dialogs) ask before replacing
+  ofOverwritePrompt = 32,  // (save dialogs) ask before replacing
+  // The system's folder picker (the file dialog in pick-folders mode) instead of the open-file
+  // dialog: FileName is ignored on entry and is the chosen folder with a final "\" after an
+  // accepted Execute. Only where FolderPickerAvailable().
+  ofPickFolders = 64
 };
 using TOpenOptions = unsigned;
 
@@ -83,6 +87,10 @@ bool ShellOpen(const std::string& target);
 // application title for mtCustom.
 std::string MessageDlgCaption(TMsgDlgType type);
 
+// Whether the system has the folder picker (Windows Vista and later; COM loaded from the system
+// folder). Looked up once.
+bool FolderPickerAvailable();
+
 // The longest name the open-file dialog returns (in UTF-16 units): the system's longest path.
 constexpr size_t kMaxOpenDialogPath = 32767;
 
@@ -100,6 +108,8 @@ class TOpenDialog : public TObject {
   // Runs when the dialog is about to show, with the dialog's window: send it CDM_SETCONTROLTEXT
   // and CDM_HIDECONTROL, or move it (best after the dialog has placed itself: post a message).
   std::function<void(TOpenDialog* sender, HWND dialog)> OnShow;
+  // Runs when the dialog has moved to another folder (the open-file dialog only).
+  std::function<void(TOpenDialog* sender, HWND dialog)> OnFolderChange;
 
   // Through the seam. True when a file was accepted.
   bool Execute();

@@ -295,6 +295,17 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_ENTERMENULOOP:
+      // A menu, however it was opened (click, key, context), never lies under a tooltip: the
+      // tooltip goes and shows nothing until the menu has closed.
+      if (tooltip_) {
+        SendMessageW(tooltip_, TTM_POP, 0, 0);
+        SendMessageW(tooltip_, TTM_ACTIVATE, FALSE, 0);
+      }
+      break;
+    case WM_EXITMENULOOP:
+      if (tooltip_) SendMessageW(tooltip_, TTM_ACTIVATE, Application.ShowHint() ? TRUE : FALSE, 0);
+      break;
     case WM_COMMAND:
       if (lParam == 0 && HIWORD(wParam) <= 1) {
         if (TMenuItem* item = TMenuItem::FromCommand(LOWORD(wParam))) {

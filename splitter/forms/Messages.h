@@ -14,6 +14,11 @@
 //   wParam: 0; lParam: HWND of the dialog's frame window.
 #define VM_PLACE_DIALOG (WM_APP + 3)
 
+// To the main window: put the pre-filled name back into the open-file dialog that chooses the
+// save folder, once it has moved to a typed folder (and emptied its name box).
+//   wParam: 0; lParam: HWND of the dialog's frame window.
+#define VM_REFILL_DIALOG_NAME (WM_APP + 6)
+
 // To a control, from its own mouse tracking: the mouse came over the control.
 //   wParam: 0; lParam: 0.
 #define VM_MOUSEENTER (WM_APP + 4)

@@ -14,6 +14,7 @@
 #include <cderr.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include "splitter/base/DllSearch.h"
 
@@ -52,6 +53,11 @@ HINSTANCE WINAPI LateShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCW
   return bound ? bound(window, verb, file, parameters, folder, show)
                : reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
 }
+HRESULT WINAPI LateSHCreateItemFromParsingName(PCWSTR path, IBindCtx* context, REFIID type,
+                                               void** item) {
+  LATE_BOUND(L"shell32.dll", SHCreateItemFromParsingName);
+  return bound ? bound(path, context, type, item) : E_NOTIMPL;
+}
 BOOL WINAPI LateGetOpenFileNameW(LPOPENFILENAMEW dialog) {
   LATE_BOUND(L"comdlg32.dll", GetOpenFileNameW);
   return bound ? bound(dialog) : FALSE;
@@ -79,5 +85,6 @@ LATE_SLOT(DragAcceptFiles, 8);
 LATE_SLOT(DragFinish, 4);
 LATE_SLOT(DragQueryFileW, 16);
 LATE_SLOT(ShellExecuteW, 24);
+LATE_SLOT(SHCreateItemFromParsingName, 16);
 LATE_SLOT(GetOpenFileNameW, 4);
 LATE_SLOT(CommDlgExtendedError, 0);

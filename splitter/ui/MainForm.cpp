@@ -3,11 +3,14 @@
 // MainFormPanels.cpp, the chrome handlers in MainFormChrome.cpp.
 #include "splitter/ui/MainForm.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 
 #include "splitter/base/Text.h"
 #include "splitter/engine/JobMeter.h"
@@ -30,9 +33,10 @@ namespace {
 const char kMsgNoFile[] = "File does not exists !!";
 const char kMsgDone[] = "Done !!";
 
-// Common-dialog controls hidden when the dialog chooses a folder: the file-name label and box
-// (edt1, and cmb13 where the system uses a combo box for it) and the file-type label and list.
-const int kDialogHiddenControls[] = {1090, 1152, 1148, 1089, 1136};
+// Common-dialog controls of the open-file dialog when it chooses a folder: the file-name label
+// (stc3), relabelled; the file-type label and list, hidden.
+const int kDialogNameLabel = 1090;
+const int kDialogHiddenControls[] = {1089, 1136};
 
 }  // namespace
 
@@ -41,6 +45,7 @@ TForm1::TForm1(const std::string& settingsPath)
       PopupMenu1(this),
       menu1_open(PopupMenu1.Add("&Open file to split ...")),
       menu1_savepath(PopupMenu1.Add("&Choose path to save parts to ...")),
+      menu1_reassemble(PopupMenu1.Add("&Re-assemble parts ...")),
       menu1_separator(PopupMenu1.Add("-")),
       menu1_prefs(PopupMenu1.Add("&Preferences ...")),
       menu1_about(PopupMenu1.Add("&About ...")),
@@ -49,6 +54,12 @@ TForm1::TForm1(const std::string& settingsPath)
       menu2_144Mb(PopupMenu2.Add("1.44 Mb")),
       menu2_650Mb(PopupMenu2.Add("650 Mb")),
       menu2_230Mb(PopupMenu2.Add("230 Mb")),
+      menu2_cd(PopupMenu2.Add(kFixedBytes[0].caption)),
+      menu2_fat32(PopupMenu2.Add(kFixedBytes[1].caption)),
+      menu2_dvd(PopupMenu2.Add(kFixedBytes[2].caption)),
+      menu2_dvddl(PopupMenu2.Add(kFixedBytes[3].caption)),
+      menu2_bd(PopupMenu2.Add(kFixedBytes[4].caption)),
+      menu2_mail(PopupMenu2.Add(kFixedBytes[5].caption)),
       menu2_custom(PopupMenu2.Add("[custom]")),
       Label11(this),
       SpeedButton1(this, "", 4, 5, 14, 13),
@@ -90,11 +101,13 @@ TForm1::TForm1(const std::string& settingsPath)
       CheckBox_sizeused(&Panel_option, "save last 'size' used", 16, 42, 121, 12),
       CheckBox_dosbatch(&Panel_option, "re-assembly by older DOS batch file", 16, 58, 217, 12),
       CheckBox_checksum(&Panel_option, "Write a checksum file (.sfv)", 16, 74, 217, 12),
-      Label_recovery(&Panel_option, "Recovery parts", 150, 20),
-      Edit_recovery(&Panel_option, 224, 17, 33, 16),
-      ScrollBar_recovery(&Panel_option, sbVertical, 239, 18, 17, 14),
-      Button_option_ok(&Panel_option, "ok", 148, 34, 53, 16),
-      Button_option_cancel(&Panel_option, "cancel", 204, 34, 53, 16),
+      // The recovery choice below the caption band, whole at every resolution, and the two
+      // buttons under it, clear of the check boxes.
+      Label_recovery(&Panel_option, "Recovery parts", 146, 26),
+      Edit_recovery(&Panel_option, 224, 23, 33, 16),
+      ScrollBar_recovery(&Panel_option, sbVertical, 239, 24, 17, 14),
+      Button_option_ok(&Panel_option, "ok", 148, 42, 53, 16),
+      Button_option_cancel(&Panel_option, "cancel", 204, 42, 53, 16),
       Panel_first(this, kClientWidth + 60, 10, 324, 146),
       Label_first_caption(&Panel_first),
       Image2(&Panel_first, 8, 16, 71, 57),
@@ -139,18 +152,25 @@ void TForm1::BuildControls() {
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDropFiles = [this](TObject* s, const std::vector<std::string>& f) { FormDropFiles(s, f); };
-  // The Exit button has the focus at start (the window is about to show: not visible yet);
-  // while the welcome panel covers it, "no, thanks" has it, so that Enter does not end the
-  // program unseen.
+  // The first step has the focus at start, so that Enter opens the file dialog and never ends
+  // the program; while the welcome panel covers it, "no, thanks" has it.
   OnShow = [this](TObject*) {
     if (PanelShown(Panel_first))
       SpeedButton3.SetFocus();
-    else
-      Button_Exit.SetFocus();
+    else if (Button_OpenFile.Enabled())
+      Button_OpenFile.SetFocus();
   };
   OnMessage = [this](UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
     if (msg == VM_PLACE_DIALOG) {
       result = PlaceDialog(reinterpret_cast<HWND>(l));
+      return true;
+    }
+    if (msg == VM_REFILL_DIALOG_NAME) {
+      const HWND dialog = reinterpret_cast<HWND>(l);
+      if (IsWindow(dialog))
+        for (int id : {1152, 1148})  // the name box: edt1, or the combo box cmb13
+          SendMessageW(dialog, CDM_SETCONTROLTEXT, id, reinterpret_cast<LPARAM>(L"Select Directory"));
+      result = 0;
       return true;
     }
     if (msg == WM_TIMER && w == kJobTimer) {
@@ -171,6 +191,7 @@ void TForm1::BuildControls() {
   // Menus.
   menu1_open.OnClick = [this](TObject* s) { Button_OpenFileClick(s); };
   menu1_savepath.OnClick = [this](TObject* s) { Button_SavePathClick(s); };
+  menu1_reassemble.OnClick = [this](TObject* s) { menu1_reassembleClick(s); };
   menu1_prefs.OnClick = [this](TObject* s) { Button_PrefsClick(s); };
   menu1_about.OnClick = [this](TObject* s) { Button_AboutClick(s); };
   menu1_exit.OnClick = [this](TObject* s) { Button_ExitClick(s); };
@@ -178,6 +199,11 @@ void TForm1::BuildControls() {
   menu2_650Mb.OnClick = [this](TObject* s) { menu2_650MbClick(s); };
   menu2_230Mb.OnClick = [this](TObject* s) { menu2_230MbClick(s); };
   menu2_custom.OnClick = [this](TObject* s) { menu2_customClick(s); };
+  TMenuItem* media[] = {&menu2_cd, &menu2_fat32, &menu2_dvd, &menu2_dvddl, &menu2_bd, &menu2_mail};
+  for (size_t i = 0; i < std::size(media); ++i) {
+    const int64_t bytes = kFixedBytes[i].bytes;
+    media[i]->OnClick = [this, bytes](TObject*) { FixedBytesChosen(bytes); };
+  }
 
   // The caption strip: a drag area along the left edge, the two glyph buttons and the title.
   Label11.SetAutoSize(false);
@@ -213,6 +239,21 @@ void TForm1::BuildControls() {
     e->SetFlat(true);
     e->SetEnabled(false);
   }
+  // The file box takes a typed or pasted path (Enter); the part-count box a number of parts.
+  Edit_SourceFile.SetEnabled(true);
+  Edit_SourceFile.OnEnter = [this](TObject*) {
+    // The whole path while it is edited; the shortened one again when the focus leaves.
+    Edit_SourceFile.SetText(sourcePath_);
+    Edit_SourceFile.Perform(EM_SETSEL, 0, -1);
+  };
+  Edit_SourceFile.OnExit = [this](TObject*) { Edit_SourceFile.SetText(ShortenPath(sourcePath_)); };
+  Edit_NumParts.OnKeyPress = [this](TObject*, wchar_t& key) {
+    if (PartCountKeyPasses(key) || key == VK_RETURN || key == VK_ESCAPE) return;
+    key = 0;
+    RefuseKey(Edit_NumParts, "Number of parts", "Type the number of equal parts, then Enter.");
+  };
+  Edit_NumParts.OnEnter = [this](TObject*) { Edit_NumParts.Perform(EM_SETSEL, 0, -1); };
+  Edit_NumParts.OnExit = [this](TObject*) { ShowSizes(); };  // a number not applied goes
   Edit_SavePath.SetText(kSameFolderText);
   Edit_OldSize.SetText("0");
   Edit_Units.SetText("Kb");
@@ -256,6 +297,13 @@ void TForm1::BuildControls() {
 
   OpenDialog1.Options = ofHideReadOnly | ofEnableSizing;
   OpenDialog1.OnShow = [this](TOpenDialog* d, HWND w) { OpenDialog1Show(d, w); };
+  // A folder path typed into the open-file dialog chooser opens that folder and empties the
+  // name: the pre-filled name comes back, so that "Select" takes the folder.
+  // (The dialog empties the box after telling of the move: the name goes back afterwards.)
+  OpenDialog1.OnFolderChange = [this](TOpenDialog*, HWND dialog) {
+    if (dialogForSavePath_)
+      PostMessageW(Handle(), VM_REFILL_DIALOG_NAME, 0, reinterpret_cast<LPARAM>(dialog));
+  };
 }
 
 void TForm1::CreationSequence() {
@@ -339,17 +387,38 @@ void TForm1::FocusExit() {
   if (Visible() && Button_Exit.Enabled()) Button_Exit.SetFocus();
 }
 
+void TForm1::FocusFirstStep() {
+  if (!Visible() || !openPanels_.empty()) return;
+  if (Button_OpenFile.Enabled())
+    Button_OpenFile.SetFocus();
+  else if (TControl* first = FirstTabStop())
+    first->SetFocus();
+}
+
+void TForm1::RefuseKey(TEdit& edit, const char* title, const char* text) {
+  const std::wstring wideTitle = Widen(title), wideText = Widen(text);
+  EDITBALLOONTIP tip = {};
+  tip.cbStruct = sizeof tip;
+  tip.pszTitle = wideTitle.c_str();
+  tip.pszText = wideText.c_str();
+  tip.ttiIcon = TTI_ERROR;
+  ++refusedKeys_;
+  lastRefusalBalloon_ = edit.Perform(EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)) != 0;
+  if (!lastRefusalBalloon_) MessageBeep(MB_OK);
+}
+
 void TForm1::SetBusyList(bool enabled) {
   // Closing a panel while a job runs must not enable the split controls again.
   if (enabled && JobRunning()) return;
-  for (TControl* c : std::initializer_list<TControl*>{&ScrollBar1, &ScrollBar2, &Button_OpenFile,
-                                                      &Button_SavePath, &Button_Fixed,
-                                                      &Button_Prefs, &Button_Velkan, &Button_Exit})
+  for (TControl* c : std::initializer_list<TControl*>{
+           &ScrollBar1, &ScrollBar2, &Button_OpenFile, &Button_SavePath, &Button_Fixed,
+           &Button_Prefs, &Button_Velkan, &Button_Exit, &Edit_SourceFile, &Edit_NumParts})
     c->SetEnabled(enabled);
-  if (Edit_SourceFile.Text().empty()) {
+  if (sourcePath_.empty()) {
     ScrollBar1.SetEnabled(false);
     ScrollBar2.SetEnabled(false);
     Button_Fixed.SetEnabled(false);
+    Edit_NumParts.SetEnabled(false);
   }
 }
 
@@ -377,6 +446,8 @@ void TForm1::LeaveBusyState() {
   Button_Velkan.SetCaption("Split file ...");
   SetJobGuard(false);
   SetBusyList(true);
+  // The split button was disabled under the focus: the next step starts at the first again.
+  FocusFirstStep();
 }
 
 void TForm1::SetSourceFile(const std::string& path) {
@@ -385,10 +456,12 @@ void TForm1::SetSourceFile(const std::string& path) {
   chosenFileSize_ = FileSizeOf(path);
   sizeModel_.SetFileSize(chosenFileSize_);
   ShowSizes();
-  Edit_SourceFile.SetText(ShortenPath(sourcePath_));
+  // While the box is being edited it shows the whole path.
+  Edit_SourceFile.SetText(Edit_SourceFile.Focused() ? sourcePath_ : ShortenPath(sourcePath_));
   ScrollBar1.SetEnabled(true);
   ScrollBar2.SetEnabled(true);
   Button_Fixed.SetEnabled(true);
+  Edit_NumParts.SetEnabled(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,17 +474,51 @@ void TForm1::Button_OpenFileClick(TObject*) {
       settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder()));
   OpenDialog1.Title = " Open file to split...";
   dialogForSavePath_ = false;
-  if (OpenDialog1.Execute() && AcceptName(OpenDialog1.FileName) &&
-      !OfferReassembly(OpenDialog1.FileName))
-    SetSourceFile(OpenDialog1.FileName);
-  if (!Edit_SourceFile.Text().empty())
+  if (OpenDialog1.Execute()) TakeChosenFile(OpenDialog1.FileName);
+  if (!sourcePath_.empty())
     settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
+}
+
+void TForm1::TakeChosenFile(const std::string& path) {
+  if (AcceptName(path) && !OfferReassembly(path)) SetSourceFile(path);
+}
+
+void TForm1::TakeTypedFile() {
+  std::string typed = Trim(Edit_SourceFile.Text());
+  // A path copied from Explorer ("Copy as path") comes in quotes.
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"')
+    typed = Trim(typed.substr(1, typed.size() - 2));
+  if (typed.empty() || typed == sourcePath_ || JobRunning()) return;
+  // A path without its drive or server would depend on the program's current folder.
+  const bool whole = (typed.size() >= 3 && typed[1] == ':' && typed[2] == '\\') ||
+                     typed.compare(0, 2, "\\\\") == 0;
+  if (!whole) {
+    ShowMessage("Type the whole path of the file, with its drive (C:\\...) or server (\\\\...) !!");
+    return;
+  }
+  if (DirectoryExists(typed)) {
+    ShowMessage("A folder cannot be split: type the path of a file !!");
+    return;
+  }
+  if (FileSizeOf(typed) < 0) {
+    ShowMessage(kMsgNoFile);
+    return;
+  }
+  TakeChosenFile(typed);
+  if (!sourcePath_.empty())
+    settings_->WriteString(ini::kDirectories, ini::kOpenPath, ExtractFilePath(sourcePath_));
+  Edit_SourceFile.SetText(Edit_SourceFile.Focused() ? sourcePath_ : ShortenPath(sourcePath_));
+  Edit_SourceFile.Perform(EM_SETSEL, 0, -1);
 }
 
 void TForm1::Button_SavePathClick(TObject*) {
   if (JobRunning()) return;
   EndSummary();
-  OpenDialog1.FileName = "Select Directory";
+  // The folder picker returns the folder itself (with its final "\"), the open-file dialog the
+  // folder and the pre-filled name: the folder part of either is the choice.
+  const TOpenOptions options = OpenDialog1.Options;
+  OpenDialog1.FileName = UseFolderPicker ? std::string() : std::string("Select Directory");
+  if (UseFolderPicker) OpenDialog1.Options |= ofPickFolders;
   OpenDialog1.Title = " Choose path to save...";
   if (Edit_SavePath.Text() == kSameFolderText && !sourcePath_.empty())
     OpenDialog1.InitialDir = ExtractFilePath(sourcePath_);
@@ -420,7 +527,15 @@ void TForm1::Button_SavePathClick(TObject*) {
   else
     OpenDialog1.InitialDir = ProgramFolder();
   dialogForSavePath_ = true;
-  const bool accepted = OpenDialog1.Execute();
+  bool accepted = false;
+  try {
+    accepted = OpenDialog1.Execute();
+  } catch (...) {
+    OpenDialog1.Options = options;
+    dialogForSavePath_ = false;
+    throw;
+  }
+  OpenDialog1.Options = options;
   dialogForSavePath_ = false;
   if (!accepted || !AcceptName(ExtractFilePath(OpenDialog1.FileName))) return;
   saveFolder_ = SaveFolderFromChoice(OpenDialog1.FileName, sourcePath_);
@@ -429,9 +544,11 @@ void TForm1::Button_SavePathClick(TObject*) {
 
 void TForm1::OpenDialog1Show(TOpenDialog*, HWND dialog) {
   if (dialogForSavePath_) {
-    // A folder chooser that asks for a file name confuses users: relabel the accept button and
-    // hide the name and type controls. The pre-filled name is still returned on accept.
+    // Where the system has no folder picker the open-file dialog chooses the folder: the accept
+    // button reads "Select", the name box "Folder:" (a typed or pasted folder path opens that
+    // folder, after which the pre-filled name is back), and the type controls go.
     SendMessageW(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(L"Select"));
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, kDialogNameLabel, reinterpret_cast<LPARAM>(L"Folder:"));
     for (int id : kDialogHiddenControls) SendMessageW(dialog, CDM_HIDECONTROL, id, 0);
   }
   // Moved once the dialog has placed itself.
@@ -531,6 +648,36 @@ void TForm1::FixedSizeChosen(long double size) {
   ScrollBar2.SetPosition(sizeModel_.UnitPosition());
   ShowSizes();
   if (fromKeyboard && Button_Fixed.Enabled()) Button_Fixed.SetFocus();
+}
+
+void TForm1::FixedBytesChosen(int64_t bytes) {
+  const bool fromKeyboard = ComponentWithFocus() == &Button_Fixed;
+  sizeModel_.FixedBytes(bytes);
+  ScrollBar2.SetPosition(sizeModel_.UnitPosition());
+  ShowSizes();
+  if (fromKeyboard && Button_Fixed.Enabled()) Button_Fixed.SetFocus();
+}
+
+void TForm1::PartCountTyped() {
+  const std::string typed = Trim(Edit_NumParts.Text());
+  if (sourcePath_.empty() || JobRunning() || !IsWholeNumber(typed)) {
+    ShowSizes();  // the count as it was
+    return;
+  }
+  // More digits than any count can have: as many parts as the largest number.
+  const long long parts = typed.size() > 18 ? LLONG_MAX : std::strtoll(typed.c_str(), nullptr, 10);
+  const TJobSizes sizes = sizeModel_.JobSizes();
+  const int64_t most = CheckBox_dosbatch.Checked() ? INT_MAX
+                                                   : MaxPartsInPackage(ExtractFileName(sourcePath_));
+  const std::string refusal = EqualPartsRefusal(sizes.total, parts, most);
+  if (!refusal.empty()) {
+    ShowSizes();
+    ShowMessage(refusal);
+    return;
+  }
+  sizeModel_.SetPartBytes(sizeModel_.EqualPartBytes(parts));
+  ShowSizes();
+  Edit_NumParts.Perform(EM_SETSEL, 0, -1);
 }
 
 void TForm1::menu2_144MbClick(TObject*) { FixedSizeChosen(TSizeModel::kSize144Mb); }
@@ -708,7 +855,8 @@ void TForm1::ShowSplitEnd(const TSplitResult& result) {
     ShowMessage("These parts of the older set of this file could not be removed (another program "
                 "may hold them): " + NameList(result.olderNotRemoved) + " !!");
   ShowMessage(kMsgDone);
-  if (Visible() && Button_Velkan.Enabled()) Button_Velkan.SetFocus();
+  // The next step starts at the first: Enter then opens the file dialog for the next file.
+  FocusFirstStep();
 }
 
 // ---------------------------------------------------------------------------------------------

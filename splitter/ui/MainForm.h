@@ -63,6 +63,7 @@ class TForm1 : public TForm {
   TPopupMenu PopupMenu1;
   TMenuItem& menu1_open;
   TMenuItem& menu1_savepath;
+  TMenuItem& menu1_reassemble;
   TMenuItem& menu1_separator;
   TMenuItem& menu1_prefs;
   TMenuItem& menu1_about;
@@ -71,6 +72,13 @@ class TForm1 : public TForm {
   TMenuItem& menu2_144Mb;
   TMenuItem& menu2_650Mb;
   TMenuItem& menu2_230Mb;
+  // Today's media and limits (kFixedBytes, in that order): CD, FAT32, DVD, DVD DL, BD, mail.
+  TMenuItem& menu2_cd;
+  TMenuItem& menu2_fat32;
+  TMenuItem& menu2_dvd;
+  TMenuItem& menu2_dvddl;
+  TMenuItem& menu2_bd;
+  TMenuItem& menu2_mail;
   TMenuItem& menu2_custom;
 
   TLabel Label11;             // the caption strip's drag area
@@ -155,6 +163,9 @@ class TForm1 : public TForm {
   void menu2_650MbClick(TObject* sender);
   void menu2_230MbClick(TObject* sender);
   void menu2_customClick(TObject* sender);
+  // "&Re-assemble parts ...": a part, checksum file or package chosen in the open dialog; its
+  // set is re-assembled.
+  void menu1_reassembleClick(TObject* sender);
   void OpenDialog1Show(TOpenDialog* sender, HWND dialog);
   // Closing during a split (Exit, the close glyph, Alt+F4) asks whether to stop it first.
   void FormCloseQuery(TObject* sender, bool& canClose);
@@ -205,6 +216,14 @@ class TForm1 : public TForm {
   // The resolution the window is laid out for (96 DPI: the design figures).
   int Dpi() const { return dpi_; }
 
+  // The save folder is chosen with the system's folder picker where it has one; otherwise with
+  // the open-file dialog, whose pre-filled name the user accepts in the chosen folder.
+  bool UseFolderPicker = FolderPickerAvailable();
+  // Keys refused with the system's feedback so far, and whether the last got the balloon (else
+  // the beep).
+  int RefusedKeys() const { return refusedKeys_; }
+  bool LastRefusalBalloon() const { return lastRefusalBalloon_; }
+
   // Panels: parked at the window's width + 60; shown at their left place (top untouched).
   // An open panel keeps the keyboard focus (Tab cycles inside it) until it is parked; then
   // `returnTo` (the control that opened it, or the one that had the focus before) has it again,
@@ -242,9 +261,21 @@ class TForm1 : public TForm {
   // The recovery parts chosen in the preferences (0 to 4), and the choice shown.
   int RecoveryPreference() const;
   void SetRecoveryPreference(int r);
-  // A fixed size from the "!" menu (Mb).
+  // A fixed size from the "!" menu (Mb), or one in bytes.
   void FixedSizeChosen(long double size);
+  void FixedBytesChosen(int64_t bytes);
   void FocusExit();
+  // The focus on the first step, choosing the file ("..."), where Enter quits nothing.
+  void FocusFirstStep();
+  // Enter in the file box: the typed path taken as if chosen in the dialog.
+  void TakeTypedFile();
+  // Enter in the part-count box: the smallest part size that gives that many parts.
+  void PartCountTyped();
+  // A chosen file (dialog or typed) taken as the file to split, or offered for re-assembly.
+  void TakeChosenFile(const std::string& path);
+  // The system's feedback for a key an edit box refuses: its balloon where the system has one,
+  // else the default beep.
+  void RefuseKey(TEdit& edit, const char* title, const char* text);
   // Busy list: disabled while a job runs or a panel is open; while a job runs it stays disabled.
   void SetBusyList(bool enabled);
   void SetJobGuard(bool running);
@@ -296,7 +327,9 @@ class TForm1 : public TForm {
     std::string saveFolder;
     std::string partSizeText;  // "100 Mb", as the window showed it
   } jobInputs_;
-  bool quiet_ = false;  // the window is going: a stopped job's message is not shown
+  bool quiet_ = false;
+  int refusedKeys_ = 0;
+  bool lastRefusalBalloon_ = false;  // the window is going: a stopped job's message is not shown
 
   // The job in view.
   TJobMeter* meter_ = nullptr;  // the running job's (it lives as long as the job)

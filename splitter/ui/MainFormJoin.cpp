@@ -14,6 +14,7 @@
 #include "splitter/ui/MainForm.h"
 #include "splitter/ui/MainFormRules.h"
 #include "splitter/ui/MainFormSystem.h"
+#include "splitter/ui/Settings.h"
 
 namespace {
 
@@ -68,6 +69,43 @@ bool TForm1::OfferReassembly(const std::string& path) {
   if (answer == mrNo) return false;
   if (answer == mrYes) StartJoin(set);
   return true;
+}
+
+void TForm1::menu1_reassembleClick(TObject*) {
+  if (JobRunning()) return;
+  // The open dialog shows only what starts a re-assembly: first parts, checksum files and
+  // joiner packages (a set numbered from 1 starts at .001).
+  const std::string keptFilter = OpenDialog1.Filter;
+  const TOpenOptions keptOptions = OpenDialog1.Options;
+  OpenDialog1.FileName.clear();
+  OpenDialog1.Filter =
+      "Parts, checksum files and joiner packages (*.000, *.001, *.sfv, *_.exe)|"
+      "*.000;*.001;*.sfv;*_.exe|All files (*.*)|*.*";
+  OpenDialog1.Options = ofHideReadOnly | ofEnableSizing | ofFileMustExist;
+  OpenDialog1.InitialDir = IncludeTrailingDelimiter(
+      settings_->ReadString(ini::kDirectories, ini::kOpenPath, ProgramFolder()));
+  OpenDialog1.Title = " Re-assemble parts...";
+  dialogForSavePath_ = false;
+  bool accepted = false;
+  try {
+    accepted = OpenDialog1.Execute();
+  } catch (...) {
+    OpenDialog1.Filter = keptFilter;
+    OpenDialog1.Options = keptOptions;
+    throw;
+  }
+  const std::string path = OpenDialog1.FileName;
+  OpenDialog1.Filter = keptFilter;
+  OpenDialog1.Options = keptOptions;
+  if (!accepted || !AcceptName(path)) return;
+  TPartSet set;
+  if (!FindPartSet(path, set)) {
+    ShowMessage(Quoted(ExtractFileName(path)) +
+                " is not the first part, the checksum file or the joiner package of a set of "
+                "parts !!");
+    return;
+  }
+  StartJoin(set);
 }
 
 void TForm1::StartJoin(const TPartSet& set) {

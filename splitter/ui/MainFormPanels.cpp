@@ -155,6 +155,8 @@ void TForm1::ParkPanel(TPanel& panel) {
   // the program.
   if (returnTo && returnTo->CanTabTo()) {
     returnTo->SetFocus();
+  } else if (openPanels_.empty() && Button_OpenFile.CanTabTo()) {
+    Button_OpenFile.SetFocus();  // the first step
   } else if (TControl* first = FirstTabStop()) {
     first->SetFocus();
   }
@@ -178,10 +180,21 @@ void TForm1::ShowPanel(TPanel& panel, int left, TControl* returnTo) {
 }
 
 void TForm1::FormKeyDown(TObject*, WORD& key, TShiftState) {
-  // Enter in the custom-size field applies the size, as its "ok" does.
+  // Enter in the custom-size field applies the size, as its "ok" does; in the file box it takes
+  // the typed path, in the part-count box the typed number of parts.
   if (key == VK_RETURN && GetFocus() == Edit_customsize.Handle() && PanelShown(Panel_size)) {
     key = 0;
     Button_sizeClick(&Button_size_ok);
+    return;
+  }
+  if (key == VK_RETURN && GetFocus() == Edit_SourceFile.Handle()) {
+    key = 0;
+    TakeTypedFile();
+    return;
+  }
+  if (key == VK_RETURN && GetFocus() == Edit_NumParts.Handle()) {
+    key = 0;
+    PartCountTyped();
     return;
   }
   // Escape while a job runs is its Cancel button (unless a panel is open: it closes first).
@@ -224,7 +237,18 @@ void TForm1::menu2_customClick(TObject*) {
 }
 
 void TForm1::Edit_customsizeKeyPress(TObject*, wchar_t& key) {
-  if (!CustomSizeKeyPasses(key)) key = 0;
+  // The clipboard's keys (Ctrl+A, C, V, X, Z) work as in any box; "ok" checks what was pasted.
+  if (key == 1 || key == 3 || key == 22 || key == 24 || key == 26) return;
+  // The text the key leaves standing: the selection is replaced.
+  DWORD from = 0, to = 0;
+  Edit_customsize.Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                          reinterpret_cast<LPARAM>(&to));
+  std::string rest = Edit_customsize.Text();
+  if (from <= to && to <= rest.size()) rest.erase(from, to - from);
+  if (CustomSizeKeyPasses(key, rest, sizeModel_.DecimalSeparator())) return;
+  key = 0;
+  RefuseKey(Edit_customsize, "Custom size",
+            "Type the size per part: digits and one decimal separator.");
 }
 
 void TForm1::ScrollBar3Enter(TObject*) { sizeModel_.UnitEntered(ScrollBar2.Position()); }

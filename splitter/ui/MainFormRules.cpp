@@ -1,9 +1,11 @@
 #include "splitter/ui/MainFormRules.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "package_format.h"
 #include "splitter/base/Text.h"
 #include "splitter/engine/BatchScript.h"
 #include "splitter/engine/ChecksumFile.h"
@@ -185,8 +187,72 @@ bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& sto
   return !donated && trimmedVersion != storedVersion;
 }
 
-bool CustomSizeKeyPasses(wchar_t key) {
+bool CustomSizeKeyPasses(wchar_t key, const std::string& rest, char separator) {
+  if (PartCountKeyPasses(key)) return true;
+  if (key != L'.' && key != static_cast<unsigned char>(separator)) return false;
+  return rest.find('.') == std::string::npos && rest.find(separator) == std::string::npos;
+}
+
+bool PartCountKeyPasses(wchar_t key) {
   return key == 8 || key == 12 || (key >= L'0' && key <= L'9');
+}
+
+// Each figure is the exact capacity of the medium or limit that its caption names, in bytes of
+// user data (2,048 per sector on every disc).
+const TFixedBytes kFixedBytes[6] = {
+    // CD-R of 80 minutes: 80 x 60 x 75 = 360,000 sectors (Mode 1): 737,280,000 bytes.
+    {"CD 700 Mb", 360000LL * 2048},
+    // FAT32 keeps a file's size in 32 bits: 4 GiB - 1 byte is the largest file it holds.
+    {"FAT32 (4 GB - 1 byte)", 4294967295LL},
+    // DVD+R: 2,295,104 sectors, the smaller of the two single-layer DVDs (DVD-R: 2,298,496).
+    {"DVD 4.7 GB", 2295104LL * 2048},
+    // DVD-R DL: 4,171,712 sectors, the smaller of the two dual-layer DVDs (DVD+R DL: 4,173,824).
+    {"DVD DL 8.5 GB", 4171712LL * 2048},
+    // BD-R (and BD-RE) single layer: 12,219,392 sectors, 25,025,314,816 bytes.
+    {"BD 25 GB", 12219392LL * 2048},
+    // A mail of at most 25,000,000 bytes (the large webmail services' 25 MB, counted on the mail
+    // as sent; taken as decimal megabytes, the smaller reading): base64 makes each 57 bytes a
+    // line of 76 characters and CR LF (78 bytes), and 64 KiB are left for the headers, the text
+    // and the MIME boundaries. (25,000,000 - 65,536) / 78 = 319,672 whole lines of 57 bytes.
+    {"Mail attachment (25 MB)", (25000000LL - 65536) / 78 * 57},
+};
+
+int64_t MaxPartsInPackage(const std::string& fileName) {
+  // The list: fileName "|" then each part name "|"; a part name is the base with its number of
+  // at least three digits.
+  const int64_t base = static_cast<int64_t>(PartName(fileName, 0).size()) - 3;
+  int64_t room = static_cast<int64_t>(pkg::kMaxListLength) -
+                 static_cast<int64_t>(fileName.size()) - 1;
+  int64_t parts = 0;
+  int64_t first = 0, next = 1000;  // numbers of `digits` digits: [first, next)
+  for (int digits = 3; digits <= 10 && room > 0; ++digits, first = next, next *= 10) {
+    const int64_t each = base + digits + 1;
+    const int64_t fit = std::min(next - first, room / each);
+    parts += fit;
+    room -= fit * each;
+    if (fit < next - first) break;
+  }
+  return std::min<int64_t>(parts, INT_MAX);
+}
+
+std::string EqualPartsRefusal(int64_t total, int64_t parts, int64_t maxParts) {
+  const std::string n = std::to_string(parts);
+  if (parts < 2) return "Type a number of parts of at least 2 !!";
+  if (parts > total)
+    return "A file of " + std::to_string(total) + " bytes cannot be cut into " + n +
+           " parts: at most one part per byte !!";
+  if (parts > maxParts)
+    return "Too many parts: the joiner package lists at most " + std::to_string(maxParts) +
+           " parts of this file !!";
+  const int64_t bytes = total / parts + (total % parts != 0);
+  if (PartCount(total, bytes) == parts) return std::string();
+  // Every part but the last is as long as the first: no length gives this count. The next
+  // counts that one does, below and above.
+  const int64_t fewer = PartCount(total, bytes);
+  const int64_t more = PartCount(total, bytes - 1);
+  return "A file of " + std::to_string(total) + " bytes cannot be cut into " + n +
+         " parts of one size (the last no larger): " + std::to_string(fewer) + " or " +
+         std::to_string(more) + " parts can !!";
 }
 
 TSplitCheck CheckSplit(const TSplitInputs& in, ISplitProbe& probe) {

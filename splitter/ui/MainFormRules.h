@@ -56,10 +56,35 @@ int ProgressPosition(int64_t totalBytes, int64_t bytesLeft);
 bool WelcomePanelShown(const std::string& trimmedVersion, const std::string& storedVersion,
                        bool donated);
 
-// The custom-size box's key filter: digits, backspace (8) and 12 pass; everything else is
-// discarded, the full stop included, so custom sizes are whole numbers. key is a UTF-16 unit: a
-// character beyond ASCII never passes as the digit its low byte would be.
-bool CustomSizeKeyPasses(wchar_t key);
+// The custom-size box's key filter: digits, backspace (8) and 12 pass, and one decimal
+// separator ("." or the user's `separator`) when `rest` (the box's text without the selection
+// the key replaces) has none yet; everything else is refused (the window gives the system's
+// feedback). key is a UTF-16 unit: a character beyond ASCII never passes as the digit its low
+// byte would be.
+bool CustomSizeKeyPasses(wchar_t key, const std::string& rest = std::string(),
+                         char separator = '.');
+
+// The part-count box's key filter: digits, backspace (8) and 12.
+bool PartCountKeyPasses(wchar_t key);
+
+// ---- The "!" menu's sizes of today's media and limits, in bytes ----
+struct TFixedBytes {
+  const char* caption;  // the menu entry
+  int64_t bytes;
+};
+// CD, FAT32, DVD, DVD DL, BD, mail (in that order), each with the source of its figure.
+extern const TFixedBytes kFixedBytes[6];
+
+// ---- N equal parts ----
+
+// The most parts a joiner package can list for a file named fileName (its part list is at most
+// pkg::kMaxListLength bytes), and at most INT_MAX (the part-name rule's numbers).
+int64_t MaxPartsInPackage(const std::string& fileName);
+
+// Why `parts` equal parts of a file of `total` bytes cannot be had (empty when they can):
+// fewer than two parts, more parts than bytes, more than maxParts, or a count no part size
+// gives, with the nearest counts that one does.
+std::string EqualPartsRefusal(int64_t total, int64_t parts, int64_t maxParts);
 
 // ---- The split: its checks and what it will touch ----
 

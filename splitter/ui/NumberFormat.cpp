@@ -145,6 +145,27 @@ long double StrToFloat(const std::string& text, char separator) {
   return value;
 }
 
+bool ReadPlainDecimal(const std::string& text, char separator, long double* value) {
+  size_t i = 0, n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  while (n > i && IsBlank(text[n - 1])) --n;
+  std::string digits;  // the number with "." as its separator, for the strict reader
+  bool separatorSeen = false, digitSeen = false;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      digits += c;
+      digitSeen = true;
+    } else if ((c == '.' || c == separator) && !separatorSeen) {
+      digits += '.';
+      separatorSeen = true;
+    } else {
+      return false;
+    }
+  }
+  return digitSeen && TryStrToFloat(digits, '.', value);
+}
+
 bool IsWholeNumber(const std::string& text) {
   size_t i = 0, n = text.size();
   while (i < n && IsBlank(text[i])) ++i;

@@ -24,6 +24,11 @@ bool TryStrToFloat(const std::string& text, char separator, long double* value);
 // As TryStrToFloat; throws EConvertError "'<text>' is not a valid floating point value".
 long double StrToFloat(const std::string& text, char separator);
 
+// A plain decimal as typed into the custom-size box: optional blanks, digits with at most one
+// decimal separator ("." or `separator`), at least one digit, optional blanks. No sign, no
+// exponent. False for anything else.
+bool ReadPlainDecimal(const std::string& text, char separator, long double* value);
+
 // A whole number: digits only, optionally surrounded by blanks (at least one digit).
 bool IsWholeNumber(const std::string& text);
 

@@ -61,9 +61,35 @@ void TSizeModel::FixedSize(long double megabytes) {
 }
 
 void TSizeModel::CustomSizeAccepted(const std::string& text) {
-  if (!IsWholeNumber(text)) throw EConvertError("'" + text + "' is not a valid integer value");
-  partSize_ = StrToFloat(text, separator_);
+  long double value = 0;
+  if (!ReadPlainDecimal(text, separator_, &value))
+    throw EConvertError("'" + text + "' is not a valid floating point value");
+  // Whole bytes, rounded down: a part never exceeds the size typed. A decimal whose bytes are a
+  // whole number is exact in a binary float (its value is k / 2^m), so nothing is lost.
+  const long double divisor = static_cast<long double>(UnitDivisor());
+  partSize_ = std::floor(value * divisor) / divisor;
   Step(0);
+}
+
+void TSizeModel::FixedBytes(int64_t bytes) {
+  UnitEntered(unitPosition_);
+  UnitChanged(1);
+  partSize_ = static_cast<long double>(bytes);
+  sizeFilesText_ = FormatSize(partSize_, separator_);
+  ShowCount();
+}
+
+int64_t TSizeModel::EqualPartBytes(int64_t parts) const {
+  const int64_t total = JobSizes().total;
+  if (parts < 1 || parts > total) return 0;
+  const int64_t bytes = total / parts + (total % parts != 0);
+  return ::PartCount(total, bytes) == parts ? bytes : 0;
+}
+
+void TSizeModel::SetPartBytes(int64_t bytes) {
+  partSize_ = static_cast<long double>(bytes) / UnitDivisor();  // exact: a power of two
+  sizeFilesText_ = FormatSize(partSize_, separator_);
+  ShowCount();
 }
 
 bool TSizeModel::ApplyStored(int storedUnit, const std::string& storedSize) {

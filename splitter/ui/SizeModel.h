@@ -60,10 +60,24 @@ class TSizeModel {
   // part size without clamping and recomputes the count.
   void FixedSize(long double megabytes);
 
-  // "ok" on the custom-size panel with the typed text. A text that is not a whole number
-  // (empty, pasted decimals, letters) throws EConvertError and changes nothing; otherwise the
-  // part size becomes the number and Step(0) applies (clamp, texts, count).
+  // "ok" on the custom-size panel with the typed text: digits with at most one decimal
+  // separator ("." or the user's), blanks around allowed. The part size becomes that value in
+  // the current unit rounded down to whole bytes ("4.5" in Mb: 4,718,592 bytes), then Step(0)
+  // applies (clamp, texts, count). Any other text (empty, letters, a sign, an exponent) throws
+  // EConvertError and changes nothing.
   void CustomSizeAccepted(const std::string& text);
+
+  // A fixed size given in bytes (the media and limits of the "!" menu): switches to bytes, so
+  // that the box shows the exact figure, sets the part size without clamping and recomputes
+  // the count.
+  void FixedBytes(int64_t bytes);
+
+  // The smallest part size in bytes that cuts the file into exactly `parts` parts, the last no
+  // larger than the others: ceil(total / parts). 0 when there is none: parts < 1, more parts
+  // than bytes, or a count no size gives (6 parts of a 10-byte file: 2 bytes give 5, 1 gives 10).
+  int64_t EqualPartBytes(int64_t parts) const;
+  // The part size set to `bytes`, shown in the current unit (no clamp), and the count.
+  void SetPartBytes(int64_t bytes);
 
   // Start-up with "save last 'size' used": the stored unit (clamped to 1..4) is applied from
   // the current unit position, then the stored part-size text. A text that is not a number is

@@ -51,6 +51,8 @@ bool TDialogRecorder::ExecuteOpenDialog(TOpenDialog& dialog) {
   Call c = MakeCall(kOpenDialog, dialog.Title);
   c.fileName = dialog.FileName;
   c.initialDir = dialog.InitialDir;
+  c.filter = dialog.Filter;
+  c.options = dialog.Options;
   Record(c);
   if (openAnswers.empty()) return false;
   std::optional<std::string> a = openAnswers.front();

@@ -24,6 +24,8 @@ class TDialogRecorder : public IDialogs {
     TMsgDlgBtn defaultButton = TMsgDlgBtn(0);
     std::string fileName;    // open dialog: FileName on entry
     std::string initialDir;  // open dialog: InitialDir on entry
+    std::string filter;      // open dialog: Filter
+    TOpenOptions options = 0;  // open dialog: Options
   };
 
   TDialogRecorder();

@@ -84,8 +84,10 @@ std::vector<Figure> MainWindowFigures(TForm1& f) {
       {"CheckBox_savepath", &f.CheckBox_savepath, 16, 26, 129, 12},
       {"CheckBox_sizeused", &f.CheckBox_sizeused, 16, 42, 121, 12},
       {"CheckBox_dosbatch", &f.CheckBox_dosbatch, 16, 58, 217, 12},
-      {"Button_option_ok", &f.Button_option_ok, 148, 34, 53, 16},
-      {"Button_option_cancel", &f.Button_option_cancel, 204, 34, 53, 16},
+      {"Label_recovery", &f.Label_recovery, 146, 26, 0, 0},
+      {"Edit_recovery", &f.Edit_recovery, 224, 23, 33, 16},
+      {"Button_option_ok", &f.Button_option_ok, 148, 42, 53, 16},
+      {"Button_option_cancel", &f.Button_option_cancel, 204, 42, 53, 16},
       // Welcome panel.
       {"Label_first_caption", &f.Label_first_caption, 3, 3, 318, 14},
       {"Image2", &f.Image2, 8, 16, 71, 57},
@@ -208,6 +210,40 @@ void ExpectWelcomeTextFits(TForm1& f) {
   }
 }
 
+// Every control of the preferences panel has its whole frame: inside the panel, below the
+// caption band, clear of the others (the recovery bar lies inside its box), and the recovery
+// box tall enough for its digit in its font.
+void ExpectPreferencesWhole(TForm1& f) {
+  const RECT caption = Bounds(f.Label1_option_caption);
+  const std::vector<std::pair<const char*, TControl*>> controls = {
+      {"CheckBox_savepath", &f.CheckBox_savepath},   {"CheckBox_sizeused", &f.CheckBox_sizeused},
+      {"CheckBox_dosbatch", &f.CheckBox_dosbatch},   {"CheckBox_checksum", &f.CheckBox_checksum},
+      {"Label_recovery", &f.Label_recovery},         {"Edit_recovery", &f.Edit_recovery},
+      {"Button_option_ok", &f.Button_option_ok},     {"Button_option_cancel", &f.Button_option_cancel}};
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(controls[i].first);
+    const RECT r = Bounds(*controls[i].second);
+    EXPECT_GE(r.top, caption.bottom) << "below the caption band";
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, f.Panel_option.ClientWidth());
+    EXPECT_LE(r.bottom, f.Panel_option.ClientHeight());
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(Overlap(r, Bounds(*controls[j].second)))
+          << "over " << controls[j].first << ": " << r.left << "," << r.top << "-" << r.right
+          << "," << r.bottom << " and " << controls[j].second->Left() << ","
+          << controls[j].second->Top();
+  }
+  RECT box = Bounds(f.Edit_recovery), bar = Bounds(f.ScrollBar_recovery), inside;
+  EXPECT_TRUE(IntersectRect(&inside, &box, &bar) && EqualRect(&inside, &bar)) << "bar in its box";
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, f.Edit_recovery.Font().Handle());
+  TEXTMETRICA tm = {};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_GE(f.Edit_recovery.Height(), tm.tmHeight + 2) << "the digit whole inside the border";
+}
+
 class DpiTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -240,6 +276,10 @@ TEST_F(DpiTest, LayoutAtTheDisplaysResolution) {
   {
     SCOPED_TRACE("welcome text");
     ExpectWelcomeTextFits(form);
+  }
+  {
+    SCOPED_TRACE("preferences panel");
+    ExpectPreferencesWhole(form);
   }
 
   // The chrome's close and minimise glyphs grow with their buttons.

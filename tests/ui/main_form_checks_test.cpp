@@ -1,6 +1,8 @@
 // The main window: Start, the split checks, and choosing the file and the save folder.
 #include "tests/ui/main_form_fixture.h"
 
+#include "splitter/base/FileSystem.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -19,7 +21,7 @@ TEST_F(MainFormTest, StartsBorderlessAtItsPlaceWithTheDesignTexts) {
   EXPECT_EQ(f.SizeModel().UnitDivisor(), 1024);
   EXPECT_FALSE(f.ScrollBar1.Enabled());
   EXPECT_FALSE(f.Button_Fixed.Enabled());
-  EXPECT_TRUE(f.Button_Exit.Focused());
+  EXPECT_TRUE(f.Button_OpenFile.Focused()) << "the first step, where Enter quits nothing";
   // Panels parked beyond the right edge, so the progress bar and panels are out of sight.
   for (TPanel* p : {&f.Panel_size, &f.Panel_option, &f.Panel_first}) {
     EXPECT_EQ(p->Left(), 455);
@@ -178,7 +180,7 @@ TEST_F(MainFormTest, FileAndFolderDialogsAndTheSameFolderRoundTrip) {
   ChooseFolder(other);
   ASSERT_EQ(rec_.calls.size(), 1u);
   EXPECT_EQ(rec_.calls[0].text, " Choose path to save...");
-  EXPECT_EQ(rec_.calls[0].fileName, "Select Directory");
+  EXPECT_EQ(rec_.calls[0].fileName, "") << "the folder picker is given no name";
   EXPECT_EQ(rec_.calls[0].initialDir, data_) << "same-folder text: starts at the source's folder";
   EXPECT_EQ(form_->SaveFolder(), other);
   EXPECT_EQ(form_->Edit_SavePath.Text(), other);
@@ -208,7 +210,9 @@ struct DialogSeen {
   bool accept = false;  // answer with the accept button (else cancel)
   bool found = false;
   std::string acceptText;    // the accept button's caption
-  int nameAndTypeShown = 0;  // file-name and file-type controls still visible
+  std::string nameLabel;     // the file-name label's text
+  int nameShown = 0;         // file-name box visible (edt1 or cmb13)
+  int typeShown = 0;         // file-type label and list still visible
   int nameAndTypeFound = 0;
   POINT place = {};
   POINT expected = {};
@@ -233,11 +237,13 @@ void CALLBACK InspectDialog(HWND, UINT, UINT_PTR id, DWORD) {
   char text[64] = "";
   GetDlgItemTextA(dlg, IDOK, text, sizeof text);
   s.acceptText = text;
-  for (int control : {1090, 1152, 1148, 1089, 1136}) {
+  GetDlgItemTextA(dlg, 1090, text, sizeof text);
+  s.nameLabel = text;
+  for (int control : {1152, 1148, 1089, 1136}) {
     HWND c = GetDlgItem(dlg, control);
     if (!c) continue;
     ++s.nameAndTypeFound;
-    if (IsWindowVisible(c)) ++s.nameAndTypeShown;
+    if (IsWindowVisible(c)) ++(control == 1152 || control == 1148 ? s.nameShown : s.typeShown);
   }
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(s.accept ? IDOK : IDCANCEL, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dlg, s.accept ? IDOK : IDCANCEL)));
@@ -253,6 +259,8 @@ TEST_F(MainFormTest, RealDialogIsMovedBesideTheWindowAndBecomesAFolderChooser) {
   form_->SetBounds(150, 120, form_->Width(), form_->Height());
 
   IDialogs* recorder = SetDialogs(nullptr);  // the real dialogs for this test
+  // The open-file dialog chooses the folder where the system has no folder picker.
+  form_->UseFolderPicker = false;
   struct Case {
     const char* name;
     std::function<void()> open;
@@ -280,13 +288,17 @@ TEST_F(MainFormTest, RealDialogIsMovedBesideTheWindowAndBecomesAFolderChooser) {
     EXPECT_GT(seen.nameAndTypeFound, 0);
     if (c.folderChooser) {
       EXPECT_EQ(seen.acceptText, "Select");
-      EXPECT_EQ(seen.nameAndTypeShown, 0);
+      EXPECT_EQ(seen.nameLabel, "Folder:");
+      EXPECT_GT(seen.nameShown, 0) << "a folder path can be typed";
+      EXPECT_EQ(seen.typeShown, 0);
       // Accepting the pre-filled name chose the folder the dialog was in.
       EXPECT_EQ(form_->SaveFolder(), other);
       EXPECT_EQ(form_->Edit_SavePath.Text(), other);
     } else {
       EXPECT_NE(seen.acceptText, "Select");
-      EXPECT_GT(seen.nameAndTypeShown, 0);
+      EXPECT_NE(seen.nameLabel, "Folder:");
+      EXPECT_GT(seen.nameShown, 0);
+      EXPECT_GT(seen.typeShown, 0);
       EXPECT_EQ(form_->SourcePath(), data_ + "movie.avi") << "cancelled: unchanged";
     }
   }
@@ -313,3 +325,138 @@ TEST_F(MainFormTest, LongSourcePathIsShortenedInTheBoxOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder picker for real, answered from a timer in its modal loop with typed keys or the
+// accept button, as a user does.
+struct PickerRun {
+  std::string typed;     // typed into its "Folder:" box, then Enter; empty: the accept button
+  bool found = false;
+  std::string tree;      // its controls, for a failure's message
+  int ticks = 0;
+  int step = 0;
+  int accepts = 0;  // presses of the accept button
+};
+PickerRun* g_picker = nullptr;
+
+BOOL CALLBACK DescribeChild(HWND w, LPARAM p) {
+  char cls[64] = {}, text[128] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, text, sizeof text);
+  *reinterpret_cast<std::string*>(p) += std::string(cls) + "#" +
+                                         std::to_string(GetDlgCtrlID(w)) + "[" + text + "]" +
+                                         (IsWindowVisible(w) ? "" : "(hidden)") + " ";
+  return TRUE;
+}
+
+// The picker's name box: the visible edit control of its file-name combo box or its own.
+HWND PickerNameBox(HWND dlg) {
+  for (int id : {1148, 1152}) {
+    HWND c = GetDlgItem(dlg, id);
+    if (!c || !IsWindowVisible(c)) continue;
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (_stricmp(cls, "Edit") == 0) return c;
+    if (HWND edit = FindWindowExA(c, nullptr, "Edit", nullptr)) return edit;
+    // The open-file dialog's name box may be a ComboBoxEx: its combo box holds the edit.
+    if (HWND combo = FindWindowExA(c, nullptr, "ComboBox", nullptr))
+      if (HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr)) return edit;
+  }
+  return nullptr;
+}
+
+void CALLBACK AnswerPicker(HWND, UINT, UINT_PTR id, DWORD) {
+  PickerRun& run = *g_picker;
+  HWND dlg = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM out) -> BOOL {
+        char cls[32] = {}, title[64] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, title, sizeof title);
+        if (std::string(cls) != "#32770" || std::string(title) != " Choose path to save..." ||
+            !IsWindowVisible(w))
+          return TRUE;
+        *reinterpret_cast<HWND*>(out) = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&dlg));
+  if (!dlg) {
+    if (++run.ticks > 200) KillTimer(nullptr, id);
+    return;
+  }
+  ++run.step;
+  if (run.step < 4) return;  // laid out and showing its folder
+  if (!run.found) {
+    run.found = true;
+    EnumChildWindows(dlg, DescribeChild, reinterpret_cast<LPARAM>(&run.tree));
+    if (!run.typed.empty()) {
+      HWND box = PickerNameBox(dlg);
+      if (box) SetWindowTextA(box, run.typed.c_str());  // pasted into the box
+    }
+  } else if (run.step % 4 != 0) {
+    return;
+  }
+  // The accept button: a typed folder is opened first, then accepted as the folder shown.
+  if (++run.accepts > 4) KillTimer(nullptr, id);
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(run.accepts > 4 ? IDCANCEL : IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, run.accepts > 4 ? IDCANCEL : IDOK)));
+}
+
+}  // namespace
+
+// The save folder from the system's folder picker: a folder path typed into its box, also that of
+// an empty folder (a fresh USB stick); and typed into the open-file dialog that chooses the
+// folder where the system has no picker (the typed folder opens, the pre-filled name returns and
+// the accept button takes the folder).
+TEST_F(MainFormTest, FolderPickerTakesATypedPathAndAnEmptyFolder) {
+  REQUIRE_DISPLAY("needs a display to show the folder picker");
+  WriteBytes(data_ + "movie.avi", RandomBytes(300 * KiB, 25));
+  const std::string typed = root_ + "typed folder\\";
+  const std::string empty = root_ + "empty\\";
+  const std::string fallback = root_ + "without picker\\";
+  CreateDirectoryA(typed.c_str(), nullptr);
+  CreateDirectoryA(empty.c_str(), nullptr);
+  CreateDirectoryA(fallback.c_str(), nullptr);
+  Start();
+  ASSERT_TRUE(form_->UseFolderPicker) << "the system has the folder picker";
+  ChooseFile(data_ + "movie.avi");
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string chosen;
+    bool picker = true;
+  } cases[] = {
+      {"typed path", ExcludeTrailingDelimiter(typed), typed},
+      // An empty folder, as a fresh USB stick is, typed while the picker shows another one.
+      // (Accepting the folder shown with an empty box does nothing in Wine's picker, which
+      // takes the selected or typed folder only: that case cannot be shown here.)
+      {"empty folder, typed", ExcludeTrailingDelimiter(empty), empty},
+      {"open-file dialog, typed", ExcludeTrailingDelimiter(fallback), fallback, false},
+  };
+  IDialogs* recorder = SetDialogs(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_->UseFolderPicker = c.picker;
+    PickerRun run;
+    run.typed = c.typed;
+    g_picker = &run;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, AnswerPicker);
+    form_->Button_SavePathClick(&form_->Button_SavePath);
+    KillTimer(nullptr, timer);
+    g_picker = nullptr;
+    EXPECT_LE(run.accepts, 2) << "presses of the accept button";
+    ASSERT_TRUE(run.found) << "the picker was not seen";
+    EXPECT_TRUE(SameFile(form_->SaveFolder(), c.chosen)) << form_->SaveFolder() << "\n" << run.tree;
+    EXPECT_EQ(form_->Edit_SavePath.Text(), ShortenPath(form_->SaveFolder()));
+  }
+  SetDialogs(recorder);
+  form_->UseFolderPicker = true;
+  ChooseFolder(empty);
+  // The next split writes there.
+  StepUp();
+  ASSERT_TRUE(SplitAndWait());
+  EXPECT_TRUE(Exists(empty + "movie.000"));
+  EXPECT_TRUE(Exists(empty + "movie_.exe"));
+}

@@ -13,6 +13,8 @@ void Key(TForm1& f, WORD key, bool shift = false) { keyinput::Press(f.Handle(), 
 // The name of the control that has the focus ("?" for another window, "" for none).
 std::string FocusedName(TForm1& f) {
   const std::vector<std::pair<const char*, TControl*>> all = {
+      {"Edit_SourceFile", &f.Edit_SourceFile},
+      {"Edit_NumParts", &f.Edit_NumParts},
       {"Button_OpenFile", &f.Button_OpenFile},
       {"Button_SavePath", &f.Button_SavePath},
       {"ScrollBar2", &f.ScrollBar2},
@@ -63,17 +65,18 @@ TEST_F(MainFormTest, TabAndShiftTabCycleThroughTheWindowsControls) {
   struct Case {
     const char* name;
     bool fileChosen;
-    std::vector<std::string> order;  // from the Exit button, which has the focus at start
+    std::vector<std::string> order;  // from the file chooser, which has the focus at start
   };
   const std::vector<Case> cases = {
-      {"no file: the step bar and the fixed sizes are disabled",
+      {"no file: the step bar, the fixed sizes and the count are disabled",
        false,
-       {"Button_Exit", "Button_Velkan", "Button_OpenFile", "Button_SavePath", "ScrollBar2",
-        "Button_Prefs", "Button_About"}},
+       {"Button_OpenFile", "Button_SavePath", "ScrollBar2", "Button_Prefs", "Button_About",
+        "Button_Exit", "Button_Velkan", "Edit_SourceFile"}},
       {"a file chosen",
        true,
-       {"Button_Exit", "Button_Velkan", "Button_OpenFile", "Button_SavePath", "ScrollBar2",
-        "ScrollBar1", "Button_Fixed", "Button_Prefs", "Button_About"}},
+       {"Button_OpenFile", "Button_SavePath", "ScrollBar2", "ScrollBar1", "Button_Fixed",
+        "Edit_NumParts", "Button_Prefs", "Button_About", "Button_Exit", "Button_Velkan",
+        "Edit_SourceFile"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,8 +300,7 @@ TEST_F(MainFormTest, SpaceTicksTheFocusedCheckBoxAndEscapeWritesNothing) {
 TEST_F(MainFormTest, EnterOrSpacePressesTheFocusedButton) {
   Start();
   // Enter on "Split file ..." starts the split checks.
-  Key(*form_, VK_TAB);
-  ASSERT_EQ(FocusedName(*form_), "Button_Velkan");
+  while (FocusedName(*form_) != "Button_Velkan") Key(*form_, VK_TAB);
   rec_.Clear();
   Key(*form_, VK_RETURN);
   EXPECT_EQ(Messages(), std::vector<std::string>{"File does not exists !!"});
@@ -354,16 +356,16 @@ std::vector<DWORD> Pixels(TControl& c) {
 
 TEST_F(MainFormTest, FocusMarkShowsOnlyOnceTheKeyboardIsUsed) {
   Start();
-  ASSERT_EQ(FocusedName(*form_), "Button_Exit");
-  const std::vector<DWORD> focusedByProgram = Pixels(form_->Button_Exit);
-  form_->Button_Velkan.SetFocus();
-  const std::vector<DWORD> unfocused = Pixels(form_->Button_Exit);
+  ASSERT_EQ(FocusedName(*form_), "Button_OpenFile");
+  const std::vector<DWORD> focusedByProgram = Pixels(form_->Button_OpenFile);
+  form_->Button_SavePath.SetFocus();
+  const std::vector<DWORD> unfocused = Pixels(form_->Button_OpenFile);
   EXPECT_EQ(focusedByProgram, unfocused) << "no mark for mouse users";
   Key(*form_, VK_TAB, true);
-  ASSERT_EQ(FocusedName(*form_), "Button_Exit");
-  EXPECT_NE(Pixels(form_->Button_Exit), unfocused) << "a focus mark after Shift+Tab";
+  ASSERT_EQ(FocusedName(*form_), "Button_OpenFile");
+  EXPECT_NE(Pixels(form_->Button_OpenFile), unfocused) << "a focus mark after Shift+Tab";
   Key(*form_, VK_TAB);
-  EXPECT_EQ(Pixels(form_->Button_Exit), unfocused) << "gone with the focus";
+  EXPECT_EQ(Pixels(form_->Button_OpenFile), unfocused) << "gone with the focus";
 }
 
 // What a window shows: its pixels read back from the window itself, after it has painted.
@@ -515,8 +517,7 @@ TEST_F(MainFormTest, FocusReturnsToItsControlAfterTheAboutBox) {
   form_->AboutBox = &about;
   static TFormAbout* shown = nullptr;
   shown = &about;
-  Key(*form_, VK_TAB, true);
-  ASSERT_EQ(FocusedName(*form_), "Button_About");
+  while (FocusedName(*form_) != "Button_About") Key(*form_, VK_TAB);
   SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     shown->Close();
@@ -526,6 +527,83 @@ TEST_F(MainFormTest, FocusReturnsToItsControlAfterTheAboutBox) {
   Pump();
   EXPECT_EQ(FocusedName(*form_), "Button_About");
   form_->AboutBox = nullptr;
+}
+
+// Enter never ends the program unasked: at start the file chooser has the focus (Enter opens its
+// dialog), and after a split from the keyboard the focus is back there.
+TEST_F(MainFormTest, EnterAtStartAndAfterASplitKeepsVelkanRunning) {
+  WriteBytes(data_ + "a.bin", RandomBytes(300 * KiB, 46));
+  Start();
+  Restart();  // every start after the first: no welcome panel
+  ASSERT_FALSE(form_->PanelShown(form_->Panel_first));
+  ASSERT_EQ(FocusedName(*form_), "Button_OpenFile");
+  rec_.Clear();
+  rec_.openAnswers.push_back(data_ + "a.bin");
+  Key(*form_, VK_RETURN);
+  EXPECT_TRUE(form_->Visible());
+  ASSERT_EQ(rec_.Texts(TDialogRecorder::kOpenDialog),
+            std::vector<std::string>{" Open file to split..."});
+  EXPECT_EQ(form_->SourcePath(), data_ + "a.bin");
+  EXPECT_EQ(FocusedName(*form_), "Button_OpenFile");
+
+  // A split from the keyboard: the step arrow, then "Split file ..." by Enter.
+  while (FocusedName(*form_) != "ScrollBar1") Key(*form_, VK_TAB);
+  Key(*form_, VK_UP);
+  while (FocusedName(*form_) != "Button_Velkan") Key(*form_, VK_TAB);
+  rec_.Clear();
+  Key(*form_, VK_RETURN);
+  ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
+  EXPECT_TRUE(Exists(data_ + "a_.exe"));
+  EXPECT_EQ(FocusedName(*form_), "Button_OpenFile");
+  Key(*form_, VK_RETURN);  // the dialog again (cancelled), never the end of the program
+  Pump();
+  EXPECT_TRUE(form_->Visible());
+  EXPECT_EQ(rec_.Texts(TDialogRecorder::kOpenDialog).size(), 1u);
+  // Exit stays reachable: Tab to it and Enter.
+  while (FocusedName(*form_) != "Button_Exit") Key(*form_, VK_TAB);
+  Key(*form_, VK_RETURN);
+  EXPECT_TRUE(PumpUntil([this] { return !form_->Visible(); }, 5000));
+}
+
+// The file box takes a typed (or pasted) path: clicked into, typed, Enter, as if the file were
+// chosen in the dialog. A missing file or a folder is refused with its message.
+TEST_F(MainFormTest, PathTypedInTheFileBoxAndEnterIsTaken) {
+  REQUIRE_DISPLAY("real mouse input needs a display");
+  WriteBytes(data_ + "typed.bin", RandomBytes(300 * KiB, 47));
+  Start();
+  SetForegroundWindow(form_->Handle());
+  Pump();
+  testcommon::ClickMiddleOf(form_->Edit_SourceFile.Handle());
+  ASSERT_TRUE(PumpUntil([this] { return FocusedName(*form_) == "Edit_SourceFile"; }, 5000));
+  struct Case {
+    std::string typed;
+    std::vector<std::string> messages;
+    std::string source;  // the file to split afterwards
+  } cases[] = {
+      {data_ + "missing.bin", {"File does not exists !!"}, ""},
+      {"typed.bin", {"Type the whole path of the file, with its drive (C:\\...) or server (\\\\...) !!"}, ""},
+      {data_, {"A folder cannot be split: type the path of a file !!"}, ""},
+      {"\"" + data_ + "typed.bin\"", {}, data_ + "typed.bin"},  // as "Copy as path" gives it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    rec_.Clear();
+    form_->Edit_SourceFile.Perform(EM_SETSEL, 0, -1);  // typing replaces the text
+    for (char ch : c.typed) PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+    Pump();
+    ASSERT_EQ(form_->Edit_SourceFile.Text(), c.typed);
+    Key(*form_, VK_RETURN);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_TRUE(form_->Visible());
+    EXPECT_EQ(form_->SourcePath(), c.source);
+  }
+  EXPECT_EQ(form_->Edit_OldSize.Text(), "300");
+  EXPECT_TRUE(form_->Button_Fixed.Enabled());
+  EXPECT_EQ(IniValue(ini_, "Directories", "OpenPath"), data_);
+  EXPECT_EQ(form_->Edit_SourceFile.Text(), data_ + "typed.bin") << "the whole path while edited";
+  Key(*form_, VK_TAB);
+  EXPECT_EQ(form_->Edit_SourceFile.Text(), ShortenPath(data_ + "typed.bin"));
 }
 
 TEST_F(MainFormTest, AltF4ClosesTheWindowThroughTheCloseSequence) {

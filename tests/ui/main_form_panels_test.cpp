@@ -77,17 +77,17 @@ TEST_F(MainFormTest, FailedSettingsWriteAtCloseIsShownOnceAndTheWindowCloses) {
 // ---------------------------------------------------------------------------------------------
 // Custom-size panel
 
-TEST_F(MainFormTest, CustomSizeKeyFilterKeepsWholeNumbers) {
+TEST_F(MainFormTest, CustomSizeKeyFilterKeepsOneDecimalNumber) {
   Start();
   form_->menu2_customClick(nullptr);
   ASSERT_TRUE(form_->PanelShown(form_->Panel_size));
   EXPECT_EQ(form_->Panel_size.Left(), 104);
   EXPECT_FALSE(form_->Button_Velkan.Enabled()) << "busy list disabled while the panel shows";
   for (char c : std::string("1.5")) SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, c, 1);
-  EXPECT_EQ(form_->Edit_customsize.Text(), "15");
-  for (char c : std::string("a-,")) SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, c, 1);
+  EXPECT_EQ(form_->Edit_customsize.Text(), "1.5");
+  for (char c : std::string("a-.")) SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, c, 1);
   SendMessageA(form_->Edit_customsize.Handle(), WM_CHAR, 8, 1);
-  EXPECT_EQ(form_->Edit_customsize.Text(), "1");
+  EXPECT_EQ(form_->Edit_customsize.Text(), "1.");
   form_->Button_sizeClick(&form_->Button_size_cancel);
   EXPECT_FALSE(form_->PanelShown(form_->Panel_size));
   EXPECT_TRUE(form_->Button_Velkan.Enabled());
@@ -126,8 +126,9 @@ TEST_F(MainFormTest, CustomSizeOkAppliesClampsOrRefusesText) {
   } cases[] = {
       {"2000", "1024", "1", false},  // clamped to the file's size
       {"100", "100", "11", false},
-      {"", "128", "8", true},     // unchanged: still the step's 128
-      {"1.5", "128", "8", true},  // pasted, not a whole number
+      {"", "128", "8", true},       // unchanged: still the step's 128
+      {"1.5", "1.5", "683", false},  // 1,536 bytes
+      {"1.5.2", "128", "8", true},   // pasted, not a number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -9,6 +9,8 @@
 
 #include "splitter/ui/Dpi.h"
 #include "splitter/ui/MainFormRules.h"
+#include "splitter/engine/IntegrityRecord.h"
+#include "package_format.h"
 #include "splitter/engine/Paths.h"
 
 namespace {
@@ -139,15 +141,80 @@ TEST(WelcomePanelShown, NewVersionWithoutDonationOnly) {
   EXPECT_FALSE(WelcomePanelShown("(v1.0.2.8)", "0.0.0.0", true));
 }
 
-TEST(CustomSizeKeyFilter, DigitsBackspaceAnd12Only) {
+TEST(CustomSizeKeyFilter, DigitsBackspace12AndOneDecimalSeparator) {
   for (char c = '0'; c <= '9'; ++c) EXPECT_TRUE(CustomSizeKeyPasses(c)) << c;
   EXPECT_TRUE(CustomSizeKeyPasses(8));
   EXPECT_TRUE(CustomSizeKeyPasses(12));
-  for (char c : std::string(".,-+ eE\t\r/:a")) EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
+  for (char c : std::string(",-+ eE\t\r/:a")) EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
   // Characters whose low byte is a digit, backspace or 12 (U+0130, U+0131, U+0239, U+0108, U+010C)
   // and other scripts' digits are not taken as digits.
-  for (wchar_t c : std::wstring(L"\x0130\x0131\x0239\x0108\x010C\xFF11\x0660"))
+  for (wchar_t c : std::wstring(L"\x0130\x0131\x0239\x0108\x010C\xFF11\x0660\x012E"))
     EXPECT_FALSE(CustomSizeKeyPasses(c)) << int(c);
+  struct Case {
+    wchar_t key;
+    const char* rest;  // the text the key leaves standing
+    char separator;
+    bool passes;
+  } cases[] = {
+      {'.', "4", '.', true},   {'.', "", '.', true},    {'.', "4.", '.', false},
+      {'.', "4.5", '.', false}, {',', "4", ',', true},  {'.', "4", ',', true},
+      {',', "4.", ',', false}, {'.', "4,", ',', false}, {',', "4", '.', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " after '" + c.rest + "' with '" +
+                 c.separator + "'");
+    EXPECT_EQ(CustomSizeKeyPasses(c.key, c.rest, c.separator), c.passes);
+  }
+}
+
+// The mail entry's parts fit a 25,000,000-byte mail once base64 (57 bytes to a 78-byte line)
+// and 64 KiB of headers are added, and a part one line longer would not; the others are what
+// their media hold.
+TEST(FixedBytes, EachFigureIsItsMediumsCapacity) {
+  std::map<std::string, int64_t> sizes;
+  for (const TFixedBytes& f : kFixedBytes) sizes[f.caption] = f.bytes;
+  EXPECT_EQ(sizes.at("CD 700 Mb"), 737280000);
+  EXPECT_EQ(sizes.at("FAT32 (4 GB - 1 byte)"), 4294967295LL);
+  EXPECT_EQ(sizes.at("DVD 4.7 GB"), 4700372992LL);
+  EXPECT_EQ(sizes.at("DVD DL 8.5 GB"), 8543666176LL);
+  EXPECT_EQ(sizes.at("BD 25 GB"), 25025314816LL);
+  const int64_t mail = sizes.at("Mail attachment (25 MB)");
+  auto sent = [](int64_t bytes) { return (bytes + 56) / 57 * 78 + 65536; };
+  EXPECT_LE(sent(mail), 25000000);
+  EXPECT_GT(sent(mail + 57), 25000000);
+  EXPECT_EQ(mail % 57, 0) << "whole lines of base64";
+}
+
+// The most parts a package lists is what its part list holds, and no more.
+TEST(MaxPartsInPackage, ThePartListFitsAndOneMoreWouldNot) {
+  for (const std::string name : {std::string(200, 'n') + ".bin", std::string(2000, 'x')}) {
+    SCOPED_TRACE(name.size());
+    const int64_t most = MaxPartsInPackage(name);
+    ASSERT_GT(most, 1000);
+    EXPECT_LE(BuildPartList(name, static_cast<int>(most)).size(), pkg::kMaxListLength);
+    EXPECT_GT(BuildPartList(name, static_cast<int>(most + 1)).size(), pkg::kMaxListLength);
+  }
+  EXPECT_GT(MaxPartsInPackage("a.bin"), 2000000);
+}
+
+TEST(EqualPartsRefusal, SaysWhyAndWhatCountsCan) {
+  struct Case {
+    int64_t total, parts, most;
+    const char* text;  // empty: the parts can be had
+  } cases[] = {
+      {1000003, 7, 100000, ""},
+      {1000003, 1, 100000, "Type a number of parts of at least 2 !!"},
+      {10, 11, 100000, "A file of 10 bytes cannot be cut into 11 parts: at most one part per byte !!"},
+      {1000003, 100001, 100000,
+       "Too many parts: the joiner package lists at most 100000 parts of this file !!"},
+      {10, 6, 100000,
+       "A file of 10 bytes cannot be cut into 6 parts of one size (the last no larger): 5 or 10 "
+       "parts can !!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parts);
+    EXPECT_EQ(EqualPartsRefusal(c.total, c.parts, c.most), c.text);
+  }
 }
 
 // Every figure of the layout goes through one rounding: to the nearest pixel, halves away from

@@ -248,8 +248,8 @@ TEST(SizeModel, CustomSizeClampsToTheFile) {
   EXPECT_EQ(m.NumPartsText(), "1");
 }
 
-TEST(SizeModel, CustomTextThatIsNotAWholeNumberChangesNothing) {
-  for (const char* text : {"", "1.5", "abc", "-5", "12 34"}) {
+TEST(SizeModel, CustomTextThatIsNotANumberChangesNothing) {
+  for (const char* text : {"", "abc", "-5", "12 34", "1.5.2", "1e3", "1,5", ".", "+3"}) {
     TSizeModel m;
     m.SetFileSize(3000 * KiB);
     m.CustomSizeAccepted("1000");
@@ -257,13 +257,96 @@ TEST(SizeModel, CustomTextThatIsNotAWholeNumberChangesNothing) {
       m.CustomSizeAccepted(text);
       ADD_FAILURE() << "accepted '" << text << "'";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
     }
     EXPECT_EQ(m.PartSize(), 1000);
     EXPECT_EQ(m.SizeFilesText(), "1000");
     EXPECT_EQ(m.NumPartsText(), "3");
     EXPECT_EQ(m.SaveSizeText(), "1000");
   }
+}
+
+// A decimal custom size is that value in the current unit, rounded down to whole bytes: the
+// full stop and the user's own separator both take it.
+TEST(SizeModel, CustomDecimalsAreTheValueInTheUnitRoundedDownToBytes) {
+  struct Case {
+    char separator;
+    int unit;
+    const char* text;
+    int64_t partBytes;
+    const char* shown;
+  } cases[] = {
+      {'.', 3, "4.5", 4718592, "4.5"},          // 4.5 Mb
+      {'.', 3, " 9.5 ", 9961472, "9.5"},
+      {',', 3, "4,5", 4718592, "4,5"},          // the user's separator
+      {',', 3, "4.5", 4718592, "4,5"},          // and the full stop
+      {'.', 2, "0.1", 102, "0.1"},              // 102.4 bytes: 102
+      {'.', 2, "1.", 1024, "1"},
+      {'.', 2, ".5", 512, "0.5"},
+      {'.', 4, "1.25", 1342177280, "1.25"},     // 1.25 Gb
+      {'.', 1, "100.9", 100, "100"},            // bytes: the fraction goes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TSizeModel m(c.separator);
+    m.SetFileSize(10 * GiB);
+    MoveUnitBar(m, c.unit);
+    m.CustomSizeAccepted(c.text);
+    EXPECT_EQ(m.JobSizes().part, c.partBytes);
+    EXPECT_EQ(m.SizeFilesText(), c.shown);
+    EXPECT_EQ(m.PartCount(), (10 * GiB + c.partBytes - 1) / c.partBytes);
+  }
+}
+
+// Today's media sizes are exact byte counts: shown in bytes, not clamped to the file.
+TEST(SizeModel, FixedBytesShowTheExactFigureInBytes) {
+  TSizeModel m;
+  m.SetFileSize(10 * GiB);
+  m.FixedBytes(4294967295LL);
+  EXPECT_EQ(m.UnitsText(), "b");
+  EXPECT_EQ(m.UnitPosition(), 1);
+  EXPECT_EQ(m.SizeFilesText(), "4294967295");
+  EXPECT_EQ(m.OldSizeText(), "10737418240");
+  EXPECT_EQ(m.JobSizes().part, 4294967295LL);
+  EXPECT_EQ(m.NumPartsText(), "3");
+  // Larger than the file: one part, as the other fixed sizes give.
+  m.SetFileSize(100 * MiB);
+  m.FixedBytes(25025314816LL);
+  EXPECT_EQ(m.SizeFilesText(), "25025314816");
+  EXPECT_EQ(m.NumPartsText(), "1");
+}
+
+TEST(SizeModel, EqualPartsAreTheSmallestSizeThatGivesThatCount) {
+  struct Case {
+    int64_t total;
+    int64_t parts;
+    int64_t bytes;  // 0: no size gives that count
+  } cases[] = {
+      {1000003, 7, 142858},  // six of 142,858 bytes and one of 142,855
+      {1000003, 1, 1000003},
+      {1000003, 1000003, 1},
+      {1000003, 1000004, 0},  // more parts than bytes
+      {10, 6, 0},             // 2 bytes give 5 parts, 1 byte 10
+      {10, 5, 2},
+      {10, 4, 3},             // 3 + 3 + 3 + 1
+      {0, 1, 0},
+      {10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " bytes in " + std::to_string(c.parts));
+    TSizeModel m;
+    MoveUnitBar(m, 1);
+    m.SetFileSize(c.total);
+    EXPECT_EQ(m.EqualPartBytes(c.parts), c.bytes);
+  }
+  // Shown in the current unit, handed to the job exactly.
+  TSizeModel m;
+  m.SetFileSize(1000003);
+  m.SetPartBytes(m.EqualPartBytes(7));
+  EXPECT_EQ(m.UnitsText(), "Kb");
+  EXPECT_EQ(m.SizeFilesText(), "139.51");
+  EXPECT_EQ(m.JobSizes().part, 142858);
+  EXPECT_EQ(m.NumPartsText(), "7");
 }
 
 TEST(SizeModel, OpeningAnotherFileKeepsPartSizeAndUnit) {
