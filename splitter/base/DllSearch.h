@@ -12,7 +12,6 @@
 // of the search.
 void RestrictDllSearchToSystem32();
 
-// An optional system DLL, from System32 only (nullptr when it is not there, or where the system
-// cannot restrict a single load: Windows 7 without that update, which has none of the DLLs
-// this is used for).
+// A system DLL (a bare file name) from System32 only; nullptr when it is not there. Windows 7
+// without that update knows no search flags: there it is loaded by its full path in System32.
 HMODULE LoadSystemLibrary(const wchar_t* name);
