@@ -3,7 +3,7 @@ if(WIN32)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(${VELKAN_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(VELKAN_GTEST_MAIN gtest_main)
 else()
   find_package(GTest REQUIRED)
@@ -44,7 +44,16 @@ function(velkan_test_sources target)
   target_link_libraries(${target} PRIVATE ${VELKAN_GTEST})
 endfunction()
 
-# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY] [COST SECONDS])
+# The 32-bit release build runs only the programs labelled "release" (its split, join and
+# end-to-end tests); those labelled "processor" also, where the processor is emulated, once more
+# on one without carry-less multiplication or SSSE3, as their code takes other paths there. The
+# target release_tests builds every "release" program with what it starts. A test that is not a
+# velkan_add_test program takes the label with set_tests_properties and its programs with
+# add_dependencies(release_tests ...).
+add_custom_target(release_tests)
+
+# velkan_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [NO_MAIN] [DISPLAY] [COST SECONDS]
+#                 [LABELS release processor])
 # One test program. Natively each case is its own ctest entry (listed at test time). Under Wine a
 # program is one entry that runs all its cases in one process: starting a Windows process costs
 # about half a second there, more than most cases take. Its output names every case.
@@ -53,7 +62,7 @@ endfunction()
 # COST: about how long the program takes under Wine (64-bit), so that a first run, which has no
 # times of its own yet, starts the longest ones first and the lanes end together.
 function(velkan_add_test name)
-  cmake_parse_arguments(T "NO_MAIN;DISPLAY" "COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;DISPLAY" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velkan_test_sources(${name})
   if(T_DISPLAY)
@@ -79,6 +88,12 @@ function(velkan_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_GROUPS "wine:1")
     if(T_COST)
       set_tests_properties(${name} PROPERTIES COST ${T_COST})
+    endif()
+    if(T_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if("release" IN_LIST T_LABELS)
+      add_dependencies(release_tests ${name})
     endif()
   else()
     gtest_discover_tests(${name}

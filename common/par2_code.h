@@ -26,7 +26,8 @@
 // of a set is capped where "any r" holds (GuaranteedVolumes), found by the exhaustive check in
 // the tests for the limits below.
 //
-// Freestanding: no C runtime, no Windows headers, no allocation, no 64-bit division.
+// Freestanding: no C runtime, no Windows headers, no allocation. Only Shape::Set divides 64-bit
+// numbers (a 32-bit program without the runtime would need a division routine for it).
 #pragma once
 
 #include "recovery_code.h"
@@ -109,8 +110,12 @@ u32 GuaranteedVolumes(const Shape& shape, u32 wanted);
 
 // The largest part counts that the exhaustive check in the tests found solvable for every loss
 // of r files, by slices per part (index k - 1), for r = 3 and r = 4 (beyond: fewer volumes).
-const u32 kLimitR3[kMaxSlicesPerPart] = {kMaxSlices, 300, 300, 300};
-const u32 kLimitR4[kMaxSlicesPerPart] = {237, 64, 74, 64};
+// With several slices a part, r = 4 first fails at 65 parts (k = 2), 75 (k = 3) and 65
+// (k = 4), and sooner for k = 3 and 4 when the short last part shifts the constants of the parts
+// after it: r = 4 is kept for k = 2 only. r = 3 was found solvable up to 300 parts for k = 2..4;
+// it is offered up to 100 (files over 100 GiB then get r = 2), the range the tests check.
+const u32 kLimitR3[kMaxSlicesPerPart] = {kMaxSlices, 100, 100, 100};
+const u32 kLimitR4[kMaxSlicesPerPart] = {237, 64, 0, 0};
 
 inline u32 GuaranteedVolumes(const Shape& shape, u32 wanted) {
   u32 k = shape.slicesPerPart;

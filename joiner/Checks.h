@@ -115,7 +115,9 @@ bool IsLost(pkg::u32 index) {
 void RefuseIfTooManyDamaged() {
   if ((pkg::u32)g_damaged <= g_recoveryCount) return;
   if (g_wrongParts == g_partCount) {
-    FailPackage("none of the parts is as it records: it is from another split");
+    FailWith("The joiner package\r\n%s\r\nis from another split: none of the parts beside it is "
+             "as it records.",
+             g_ownPath.text);
   }
   Text lines = Lines(g_damagedLines);
   if (g_damaged > kDamagedShown) {
@@ -164,7 +166,7 @@ ULONGLONG CheckParts() {
       found = GetFileAttributesExW(system, GetFileExInfoStandard, &data);
       if (found) size = (ULONGLONG)data.nFileSizeHigh << 32 | data.nFileSizeLow;
       // A folder of the part's name is no part (opening it, as above, fails).
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (found && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         found = false;
         SetLastError(ERROR_ACCESS_DENIED);
       }
@@ -194,7 +196,7 @@ ULONGLONG CheckParts() {
 void CheckFreeSpace(ULONGLONG needed) {
   ULARGE_INTEGER available;
   // Without an answer the copy itself still stops safely on a full disk.
-  if (!GetDiskFreeSpaceExW(System(&g_folder), &available, NULL, NULL)) return;
+  if (!GetDiskFreeSpaceExW(System(&g_outFolder), &available, NULL, NULL)) return;
   if (needed <= available.QuadPart) return;
   FailWith("Not enough free disk space to re-assemble\r\n%s\r\n%u bytes are needed, %u bytes "
            "are free.",
@@ -270,12 +272,16 @@ void AskBeforeReplacingAnother() {
   bool sameTime = RecordedTime(&recorded) &&
                   Ticks(data.ftLastWriteTime) - Ticks(recorded) < 20000000;  // 100 ns units
   if (size == g_originalSize && sameTime) return;
-  AskOrStop("The file\r\n%s\r\nalready exists and is not the one this package re-assembles: it "
+  AskOrStop(g_texts.questionCaption, "The file\r\n%s\r\nalready exists and is not the one this package re-assembles: it "
             "has %u bytes (the original %u) and was last written %a the original.\r\n\r\n"
             "Replace it?",
             g_targetPath.text, size, g_originalSize,
             sameTime ? "at the same time as" : "at another time than");
 }
+
+#ifdef ORVIK_TEST_SEAM
+LONG g_readOnlyFolder = -1;  // ORVIK_READ_ONLY_FOLDER=1: the parts' folder cannot be written
+#endif
 
 // Marks the temporary file for deletion when its handle closes, or takes that back.
 void SetDisposition(BOOL deleteFile) {
@@ -283,28 +289,62 @@ void SetDisposition(BOOL deleteFile) {
   SetFileInformationByHandle(g_temp, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// A new temporary file beside the target: created only if no file has its name, so that no
-// existing file is ever truncated; another name is tried while the name is taken.
-void CreateTempFile() {
+// A new temporary file beside the target (in g_outFolder): created only if no file has its name,
+// so that no existing file is ever truncated; another name is tried while the name is taken.
+// False when it cannot be created (GetLastError says why; g_workerPath holds the path tried).
+bool CreateTempFile() {
   for (DWORD n = 0; n < 0x10000; ++n) {
     wchar_t name[16];
     Text(name, 16).AddAscii("orv").AddNumber(n).AddAscii(".tmp");
     // Read as well: a part rebuilt from the recovery parts is computed from the others in it.
-    HANDLE temp = Open(JoinPath(&g_tempName, g_folder.text, name),
+    HANDLE temp = Open(JoinPath(&g_tempName, g_outFolder.text, name),
                        GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+#ifdef ORVIK_TEST_SEAM
+    if (g_readOnlyFolder > 0 && temp != INVALID_HANDLE_VALUE &&
+        SameName(g_outFolder.text, g_folder.text)) {
+      CloseHandle(temp);
+      DeleteFileW(System(&g_tempName));
+      temp = INVALID_HANDLE_VALUE;
+      SetLastError(ERROR_WRITE_PROTECT);
+    }
+#endif
     if (temp != INVALID_HANDLE_VALUE) {
       g_temp = temp;
       // Deleted by the system when its last handle closes, however the process ends (killed,
       // power lost before anything is on the disk); KeepTempFile takes that back just before
       // the rename.
       SetDisposition(TRUE);
-      return;
+      return true;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   Text(g_workerPath.text, kPathChars).Add(g_tempName.text);
   g_tempName.text[0] = '\0';  // not ours: not to be deleted
-  FailLastError("Cannot create the temporary file", g_workerPath.text);
+  return false;
+}
+
+// After the temporary file could not be created in g_outFolder: when that is because the folder
+// cannot be written (a set on a DVD or a read-only share, a folder without the rights) and it is
+// the parts' folder, asks whether to rebuild on the user's Desktop instead, which becomes
+// g_outFolder after a Yes. Fails otherwise, and on a No.
+void OfferAnotherFolder() {
+  DWORD error = GetLastError();
+  // The shell's folder function, from System32 by flag: the joiner imports no other DLL.
+  typedef HRESULT(WINAPI * FolderPath)(HWND, int, HANDLE, DWORD, LPWSTR);
+  HMODULE shell = LoadLibraryExW(L"shell32.dll", NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  FolderPath folderPath =
+      shell != NULL ? (FolderPath)(void*)GetProcAddress(shell, "SHGetFolderPathW") : NULL;
+  if ((error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT) || folderPath == NULL ||
+      !SameName(g_outFolder.text, g_folder.text) ||
+      folderPath(NULL, CSIDL_DESKTOPDIRECTORY, NULL, SHGFP_TYPE_CURRENT, g_outFolder.text) != S_OK) {
+    FailError("Cannot create the temporary file", g_workerPath.text, error);
+  }
+  // The Desktop is never a drive's root: its path ends without a "\".
+  Text(g_outFolder.text, kPathChars, Text::Continue()).AddAscii("\\");
+  AskOrStop(g_texts.folderCaption,
+            "The folder\r\n%s\r\ncannot be written to.\r\n\r\nRe-assemble \"%s\" on the "
+            "Desktop instead, in\r\n%s ?",
+            g_folder.text, TargetName(), g_outFolder.text);
 }
 
 }  // namespace

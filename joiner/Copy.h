@@ -10,7 +10,9 @@ namespace {
 // flush of the finished file as a disk that reports a lost write only then, which cannot be
 // provoked for real in the tests; ORVIK_READ_DELAY=ms makes every read take that long, and
 // ORVIK_REPAIR_DELAY=ms every window of a repair (Repair.h), so that a small join or repair
-// lasts long enough to be closed.
+// lasts long enough to be closed. ORVIK_READ_ONLY_FOLDER=1 refuses the temporary file in the
+// parts' folder as a read-only medium does (Checks.h), where the tests run as a user who may
+// write everywhere.
 
 #ifdef ORVIK_TEST_SEAM
 LONG g_writesLeft = -1;
@@ -70,7 +72,6 @@ BOOL CopyRead(HANDLE file, void* data, DWORD size, DWORD* got) {
 // already overlap the disk's work with this loop.
 
 pkg::u8 g_buffer[pkg::kCopyBufferSize];
-ULONGLONG g_bytesRead;  // of all parts
 
 // Reads an opened part (or recovery part) at path to its end and, when `write` is set, copies it
 // into the temporary file; true when its length or CRC differs from its record entry (none
@@ -87,12 +88,12 @@ bool CopyPart(HANDLE part, const pkg::u8* entry, const wchar_t* path, bool write
     if (got == 0) break;
     crc = g_crc.Update(crc, g_buffer, got);
     length += got;
+    __atomic_store_n(&g_bytesRead, g_bytesRead + got, __ATOMIC_RELAXED);
     DWORD error = write && (pkg::u32)g_damaged <= g_recoveryCount
                       ? CopyWrite(g_temp, g_buffer, got)
                       : 0;
     if (error != 0) FailError("Cannot write the temporary file", g_tempName.text, error);
   }
-  g_bytesRead += length;
   if (entry == NULL) return false;
   pkg::RecordEntry recorded = pkg::DecodeRecordEntry(entry);
   return length != recorded.size || crc != recorded.crc;
@@ -112,6 +113,7 @@ void SkipLostPart(pkg::u32 part) {
 void CopyParts() {
   const wchar_t* name = FirstPart();
   for (pkg::u32 i = 0; i < g_partCount; ++i, name = NextName(name)) {
+    __atomic_store_n(&g_partAt, (LONG)i + 1, __ATOMIC_RELAXED);
     if (IsLost(i)) {
       SkipLostPart(i);
     } else {

@@ -149,6 +149,7 @@ void RebuildRound(pkg::u32 round) {
 // Rebuilds every lost part in the temporary file, each round of the code on its own.
 void RebuildLostParts() {
   if (g_lostCount == 0) return;
+  __atomic_store_n(&g_partAt, kRebuilding, __ATOMIC_RELAXED);
   g_code.Init();
   g_columns = g_partCount < recovery::kMaxColumns ? g_partCount : recovery::kMaxColumns;
   ChooseRecoveryParts();

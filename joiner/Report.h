@@ -16,7 +16,8 @@ namespace {
   X(errorCaption, "Application Error")                            \
   X(done, "File fully re-assembled.")                             \
   X(doneCaption, " Finished ok")                                 \
-  X(questionCaption, " Replace file?")
+  X(questionCaption, " Replace file?")                            \
+  X(folderCaption, " Folder read-only")
 
 template <typename Char>
 struct FixedTexts {
@@ -110,14 +111,15 @@ Text Compose(const char* pattern, __builtin_va_list args) {
   Fail();
 }
 
-// Asks the question Compose makes of the pattern, No the default; on any answer but Yes (or no
-// answer) ends with exit code 1, nothing changed. The box is modal to the window, as Fail's.
-void AskOrStop(const char* pattern, ...) {
+// Asks the question Compose makes of the pattern, under caption, No the default; on any answer
+// but Yes (or no answer) ends with exit code 1, nothing changed. The box is modal to the window,
+// as Fail's.
+void AskOrStop(const wchar_t* caption, const char* pattern, ...) {
   __builtin_va_list args;
   __builtin_va_start(args, pattern);
   Compose(pattern, args);
   __builtin_va_end(args);
-  if (MessageBoxW(g_window, g_message, g_texts.questionCaption,
+  if (MessageBoxW(g_window, g_message, caption,
                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES) {
     return;
   }

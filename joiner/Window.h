@@ -4,11 +4,22 @@
 
 namespace {
 
-// The window: a title, a progress bar and one line of text. The progress bar follows the parts
-// done on a timer, a few dozen times a second at most; closing the window cancels the join.
+// The window: a title, a progress bar and two lines of text. On a timer, a few dozen times a
+// second at most, the bar follows the parts done, the title the percentage of the bytes read,
+// and the text's second line names the part being copied ("movie.037") or says that lost parts
+// are being rebuilt; closing the window cancels the join.
 
 const UINT_PTR kProgressTimer = 1;
 LONG g_partsDone;
+ULONGLONG g_bytesRead;   // of all parts, as the worker reads them
+ULONGLONG g_bytesTotal;  // what the join reads (the original's size)
+// The part being copied, counted from 1 (0: none yet); kRebuilding while lost parts are rebuilt.
+LONG g_partAt;
+const LONG kRebuilding = -1;
+// What the window shows: the percentage + 1 and the part (0: nothing shown yet).
+unsigned g_shownPercent;
+LONG g_shownPart;
+wchar_t g_line[kPathChars + 96];
 
 HWND g_children[2];  // the progress bar and the text
 HWND& g_progress = g_children[0];
@@ -61,11 +72,45 @@ void LayOut() {
   g_font = font;
 }
 
+// The title and the text from what the worker has done, each set only when it changes.
+void ShowProgress() {
+  // A whole percent without a 64-bit division (the 32-bit build has none without a support
+  // library): both counts shortened until the product fits in 32 bits.
+  ULONGLONG total = g_bytesTotal;
+  ULONGLONG done = __atomic_load_n(&g_bytesRead, __ATOMIC_RELAXED);
+  while (total > 0x28F5C28) {
+    total >>= 1;
+    done >>= 1;
+  }
+  unsigned percent = total == 0 ? 0 : (unsigned)done * 100 / (unsigned)total;
+  if (percent > 100) percent = 100;
+  if (percent + 1 != g_shownPercent) {
+    g_shownPercent = percent + 1;
+    wchar_t title[40];
+    Text(title, 40).AddNumber(percent).AddAscii(" %").Add(g_texts.title);
+    SetWindowTextW(g_window, title);
+  }
+  LONG at = __atomic_load_n(&g_partAt, __ATOMIC_RELAXED);
+  if (at == g_shownPart) return;
+  g_shownPart = at;
+  Text line(g_line, sizeof g_line / sizeof *g_line);
+  line.Add(g_texts.wait).AddAscii("\r\n");
+  if (at == kRebuilding) {
+    line.AddAscii("rebuilding lost parts");
+  } else {
+    const wchar_t* name = FirstPart();
+    for (LONG i = 1; i < at; ++i) name = NextName(name);
+    line.Add(name);
+  }
+  SetWindowTextW(g_text, g_line);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
       SendMessageW(g_progress, PBM_SETPOS, (WPARAM)__atomic_load_n(&g_partsDone, __ATOMIC_RELAXED),
                    0);
+      ShowProgress();
       return 0;
     case WM_DPICHANGED: {
       // Moved to a monitor of another resolution: the place the system suggests, everything
@@ -113,7 +158,7 @@ void CreateMainWindow() {
   POINT cursor = {(LONG)CW_USEDEFAULT, (LONG)CW_USEDEFAULT};
   GetCursorPos(&cursor);
   g_window = CreateWindowExW(0, g_texts.windowClass, g_texts.title, WS_VISIBLE | WS_BORDER,
-                             cursor.x, cursor.y, Scaled(310), Scaled(80), NULL, NULL, instance,
+                             cursor.x, cursor.y, Scaled(310), Scaled(100), NULL, NULL, instance,
                              NULL);
   if (g_window == NULL) return;
   InitCommonControls();

@@ -34,6 +34,7 @@
 #define RECOVERY_COMPACT
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include "Path.h"
 #include "Text.h"
@@ -58,7 +59,8 @@ struct Path {
 };
 
 Path g_ownPath;
-Path g_folder;      // where the parts are and the file is rebuilt, ending in "\"
+Path g_folder;      // where the parts are, ending in "\"
+Path g_outFolder;   // where the file is rebuilt: g_folder, unless it cannot be written
 Path g_targetPath;
 Path g_workerPath;  // paths built by the worker thread
 Path g_tempName;
@@ -353,14 +355,21 @@ void RestoreTimeAndAttributes() {
 // The worker: checks, copies, and moves the result over the target.
 DWORD WINAPI JoinMain(LPVOID) {
   ChooseFolder();
-  JoinPath(&g_targetPath, g_folder.text, TargetName());
-  CheckTargetNotInUse();
-  ULONGLONG total = CheckParts();
-  CheckTarget();
-  CheckFreeSpace(total);
-  AskBeforeReplacingAnother();
+  // The file goes beside the parts; when that folder cannot be written, to the one the user
+  // accepts instead, after the same checks there.
+  Text(g_outFolder.text, kPathChars).Add(g_folder.text);
+  for (bool first = true;; first = false) {
+    JoinPath(&g_targetPath, g_outFolder.text, TargetName());
+    CheckTargetNotInUse();
+    if (first) g_bytesTotal = CheckParts();
+    CheckTarget();
+    AskBeforeReplacingAnother();
+    if (CreateTempFile()) break;
+    OfferAnotherFolder();
+  }
+  // After the temporary file: a read-only disc has no free space, and is not where it goes.
+  CheckFreeSpace(g_bytesTotal);
 
-  CreateTempFile();
   CopyParts();
   RebuildLostParts();
   // Before it replaces anything, the file must be exactly as long as the original was.
@@ -397,6 +406,7 @@ UINT Run() {
   g_readDelay = SeamCount(L"ORVIK_READ_DELAY");
   g_repairDelay = SeamCount(L"ORVIK_REPAIR_DELAY");
   g_flushesLeft = SeamCount(L"ORVIK_FAIL_FLUSH");
+  g_readOnlyFolder = SeamCount(L"ORVIK_READ_ONLY_FOLDER");
 #endif
   ReadPackage();
   CheckOwnFiles();
@@ -411,7 +421,9 @@ UINT Run() {
   }
   // Every part is done (the timer, still running, shows the same).
   __atomic_store_n(&g_partsDone, g_partCount, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_bytesRead, g_bytesTotal, __ATOMIC_RELAXED);
   SendMessageW(g_progress, PBM_SETPOS, g_partCount, 0);
+  ShowProgress();
   MessageBoxW(NULL, DoneText(), g_texts.doneCaption, MB_OK | MB_ICONINFORMATION);
   return 0;
 }

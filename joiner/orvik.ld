@@ -1,7 +1,6 @@
 /* The joiner's sections: code, read-only data and imports in one, zero-filled data and the
-   resources in their own, and base relocations (if any) last. Every section costs its padding to
-   512 bytes in each package, and with a fourth section header the headers themselves no longer
-   fit in 512 bytes. The imports are
+   resources in their own. Every section costs its padding to 512 bytes in each package, and with
+   a fourth section header the headers themselves no longer fit in 512 bytes. The imports are
    found by the symbols .idata$2 (the import directory, up to .idata$4), .idata$4 (the import
    lookup tables) and .idata$5 (the address table, which the loader makes writable while it fills
    it), as relative addresses. The import directory has the conventional form: each entry's
@@ -34,7 +33,5 @@ SECTIONS
   .data BLOCK(__section_alignment__) : { *(.data) *(SORT(.data$*)) }
   .bss BLOCK(__section_alignment__) : { *(.bss) *(COMMON) }
   .rsrc BLOCK(__section_alignment__) : SUBALIGN(4) { KEEP (*(.rsrc)) KEEP (*(.rsrc$*)) }
-  /* The base relocations, where the linker writes any (the 64-bit joiner has none). */
-  .reloc BLOCK(__section_alignment__) : { *(.reloc) }
   /DISCARD/ : { *(.debug*) *(.drectve) *(.note.GNU-stack) }
 }

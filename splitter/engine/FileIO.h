@@ -1,7 +1,7 @@
-// File plumbing shared by the split job and both writers (Windows only): checked writes that
-// raise EOSError naming the file, the DOS time stamp of a file, and the one function through
-// which every engine write passes. Paths are UTF-8 and go to the wide functions through WinPath, so
-// names in any script and paths beyond MAX_PATH work.
+// File plumbing shared by the engine's jobs and writers (Windows only): opening, reading at an
+// offset and checked writes that raise EOSError naming the file, a file's DOS and UTC time stamps,
+// and the one function through which every engine write passes. Paths are UTF-8 and go to the
+// wide functions through WinPath, so names in any script and paths beyond MAX_PATH work.
 #pragma once
 
 #include <windows.h>

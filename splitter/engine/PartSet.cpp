@@ -128,6 +128,11 @@ bool OrderSfv(const std::string& folder, const std::string& sfvName, TSfvContent
                 "re-assembled !!";
       return false;
     }
+    if (DirectoryExists(folder + e.name)) {
+      refusal = shown + " lists " + Quoted(e.name) + ", which is a folder, not a part. Nothing "
+                "was re-assembled !!";
+      return false;
+    }
     if (byNumber.empty()) base = e.name.substr(0, baseLength);
     if (!byNumber.emplace(number, e).second) {
       refusal = shown + " lists part " + Quoted(e.name) + " twice. Nothing was re-assembled !!";

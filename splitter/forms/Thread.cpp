@@ -10,7 +10,8 @@ namespace {
 LRESULT CALLBACK ThreadWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case VM_SYNCHRONIZE:
-      // The worker waits in SendMessage; an exception is carried back to it.
+      // The worker waits in SendMessage. No exception crosses a window procedure: one thrown by
+      // the call comes back only as a failure, which Synchronize raises as a generic error.
       try {
         (*reinterpret_cast<const std::function<void()>*>(l))();
       } catch (...) {

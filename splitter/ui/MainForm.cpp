@@ -280,9 +280,10 @@ void TForm1::BuildControls() {
 
   ProgressBar1.SetMin(0);
   ProgressBar1.SetMax(100);
-  // One line as wide as the bar, below it.
+  // As wide as the bar, below it: one line while a job runs, two for the summary after a split.
   Label_progress.SetAutoSize(false);
-  Label_progress.SetBounds(40, 190, 321, 14);
+  Label_progress.SetWordWrap(true);
+  Label_progress.SetBounds(40, 190, 321, 28);
 
   Button_OpenFile.OnClick = [this](TObject* s) { Button_OpenFileClick(s); };
   Button_SavePath.OnClick = [this](TObject* s) { Button_SavePathClick(s); };
@@ -850,6 +851,7 @@ void TForm1::ShowSplitEnd(const TSplitResult& result) {
       result.PartCount(), jobInputs_.partSizeText, static_cast<int>(result.recovery.size()),
       result.reassemblerPath, result.checksumPath, jobInputs_.saveFolder));
   summaryShown_ = true;
+  SetClientHeight(S(kSummaryClientHeight));
   Repaint();
   if (!result.olderNotRemoved.empty())
     ShowMessage("These parts of the older set of this file could not be removed (another program "

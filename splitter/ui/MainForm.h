@@ -52,6 +52,8 @@ class TForm1 : public TForm {
   // While a job runs, and after a split until the next action: the bar and the job's line below
   // the buttons.
   static constexpr int kBusyClientHeight = 210;
+  // After a split: the summary of what it wrote takes two lines.
+  static constexpr int kSummaryClientHeight = 224;
   static constexpr int kPanelSizeLeft = 104;
   static constexpr int kPanelOptionLeft = 26;
   static constexpr int kPanelFirstLeft = 38;
@@ -108,7 +110,7 @@ class TForm1 : public TForm {
   TIeButtn Button_Velkan;
   TProgressBar ProgressBar1;
   // Below the bar: how far the job is (percentage, part n of N, speed, time left); after a
-  // split, what it wrote.
+  // split, what it wrote (wrapped onto a second line).
   TLabel Label_progress;
   TOpenDialog OpenDialog1;
 

@@ -19,7 +19,9 @@ void TForm1::ApplyDpi(int dpi) {
                 {&Panel_first, kPanelFirstLeft, PanelShown(Panel_first), Panel_first.Top()}};
   dpi_ = dpi;
   layout_.Apply(dpi);
-  SetClientSize(S(kClientWidth), S(JobRunning() || summaryShown_ ? kBusyClientHeight : kClientHeight));
+  SetClientSize(S(kClientWidth), S(JobRunning()     ? kBusyClientHeight
+                                   : summaryShown_ ? kSummaryClientHeight
+                                                   : kClientHeight));
   for (const PanelPlace& p : panels) {
     const RECT design = layout_.Design(*p.panel);
     // A panel dragged away from its top keeps its place, scaled.

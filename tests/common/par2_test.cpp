@@ -206,8 +206,8 @@ TEST(Par2Code, GuaranteedVolumesCapWhereAnyRFails) {
   const Case cases[] = {
       {2, 1000, 4, 4},         {237, 1000, 4, 4},       {238, 1000, 4, 3},
       {32768, 1000, 3, 3},     {32768, 1000, 4, 3},     {32769, 1000, 1, 0},
-      {64, 2 * G, 4, 4},       {65, 2 * G, 4, 3},       {74, 3 * G, 4, 4},
-      {75, 3 * G, 4, 3},       {300, 4 * G, 3, 3},      {301, 4 * G, 3, 2},
+      {64, 2 * G, 4, 4},       {65, 2 * G, 4, 3},       {2, 3 * G, 4, 3},
+      {2, 4 * G, 4, 3},        {100, 4 * G, 3, 3},      {101, 4 * G, 3, 2},
       {16384, 2 * G, 2, 2},    {16385, 2 * G, 2, 0},    {10, 4 * G + 4, 1, 0},
       {5, 1000, 0, 0},         {5, 1000, 9, 4},
   };
@@ -272,20 +272,51 @@ bool Solvable(const par2::Shape& s, const std::vector<uint32_t>& logs,
   return solver.Plan(SharedCode(), lostLogs, nl, exps, ne);
 }
 
+// The same for a set whose last part is short (k - d slices, d = 1..k-1): in the main packet's
+// order it has some rank j, and every part after it starts d constants earlier. Every place of
+// j among the lost parts is tried (before, between or after them where a part is there to hold
+// it, or one of them), so that every such set's loss of these parts is covered.
+bool SolvableWithShortPart(const par2::Shape& s, const std::vector<uint32_t>& logs,
+                           const std::vector<uint32_t>& lost, const std::vector<uint32_t>& kept) {
+  const uint32_t k = s.slicesPerPart, m = (uint32_t)lost.size();
+  uint32_t exps[par2::kMaxLostSlices], ne = 0;
+  for (uint32_t v : kept)
+    for (uint32_t t = 0; t < k; ++t) exps[ne++] = s.Exponent(v, t);
+  for (uint32_t d = 1; d < k; ++d)
+    for (uint32_t x = 0; x <= m; ++x)
+      for (bool isLost : {false, true}) {
+        if (isLost && x == m) continue;
+        // Not lost: j lies between lost[x - 1] and lost[x], if a part is there.
+        uint32_t below = x == 0 ? 0 : lost[x - 1] + 1, above = x == m ? s.parts : lost[x];
+        if (!isLost && below >= above) continue;
+        uint32_t lostLogs[par2::kMaxLostSlices], nl = 0;
+        for (uint32_t i = 0; i < m; ++i) {
+          uint32_t start = lost[i] * k - ((isLost ? i > x : i >= x) ? d : 0);
+          uint32_t slices = isLost && i == x ? k - d : k;
+          for (uint32_t t = 0; t < slices; ++t) lostLogs[nl++] = logs[start + t];
+        }
+        par2::Solver solver;
+        if (!solver.Plan(SharedCode(), lostLogs, nl, exps, ne)) return false;
+      }
+  return true;
+}
+
 // The limits GuaranteedVolumes applies, checked over every loss: at each limit every pattern of
-// r lost files is solved; one part more (r = 4) has a pattern that is not. (Parts shorter than
-// k slices lose columns of a matrix of full column rank, which the solver still solves.)
+// r lost files is solved, whole parts and with a short last part anywhere in the order; one part
+// more (r = 4) has a pattern that is not.
 TEST(Par2Code, LimitsHoldForEveryLossAndAreTight) {
   struct Case {
     uint32_t k, r, limit;
     bool tight;
   };
   const Case cases[] = {
-      {1, 4, par2::kLimitR4[0], true}, {2, 4, par2::kLimitR4[1], true},
-      {3, 4, par2::kLimitR4[2], true}, {4, 4, par2::kLimitR4[3], true},
+      {1, 4, par2::kLimitR4[0], true},  {2, 4, par2::kLimitR4[1], true},
       {2, 3, par2::kLimitR3[1], false}, {3, 3, par2::kLimitR3[2], false},
       {4, 3, par2::kLimitR3[3], false},
   };
+  // r = 4 is not offered with 3 or 4 slices a part.
+  EXPECT_EQ(par2::kLimitR4[2], 0u);
+  EXPECT_EQ(par2::kLimitR4[3], 0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "k = " << c.k << ", r = " << c.r);
     par2::Shape s;
@@ -294,7 +325,7 @@ TEST(Par2Code, LimitsHoldForEveryLossAndAreTight) {
     const std::vector<uint32_t> logs = Logs((c.limit + 1) * c.k);
     uint64_t singular = 0;
     ForEachLoss(c.limit, c.r, true, ~0u, [&](const auto& p, const auto& v) {
-      if (!Solvable(s, logs, p, v)) ++singular;
+      if (!Solvable(s, logs, p, v) || !SolvableWithShortPart(s, logs, p, v)) ++singular;
       return true;
     });
     EXPECT_EQ(singular, 0u) << "at " << c.limit << " parts";
@@ -510,7 +541,7 @@ std::vector<Bytes> MakeParts(uint32_t n, size_t size, size_t last, uint32_t seed
 }
 
 // Every loss of up to r of the n + r files is rebuilt exactly, with one slice a part and with
-// several; a loss of r + 1 files cannot be planned.
+// several (for every r the shape is offered); a loss of r + 1 files cannot be planned.
 TEST(Par2Set, EveryLossOfUpToRFilesIsRebuilt) {
   struct Case {
     uint32_t n;
@@ -527,7 +558,11 @@ TEST(Par2Set, EveryLossOfUpToRFilesIsRebuilt) {
       SCOPED_TRACE(testing::Message() << c.n << " parts of " << c.part << " (last " << c.last
                                       << ", slices up to " << c.maxSlice << "), r = " << r);
       Set set = Write("movie", MakeParts(c.n, c.part, c.last, 7 * c.n + r), r, c.maxSlice);
-      ASSERT_EQ(par2::GuaranteedVolumes(set.shape, r), r);
+      // r = 4 is not offered with 3 or 4 slices a part.
+      if (par2::GuaranteedVolumes(set.shape, r) < r) {
+        EXPECT_TRUE(r == 4 && set.shape.slicesPerPart >= 3);
+        continue;
+      }
       // Lose parts p and volumes other than v, |p| + (r - |v|) = r, so |v| = |p|; and with a
       // volume more kept than needed.
       uint32_t patterns = 0;

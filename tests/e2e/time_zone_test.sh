@@ -17,9 +17,22 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # Last-write time in 100 ns units since 1970 (what a FILETIME holds, from another origin).
 ticks() { stat -c %.7Y "$1" | tr -d .; }
-# Starts a package in the folder under the given zone; without a display its box returns at once.
+# Starts a package in the folder under the given zone and ends it once it has rebuilt movie.bin
+# and set its time (its final box would wait for a click). The display stays set: a Wine program
+# started without one would leave the shared Wine environment without windows for later tests.
 join_under() {
-  (cd "$work" && env -u DISPLAY TZ="$1" "$wine64" "$2" >"$work/join.log" 2>&1)
+  local pid i
+  (cd "$work" && exec env TZ="$1" "$wine64" "$2" >"$work/join.log" 2>&1) &
+  pid=$!
+  for i in $(seq 1 300); do
+    [ -f "$work/movie.bin" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 1  # the time and attributes follow the rename at once
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ -f "$work/movie.bin" ]
 }
 
 cd "$work" || exit 1

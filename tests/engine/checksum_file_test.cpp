@@ -92,6 +92,68 @@ TEST(ChecksumFile, ReadsWhatItWritesAndOtherToolsLists) {
   }
 }
 
+// The comment gives the time in UTC too, to the second; a file of an earlier build, without it,
+// still reads and is still Velkan's own.
+TEST(ChecksumFile, TheCommentGivesTheUtcTimeAndReadsItBack) {
+  TSfvOriginal original = Movie();
+  original.utcTime = 133326864010000000ULL;  // 2023-07-01 12:00:01 UTC
+  const std::string text = BuildChecksumFile(original, {1, 2});
+  EXPECT_NE(text.find(" (2023-07-01 12:00:01 UTC)\r\n"), std::string::npos) << text;
+  TSfvContent read;
+  ASSERT_TRUE(ParseChecksumFile(text, read));
+  EXPECT_EQ(read.original.utcTime, original.utcTime);
+  EXPECT_EQ(read.original.dosDate, kDate);
+  EXPECT_EQ(OwnChecksumFileParts(text, "movie.avi", nullptr),
+            (std::vector<std::string>{"movie.000", "movie.001"}));
+  // Leap days, the turn of a century, the first FILETIME day.
+  for (const auto& [ticks, shown] : std::vector<std::pair<uint64_t, std::string>>{
+           {126227808000000000ULL, "2001-01-01 00:00:00"},
+           {125911584000000000ULL, "2000-01-01 00:00:00"},
+           {125962560000000000ULL, "2000-02-29 00:00:00"},
+           {864000000000ULL, "1601-01-02 00:00:00"}}) {
+    SCOPED_TRACE(shown);
+    original.utcTime = ticks;
+    const std::string line = BuildChecksumFile(original, {1});
+    EXPECT_NE(line.find("(" + shown + " UTC)"), std::string::npos) << line;
+    ASSERT_TRUE(ParseChecksumFile(line, read));
+    EXPECT_EQ(read.original.utcTime, ticks);
+  }
+
+  original.utcTime = 0;
+  const std::string earlier = BuildChecksumFile(original, {1, 2});
+  EXPECT_EQ(earlier.find("UTC"), std::string::npos);
+  ASSERT_TRUE(ParseChecksumFile(earlier, read));
+  EXPECT_EQ(read.original.name, "movie.avi");
+  EXPECT_EQ(read.original.utcTime, 0u);
+  EXPECT_EQ(OwnChecksumFileParts(earlier, "movie.avi", nullptr).size(), 2u);
+}
+
+// A name that cannot be a file of the list's folder refuses the list, naming the line and why.
+TEST(ChecksumFile, ANameOutsideTheFolderOrADeviceIsRefusedNamingTheLine) {
+  const struct {
+    const char* text;
+    const char* refusal;
+  } cases[] = {
+      {"; list\r\nmovie.000 00000001\r\n..\\x 00000002\r\n",
+       "Line 3 names \"..\\x\", which is not a file name of the list's folder"},
+      {"CON 00000001\n", "Line 1 names \"CON\", which Windows takes for a device, not a file"},
+      {"a.000 00000001\nlpt\xc2\xb2.txt 00000001\n",
+       "Line 2 names \"lpt\xc2\xb2.txt\", which Windows takes for a device, not a file"},
+      {"movie. 00000001\n", "Line 1 names \"movie.\", which is not a file name of the list's folder"},
+      {"a*b 00000001\n", "Line 1 names \"a*b\", which is not a file name of the list's folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TSfvContent read;
+    EXPECT_FALSE(ParseChecksumFile(c.text, read));
+    EXPECT_EQ(read.refusal, c.refusal);
+    EXPECT_TRUE(read.entries.empty());
+  }
+  TSfvContent read;
+  EXPECT_FALSE(ParseChecksumFile("not an sfv list\n", read));
+  EXPECT_TRUE(read.refusal.empty()) << "text that is no list at all is simply not one";
+}
+
 TEST(ChecksumFile, OwnOnlyWhenExactlyWhatVelkanWritesForThatName) {
   const std::string own = BuildChecksumFile(Movie(), {0xABCDEF01u, 2});
   TSfvOriginal said;

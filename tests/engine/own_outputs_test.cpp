@@ -135,6 +135,71 @@ TEST(OwnPackageParts, AnIntegrityRecordMustBeWholeAndCountTheListedParts) {
   }
 }
 
+// The smallest program file whose headers say where it ends: DOS header, PE signature, file
+// header, optional header (its SizeOfHeaders 0x200) and one section of 0x200 bytes at 0x200.
+std::string ProgramOf1024Bytes() {
+  std::string p(0x400, '\0');
+  auto put32 = [&p](size_t at, pkg::u32 v) { pkg::PutLE32(reinterpret_cast<pkg::u8*>(&p[at]), v); };
+  p[0] = 'M';
+  p[1] = 'Z';
+  put32(0x3C, 0x40);
+  put32(0x40, 0x4550);                  // "PE\0\0"
+  put32(0x40 + 4, 0x8664u | 1u << 16);  // machine, one section
+  put32(0x40 + 20, 0xF0);               // SizeOfOptionalHeader
+  put32(0x40 + 24 + 60, 0x200);         // SizeOfHeaders
+  const size_t section = 0x40 + 24 + 0xF0;
+  put32(section + 16, 0x200);  // SizeOfRawData
+  put32(section + 20, 0x200);  // PointerToRawData
+  return p;
+}
+
+// As the joiner reads it: where the program's headers say it ends, nothing or exactly one whole
+// record lies before the list. A damaged signature, stray bytes or a list offset moved is a
+// damaged package (ReadOwnPackage's `damaged`), not one without a record. A stand-in stub
+// without such headers is read as before, by the signature alone.
+TEST(ReadOwnPackage, BetweenTheProgramAndTheListLiesNothingOrOneWholeRecord) {
+  const std::string program = ProgramOf1024Bytes();
+  const std::string list = BuildPartList("movie.avi", 3);
+  const std::vector<PartCheck> three = {{131072, 0x11111111}, {131072, 0x22222222}, {5, 0x3}};
+  const std::string record = BuildIntegrityRecord(three, 0, {}, 133326864012345678ULL);
+  const size_t signatureFromEnd = list.size() + pkg::kTrailerSize + 3;
+  const struct {
+    const char* name;
+    std::string beforeList;
+    size_t flipFromEnd;
+    bool read, damaged;
+    size_t entries;
+  } cases[] = {
+      {"a whole record", program + record, 0, true, false, 3},
+      {"no record", program, 0, true, false, 0},
+      {"a bit of the signature", program + record, signatureFromEnd, false, true, 0},
+      {"7 stray bytes before the record", program + std::string(7, 'x') + record, 0, false, true,
+       0},
+      {"7 stray bytes and no record", program + std::string(7, 'x'), 0, false, true, 0},
+      {"a stand-in stub, the signature damaged: read as without a record",
+       "MZ" + std::string(300, '\x90') + record, signatureFromEnd, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string package = Package(c.beforeList, list);
+    if (c.flipFromEnd != 0) package[package.size() - c.flipFromEnd] ^= 0x01;
+    TPackageContents contents;
+    bool damaged = !c.damaged;
+    EXPECT_EQ(ReadOwnPackage(
+                  package.size(),
+                  [&package](uint64_t offset, uint32_t length) {
+                    return offset >= package.size() ? std::string() : package.substr(offset, length);
+                  },
+                  contents, &damaged),
+              c.read);
+    EXPECT_EQ(damaged, c.damaged);
+    EXPECT_EQ(contents.entries.size(), c.entries);
+    if (c.entries != 0) {
+      EXPECT_EQ(contents.utcTime, 133326864012345678ULL) << "the record's UTC time";
+    }
+  }
+}
+
 TEST(ReadPackageListing, TellsTheOriginalsSizeFromTheRecordAndItsDateFromTheTrailer) {
   // What tells a package of this very file from one of another file of the same name.
   const std::string stub = "MZ" + std::string(300, '\x90');

@@ -72,6 +72,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmd, int) {
   TShowcase form;
   int seconds = cmd && *cmd ? std::atoi(cmd) : 20;
   SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
-           [](HWND, UINT, UINT_PTR, DWORD) { Application.Terminate(); });
+           [](HWND, UINT, UINT_PTR, DWORD) CALLBACK { Application.Terminate(); });
   return Application.Run();
 }

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # The headers of this build's Velkan.exe and Orvik.exe pass pe_check; each fixture, built with one
-# fault, fails it with that fault named. The 32-bit joiner is still linked at a fixed base (see
+# fault, fails it with that fault named. The joiner is still linked at a fixed base (see
 # joiner/CMakeLists.txt): its missing random base is reported as known, every other rule holds.
 #   pe_headers_test.sh PE_CHECK BITS VELKAN ORVIK [FIXTURE "EXPECTED FAULT"]...
 set -uo pipefail
 check=$1 bits=$2 velkan=$3 orvik=$4
 shift 4
 status=0
-joiner_base=()
-[ "$bits" = 32 ] && joiner_base=(--fixed-base)
-if ! "$check" "--$bits" "$velkan" "${joiner_base[@]}" "$orvik"; then
+if ! "$check" "--$bits" "$velkan" --fixed-base "$orvik"; then
   echo "FAILED: the programs are not hardened"
   status=1
 fi

@@ -22,6 +22,7 @@ struct Headers {
   uintptr_t imageBase = 0;
   uint32_t sizeOfImage = 0;
   uint32_t relocationsRva = 0, relocationsSize = 0;
+  bool relocationsStripped = false;
   const IMAGE_SECTION_HEADER* sections = nullptr;
   int sectionCount = 0;
 };
@@ -32,6 +33,7 @@ Headers HeadersOf(const std::string& file) {
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(file.data() + dos->e_lfanew);
   h.imageBase = static_cast<uintptr_t>(nt->OptionalHeader.ImageBase);
   h.sizeOfImage = nt->OptionalHeader.SizeOfImage;
+  h.relocationsStripped = (nt->FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) != 0;
   const IMAGE_DATA_DIRECTORY& r =
       nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
   h.relocationsRva = r.VirtualAddress;
@@ -54,13 +56,13 @@ const char* FileBytesAt(const std::string& file, const Headers& h, uint32_t rva)
 // The real joiner mapped into this process with its own base taken: every address its
 // relocations name holds the linked value moved by the distance between the two bases.
 TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
-  if (sizeof(void*) == 4)
-    GTEST_SKIP() << "the 32-bit joiner is still linked at a fixed base, without relocations (they "
-                    "would take it past its size limit: joiner/CMakeLists.txt)";
   const std::string path = HostPath(ORVIK_EXE);
   const std::string file = ReadBytes(path);
   ASSERT_GT(file.size(), 512u);
   const Headers h = HeadersOf(file);
+  if (h.relocationsStripped)
+    GTEST_SKIP() << "the joiner is still linked at a fixed base, its relocations stripped (a "
+                    "random base would take it past its size limit: joiner/CMakeLists.txt)";
   // Its base is taken here (this test program's own, or reserved now).
   MEMORY_BASIC_INFORMATION at = {};
   void* reserved = nullptr;
@@ -73,9 +75,8 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
   EXPECT_NE(base, h.imageBase) << "loaded at its own base";
   const uintptr_t delta = base - h.imageBase;
 
-  // 64-bit code has none (and Wine maps such an image anywhere, whatever its flags say: they are
-  // checked by pe_headers_test). 32-bit code, which addresses its data absolutely, would have
-  // hundreds, each checked here.
+  // 32-bit code addresses its data absolutely: hundreds of relocations. 64-bit code has none (and
+  // Wine maps such an image anywhere: its flags are checked by pe_headers_test).
   int applied = 0, wrong = 0;
   const char* block = reinterpret_cast<const char*>(base) + h.relocationsRva;
   const char* end = block + h.relocationsSize;
@@ -105,7 +106,10 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
     }
     block += b->SizeOfBlock;
   }
-  EXPECT_EQ(applied, 0) << "64-bit code addresses its data relative to itself";
+  if (sizeof(void*) == 4)
+    EXPECT_GT(applied, 100) << "the 32-bit joiner addresses its data absolutely";
+  else
+    EXPECT_EQ(applied, 0) << "64-bit code addresses its data relative to itself";
   EXPECT_EQ(wrong, 0) << "of " << applied << " relocations";
   FreeLibrary(module);
   if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);

@@ -469,13 +469,14 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   const WindowState& w = run.window;
   ASSERT_TRUE(w.found);
   EXPECT_EQ(w.className, "GenericMain");
-  EXPECT_EQ(w.caption, " Re-assembling...");
+  // At the end: all of it, and the last part copied.
+  EXPECT_EQ(w.caption, "100 % Re-assembling...");
   // The pointer was put at 123,77, but in a long test run Wine sometimes puts it back in the
   // middle of the screen before the joiner starts; the window must be where the pointer is.
   EXPECT_EQ(w.rect.left, w.cursor.x);
   EXPECT_EQ(w.rect.top, w.cursor.y);
   EXPECT_EQ(w.rect.right - w.rect.left, 310);
-  EXPECT_EQ(w.rect.bottom - w.rect.top, 80);
+  EXPECT_EQ(w.rect.bottom - w.rect.top, 100);  // 80 and one line more for the part being copied
   EXPECT_EQ(_stricmp(w.progressClass.c_str(), "msctls_progress32"), 0) << w.progressClass;
   EXPECT_EQ(w.progressRect.left, 10);
   EXPECT_EQ(w.progressRect.top, 10);
@@ -484,7 +485,7 @@ TEST(JoinerWindow, ShowsProgressAtThePointerAndReportsSuccess) {
   EXPECT_EQ(w.progressLow, 0);
   EXPECT_EQ(w.progressHigh, 5);
   EXPECT_EQ(w.progressPos, 5);
-  EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
+  EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...\r\na.004");
   EXPECT_EQ(w.textRect.left, 10);
   EXPECT_EQ(w.textRect.top, 30);
   EXPECT_EQ(w.textRect.right - w.textRect.left, 290);
@@ -513,7 +514,7 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     const WindowState& w = run.window;
     ASSERT_TRUE(w.found);
     EXPECT_NEAR(w.rect.right - w.rect.left, Scaled(310, dpi), 1);
-    EXPECT_NEAR(w.rect.bottom - w.rect.top, Scaled(80, dpi), 1);
+    EXPECT_NEAR(w.rect.bottom - w.rect.top, Scaled(100, dpi), 1);
     EXPECT_NEAR(w.progressRect.left, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.progressRect.top, Scaled(10, dpi), 1);
     EXPECT_NEAR(w.progressRect.right - w.progressRect.left, Scaled(280, dpi), 1);
@@ -523,7 +524,7 @@ TEST(JoinerWindow, ScalesWithTheDisplaysResolution) {
     EXPECT_NEAR(w.textRect.right - w.textRect.left, Scaled(298, dpi), 1);
     EXPECT_LE(w.textRect.right, w.rect.right - w.rect.left - 2) << "within the client area";
     EXPECT_NEAR(w.textRect.bottom - w.textRect.top, Scaled(40, dpi), 1);
-    EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...");
+    EXPECT_EQ(w.text, "Please wait :: re-assembling partial files ...\r\na.001");
   }
 }
 

@@ -397,7 +397,8 @@ TEST(RepairJoin, APackageOfAnotherSplitSaysSo) {
     these.before_ = these.Snapshot();
     const JoinRun run = RunJoiner(these.folder_ / "movie_.exe", these.folder_.Path());
     joiner_test::ExpectRefused(
-        run, {"none of the parts is as it records: it is from another split."});
+        run, {"The joiner package\r\n" + these.folder_ / "movie_.exe" +
+                  "\r\nis from another split: none of the parts beside it is as it records."});
     EXPECT_EQ(these.Snapshot(), these.before_);
   }
 }

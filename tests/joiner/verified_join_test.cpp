@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "crc32.h"
 #include "package_format.h"
+#include "splitter/base/Text.h"
 #include "splitter/engine/JoinerPackage.h"
 #include "tests/joiner/joiner_harness.h"
 
@@ -545,6 +547,76 @@ TEST(VerifiedJoin, ClosingTheWindowCancelsTheJoinWithoutABox) {
   EXPECT_FALSE(closed.boxSeen) << "a cancel the user asked for shows no box";
   EXPECT_EQ(s.folder_.Names(), s.names_) << "the temporary file must be deleted";
   EXPECT_TRUE(ReadBytes(s.folder_ / "movie.avi") == older) << "the older file was changed";
+}
+
+
+
+// ---------------------------------------------------------------------------------------------
+// A parts' folder that cannot be written (a disc, a read-only share)
+
+// The test build refuses the temporary file in the parts' folder as a read-only medium does
+// (ORVIK_READ_ONLY_FOLDER): the tests run as a user whom Wine lets write everywhere.
+TEST(VerifiedJoin, AReadOnlyPartsFolderOffersTheDesktopAndRebuildsThereExactly) {
+  REQUIRE_DISPLAY("Wine has no display here, so the joiner cannot ask");
+  wchar_t desktopW[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT,
+                             desktopW),
+            S_OK);
+  CreateDirectoryW(desktopW, nullptr);
+  const std::string desktop = Narrow(desktopW) + "\\";
+  struct Case {
+    const char* what;
+    int answer;
+  } cases[] = {{"Yes: rebuilt on the Desktop", IDYES}, {"No: nothing done", IDNO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({150000, 150000, 7});
+    DeleteFileA((s.folder_ / "movie.avi").c_str());  // a disc holds the set alone
+    // The original was hidden: the rebuilt file must be too, with the original's time.
+    const std::string source = s.sourceFolder_ / "movie.avi";
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    std::vector<PartCheck> checks;
+    for (const std::string& part : s.parts_) {
+      const std::string bytes = ReadBytes(s.folder_ / part);
+      checks.push_back({bytes.size(), Crc(bytes)});
+    }
+    WriteJoinerPackage(source, s.folder_.Path(), (int)s.parts_.size(), StubOf(ORVIK_TEST_SEAM_EXE),
+                       checks);
+    const std::string target = desktop + "movie.avi";
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : s.folder_.Names()) before.push_back({name, ReadBytes(s.folder_ / name)});
+
+    JoinRun run =
+        RunJoiner(s.package_, s.folder_.Path(), {"ORVIK_READ_ONLY_FOLDER=1"}, c.answer);
+
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.questions.size(), 1u);
+    EXPECT_EQ(run.questions[0].caption, " Folder read-only");
+    EXPECT_EQ(run.questions[0].text,
+              "The folder\r\n" + s.folder_.Path() + "\r\ncannot be written to.\r\n\r\n"
+              "Re-assemble \"movie.avi\" on the Desktop instead, in\r\n" + desktop + " ?");
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& name : s.folder_.Names()) after.push_back({name, ReadBytes(s.folder_ / name)});
+    EXPECT_TRUE(after == before) << "the parts' folder was changed";
+    if (c.answer == IDYES) {
+      EXPECT_EQ(run.exitCode, 0u);
+      ASSERT_EQ(run.boxes.size(), 1u);
+      EXPECT_EQ(run.boxes[0].text, "File fully re-assembled.");
+      EXPECT_TRUE(ReadBytes(target) == s.original_) << "content differs";
+      EXPECT_LE(FileTimeDistance(LastWriteTime(target), LastWriteTime(source)), 20000000);
+      EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                DWORD{FILE_ATTRIBUTE_HIDDEN});
+      for (const std::string& name : NamesIn(desktop))
+        EXPECT_EQ(name.find("orv"), std::string::npos) << "a temporary file was left: " << name;
+    } else {
+      EXPECT_EQ(run.exitCode, 1u);
+      EXPECT_FALSE(testcommon::Exists(target));
+    }
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+  }
 }
 
 }  // namespace

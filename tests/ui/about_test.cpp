@@ -100,7 +100,7 @@ bool WhileShown(TFormAbout& box, const std::function<void()>& step) {
     leftOpen = box.ModalResult() == mrNone;
     if (leftOpen) box.Close();
   };
-  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
     KillTimer(nullptr, id);
     pending();
   });

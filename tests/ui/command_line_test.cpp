@@ -47,7 +47,7 @@ HWND WindowOf(DWORD pid, const std::string& cls) {
     HWND found;
   } search{pid, cls, nullptr};
   EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
+      [](HWND w, LPARAM p) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
@@ -73,7 +73,7 @@ std::set<std::string> EditTexts(HWND window) {
   std::set<std::string> texts;
   EnumChildWindows(
       window,
-      [](HWND w, LPARAM p) -> BOOL {
+      [](HWND w, LPARAM p) CALLBACK -> BOOL {
         if (ClassOf(w) == "Edit") reinterpret_cast<std::set<std::string>*>(p)->insert(TextOf(w));
         return TRUE;
       },

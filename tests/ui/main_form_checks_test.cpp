@@ -371,7 +371,7 @@ void CALLBACK AnswerPicker(HWND, UINT, UINT_PTR id, DWORD) {
   HWND dlg = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND w, LPARAM out) -> BOOL {
+      [](HWND w, LPARAM out) CALLBACK -> BOOL {
         char cls[32] = {}, title[64] = {};
         GetClassNameA(w, cls, sizeof cls);
         GetWindowTextA(w, title, sizeof title);

@@ -184,7 +184,7 @@ TEST_F(JobTest, AfterAFailureTheBarIsBackAtZeroAndTheNextSplitStartsFromIt) {
   g_slowed = false;
   static std::atomic<int64_t> left{0};
   left = 256 * KiB;
-  engine::SetWriteFileSeam([](HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) -> BOOL {
+  engine::SetWriteFileSeam([](HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED o) WINAPI -> BOOL {
     if ((left -= n) < 0) {
       if (done) *done = 0;
       SetLastError(ERROR_DISK_FULL);
@@ -277,6 +277,32 @@ TEST_F(JobTest, AReassemblyThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
             0u)
       << messages[0];
   EXPECT_EQ(Contents(data_), before);
+}
+
+TEST_F(JobTest, AReassemblyInTheWindowShowsItsLineAndTitleToo) {
+  const std::string data = RandomBytes(1024 * KiB, 56);
+  ASSERT_TRUE(SplitNewFile("big.bin", data));  // 8 parts of 128 KiB and the package
+  DeleteFileW(WinPath(data_ + "big.bin").c_str());
+  rec_.Clear();
+  rec_.dlgAnswers.push_back(mrYes);  // re-assemble
+  g_slowAfter = 2 * 128 * KiB;
+  g_slowed = false;
+  g_slowMs = 100;
+  engine::SetWriteFileSeam(SlowWrite);
+  form_->FormDropFiles(form_.get(), {data_ + "big_.exe"});
+  ASSERT_TRUE(form_->JobRunning());
+  ASSERT_TRUE(PumpUntil([] { return g_slowed.load(); }));
+  form_->UpdateJobView();
+  const std::string line = form_->Label_progress.Caption();
+  EXPECT_NE(line.find(" %   part "), std::string::npos) << line;
+  EXPECT_NE(line.find(" of 8   "), std::string::npos) << line;
+  EXPECT_NE(Application.Title().find(" % - "), std::string::npos) << Application.Title();
+  g_slowMs = 1;
+  ASSERT_TRUE(PumpUntil([this] { return !form_->JobRunning(); }));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"File fully re-assembled: " + data_ + "big.bin !!"});
+  EXPECT_TRUE(ReadOrEmpty(data_ + "big.bin") == data);
+  EXPECT_EQ(Application.Title().find(" % - "), std::string::npos) << "the title kept a percentage";
+  EXPECT_EQ(form_->ClientHeight(), 164);
 }
 
 }  // namespace

@@ -483,7 +483,7 @@ TEST_F(MainFormTest, TooltipNeverCoversTheMenuItsButtonOpened) {
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(watch.tip) != FALSE; }, 5000))
         << "the tooltip of the resting pointer";
     g_menuWatch = &watch;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
       MenuOverTooltip& w = *g_menuWatch;
       HWND menu = FindWindowW(L"#32768", nullptr);
       if (!menu || !IsWindowVisible(menu) || w.ticks >= 15) return;
@@ -518,7 +518,7 @@ TEST_F(MainFormTest, FocusReturnsToItsControlAfterTheAboutBox) {
   static TFormAbout* shown = nullptr;
   shown = &about;
   while (FocusedName(*form_) != "Button_About") Key(*form_, VK_TAB);
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
     KillTimer(nullptr, id);
     shown->Close();
   });

@@ -648,6 +648,10 @@ TEST(PlanSplit, EveryNameItWritesIsCheckedBeforeAnythingElse) {
       {"a printer port too, whatever the case", d + "Lpt1.txt", true, 255, "",
        "The name \"Lpt1.000\" is reserved by Windows for a device and cannot be a file: rename "
        "the file to split !!"},
+      {"a port numbered with a superscript, as the joiner knows it", d + "COM\xc2\xb9.avi", false,
+       255, "",
+       "The name \"COM\xc2\xb9.000\" is reserved by Windows for a device and cannot be a file: "
+       "rename the file to split !!"},
       {"a name that only starts like a device is a file", d + "console.avi", false, 255, "", ""},
       {"a folder named like the package", d + "movie.avi", false, 255, d + "movie_.exe",
        "A folder named \"movie_.exe\" is in the save folder, where the split must write a file "

@@ -162,7 +162,7 @@ bool BalloonShown() {
     bool shown = false;
   } seen;
   EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
+      [](HWND w, LPARAM p) CALLBACK -> BOOL {
         char cls[64] = {};
         GetClassNameA(w, cls, sizeof cls);
         DWORD pid = 0;

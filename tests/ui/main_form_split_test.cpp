@@ -34,7 +34,7 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   EXPECT_EQ(form_->ProgressBar1.Position(), 100);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});
   // What was written stays in view below the bar until the next action.
-  EXPECT_EQ(form_->ClientHeight(), TForm1::kBusyClientHeight);
+  EXPECT_EQ(form_->ClientHeight(), TForm1::kSummaryClientHeight);
   EXPECT_EQ(form_->Label_progress.Caption(), "3 parts of 128 Kb, movie_.exe in " + ShortenPath(out));
   EXPECT_EQ(form_->Button_Velkan.Caption(), "Split file ...");
   StepUp();
@@ -376,7 +376,7 @@ TEST_F(MainFormTest, WhileAJobRunsNothingCanChangeItsInputsOrStartAnother) {
   EXPECT_EQ(Messages().back(), "Done !!");
   EXPECT_EQ(ReadOrEmpty(data_ + "big.007"), data.substr(7 * 128 * KiB));
   EXPECT_FALSE(Exists(data_ + "big.008"));
-  EXPECT_EQ(form_->ClientHeight(), TForm1::kBusyClientHeight);  // with the summary line
+  EXPECT_EQ(form_->ClientHeight(), TForm1::kSummaryClientHeight);
   EXPECT_EQ(form_->Cursor(), crDefault);
   for (auto& [name, control] : BusyList(*form_)) EXPECT_TRUE(control->Enabled()) << name;
   EXPECT_TRUE(form_->menu1_open.Enabled());
