@@ -1,8 +1,9 @@
 // The joiner runs from any address (it is built for a random base): mapped at another base than
-// its own, the loader applies every one of its relocations. (Wine maps a program that it starts
-// at the base the program asks for, and refuses one whose range it cannot give, so a package
-// cannot be started away from its base here; its image is mapped into this process instead,
-// with its base taken.)
+// its own, the loader applies every one of its relocations. Wine maps a program that it starts
+// at the base the program asks for (and refuses one whose range it cannot give), and maps a
+// program file loaded as a library without relocating it; it relocates DLLs. So a copy of the
+// joiner marked as a DLL is mapped into this process, with its base taken, its imports and
+// entry point left alone.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -53,8 +54,9 @@ const char* FileBytesAt(const std::string& file, const Headers& h, uint32_t rva)
   return nullptr;
 }
 
-// The real joiner mapped into this process with its own base taken: every address its
-// relocations name holds the linked value moved by the distance between the two bases.
+// The real joiner (a copy marked as a DLL) mapped into this process with its own base taken:
+// every address its relocations name holds the linked value moved by the distance between the
+// two bases.
 TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
   const std::string path = HostPath(ORVIK_EXE);
   const std::string file = ReadBytes(path);
@@ -69,7 +71,14 @@ TEST(Relocation, TheJoinersRelocationsAreAppliedAtAnotherBase) {
   if (VirtualQuery(reinterpret_cast<void*>(h.imageBase), &at, sizeof at) && at.State == MEM_FREE)
     reserved = VirtualAlloc(reinterpret_cast<void*>(h.imageBase), h.sizeOfImage, MEM_RESERVE,
                             PAGE_NOACCESS);
-  HMODULE module = LoadLibraryExW(Widen(path).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  TempFolder folder;
+  std::string copy = file;
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+      &copy[reinterpret_cast<const IMAGE_DOS_HEADER*>(copy.data())->e_lfanew]);
+  nt->FileHeader.Characteristics |= IMAGE_FILE_DLL;
+  WriteBytes(folder / "joiner.dll", copy);
+  HMODULE module =
+      LoadLibraryExW(Widen(folder / "joiner.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(module, nullptr) << "error " << GetLastError();
   const uintptr_t base = reinterpret_cast<uintptr_t>(module);
   EXPECT_NE(base, h.imageBase) << "loaded at its own base";
