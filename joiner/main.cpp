@@ -428,6 +428,21 @@ UINT Run() {
   return 0;
 }
 
+// Every DLL loaded by name from here on, by this program or by system code on its behalf (the
+// theme, text services, the sound of a message box), comes from System32 only: never from the
+// folder the package was started in, a Downloads folder with whatever else was downloaded. The
+// function is looked up: Windows 7 without its 2011 loader update lacks it, and there the
+// current folder at least leaves the search.
+void RestrictDllSearch() {
+  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+  SetDefaultDllDirectoriesFn restrict = (SetDefaultDllDirectoriesFn)(void*)GetProcAddress(
+      GetModuleHandleW(L"kernel32"), "SetDefaultDllDirectories");
+  if (restrict == NULL || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
 }  // namespace
 
-extern "C" void WINAPI Entry() { ExitProcess(Run()); }
+extern "C" void WINAPI Entry() {
+  RestrictDllSearch();
+  ExitProcess(Run());
+}

@@ -115,7 +115,7 @@ TFormAbout::TFormAbout(TForm* owner)
 
   // The program's title and the untrimmed version text of its file (the title alone when the
   // file has no version information); the size from the auto-sized texts.
-  SetText(Application.Title() + VersionText(Application.ExeName()));
+  SetText(Application.Title() + VersionText());
   SetClientSize(Label5.Left() + Label5.Width() + 6, Label9.Top() + Label9.Height() + 4);
 
   // Built with the design figures; at another resolution they are scaled, the client size too

@@ -327,7 +327,7 @@ void TForm1::CreationSequence() {
   const std::string stored =
       settings_->ReadString(ini::kPreferences, ini::kVersion, ini::kDefaultVersion);
   const bool donated = settings_->ReadBool(ini::kPreferences, ini::kDonated, false);
-  if (!WelcomePanelShown(Trim(VersionText(ProgramFileName())), stored, donated))
+  if (!WelcomePanelShown(Trim(VersionText()), stored, donated))
     SpeedButton3Click(&SpeedButton3);
 
   // 6, 7. The remembered save folder, or the same-folder text.
@@ -905,7 +905,7 @@ void TForm1::WriteSettingsAtClose() {
       settings_->WriteString(ini::kDirectories, ini::kSaveSize, sizeModel_.SaveSizeText());
       settings_->WriteInteger(ini::kPreferences, ini::kSaveUnit, ScrollBar2.Position());
     }
-    settings_->WriteString(ini::kPreferences, ini::kVersion, Trim(VersionText(ProgramFileName())));
+    settings_->WriteString(ini::kPreferences, ini::kVersion, Trim(VersionText()));
   } catch (...) {
     ShowException(std::current_exception());
   }

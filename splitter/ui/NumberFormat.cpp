@@ -226,6 +226,25 @@ std::string VersionTextOf(uint32_t versionMS, uint32_t versionLS) {
   return std::string("   (v") + numbers + ")";
 }
 
+bool FixedFileVersionOf(const unsigned char* block, size_t size, uint32_t* versionMS,
+                        uint32_t* versionLS) {
+  auto word = [block](size_t at) { return static_cast<uint32_t>(block[at] | block[at + 1] << 8); };
+  auto dword = [&word](size_t at) { return word(at) | word(at + 2) << 16; };
+  // wLength, wValueLength, wType, the key L"VS_VERSION_INFO" with its NUL, padding to a 4-byte
+  // boundary, then the value: VS_FIXEDFILEINFO (52 bytes), which starts with its signature.
+  const char kKey[] = "VS_VERSION_INFO";
+  const size_t kValue = 40, kFixedInfoSize = 52;
+  if (size < kValue + kFixedInfoSize) return false;
+  if (word(0) < kValue + kFixedInfoSize || word(0) > size || word(2) < kFixedInfoSize) return false;
+  for (size_t i = 0; i < sizeof kKey; ++i) {
+    if (word(6 + 2 * i) != static_cast<unsigned char>(kKey[i])) return false;
+  }
+  if (dword(kValue) != 0xFEEF04BDu) return false;
+  *versionMS = dword(kValue + 8);
+  *versionLS = dword(kValue + 12);
+  return true;
+}
+
 std::string Trim(const std::string& text) {
   size_t i = 0, n = text.size();
   while (i < n && IsBlank(text[i])) ++i;

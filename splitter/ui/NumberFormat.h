@@ -43,5 +43,11 @@ int64_t RoundToInt64(long double value);
 // "   (v" + "%d.%d.%d.%d" + ")" from a fixed file version's most and least significant halves.
 std::string VersionTextOf(uint32_t versionMS, uint32_t versionLS);
 
+// The file version (most and least significant halves) in a version resource as it is stored
+// in a program file: the VS_VERSIONINFO block, whose value is the fixed file-info structure.
+// False when the block is cut short, is another block or carries no fixed file info.
+bool FixedFileVersionOf(const unsigned char* block, size_t size, uint32_t* versionMS,
+                        uint32_t* versionLS);
+
 // The text without leading and trailing blanks and control characters.
 std::string Trim(const std::string& text);

@@ -1,5 +1,7 @@
 #include "splitter/ui/Scaling.h"
 
+#include "splitter/base/DllSearch.h"
+
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -21,7 +23,9 @@ int WindowDpi(HWND wnd) {
   if (forWindow && wnd) {
     if (UINT dpi = forWindow(wnd)) return static_cast<int>(dpi);
   }
-  static const HMODULE shcore = LoadLibraryW(L"shcore.dll");
+  // shcore is a KnownDLL from 8.1 on only; before that (7 and 8) a bare name would be searched
+  // in the program's folder.
+  static const HMODULE shcore = LoadSystemLibrary(L"shcore.dll");
   static const auto forMonitor =
       shcore ? reinterpret_cast<GetDpiForMonitorFn>(
                    reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))

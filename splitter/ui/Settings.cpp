@@ -187,19 +187,17 @@ std::string ProgramFileName() {
 
 std::string SettingsFileName() { return FolderOf(ProgramFileName()) + "Velkan.ini"; }
 
-std::string VersionText(const std::string& programFile) {
-  const std::wstring path = WinPath(programFile);
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  if (size == 0) return std::string();
-  std::vector<char> data(size);
-  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::string();
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
-      length < sizeof(VS_FIXEDFILEINFO))
+std::string VersionText(HMODULE module) {
+  if (module == nullptr) module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* block = loaded ? LockResource(loaded) : nullptr;
+  uint32_t versionMS = 0, versionLS = 0;
+  if (block == nullptr ||
+      !FixedFileVersionOf(static_cast<const unsigned char*>(block), SizeofResource(module, found),
+                          &versionMS, &versionLS))
     return std::string();
-  return VersionTextOf(info->dwFileVersionMS, info->dwFileVersionLS);
+  return VersionTextOf(versionMS, versionLS);
 }
 
 char UserDecimalSeparator() {

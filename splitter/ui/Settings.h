@@ -1,8 +1,10 @@
 // The settings file Velkan.ini beside the program: an INI file read and written through the
 // system's profile functions, key by key (no copy of the values is kept), and the helpers
-// around it: the file's place, the version text of a program file, the user's decimal
+// around it: the file's place, the version text of the program, the user's decimal
 // separator.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -79,9 +81,11 @@ std::string ProgramFileName();
 // The folder of the program file (ending in "\") + "Velkan.ini".
 std::string SettingsFileName();
 
-// "   (v1.0.2.8)" from the fixed file version of a program file; empty when the file has no
-// version information. Stored and compared trimmed (Trim in NumberFormat.h).
-std::string VersionText(const std::string& programFile);
+// "   (v1.0.2.8)" from the fixed file version in the version resource of a loaded module (by
+// default the running program); empty when it has none. Read from the module itself: the
+// version library is not a DLL the system always takes from System32, and a copy of it planted
+// beside the program would run inside it. Stored and compared trimmed (Trim in NumberFormat.h).
+std::string VersionText(HMODULE module = nullptr);
 
 // The user's decimal separator ('.' when the system gives none).
 char UserDecimalSeparator();

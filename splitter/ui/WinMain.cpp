@@ -1,14 +1,16 @@
-// Program entry of the splitter: the application object, the main window and the About box
-// (hidden); a file named on the command line is taken as a dropped one once the window shows;
-// then the message loop until the main window closes.
+// Program entry of the splitter: DLLs from System32 only, then the application object, the main
+// window and the About box (hidden); a file named on the command line is taken as a dropped one
+// once the window shows; then the message loop until the main window closes.
 #include <windows.h>
 
+#include "splitter/base/DllSearch.h"
 #include "splitter/forms/Forms.h"
 #include "splitter/ui/CommandLine.h"
 #include "splitter/ui/FormAbout.h"
 #include "splitter/ui/MainForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RestrictDllSearchToSystem32();
   Application.Initialize();
   int code = 0;
   try {

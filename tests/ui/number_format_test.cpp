@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "splitter/ui/ConvertError.h"
 #include "splitter/ui/NumberFormat.h"
@@ -198,6 +199,54 @@ TEST(VersionTextOf, ThreeSpacesAndFourNumbers) {
   EXPECT_EQ(VersionTextOf((1u << 16) | 0, (2u << 16) | 8), "   (v1.0.2.8)");
   EXPECT_EQ(VersionTextOf(0xFFFF0001u, 0x00020003u), "   (v65535.1.2.3)");
   EXPECT_EQ(Trim(VersionTextOf((1u << 16) | 0, (2u << 16) | 8)), "(v1.0.2.8)");
+}
+
+// A version resource as windres stores it: VS_VERSIONINFO, its fixed file info for 1.0.2.8, and
+// a child block after it (whose contents the reader does not look at).
+std::vector<unsigned char> VersionBlock() {
+  std::vector<unsigned char> b;
+  auto word = [&b](uint32_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8 & 0xFF); };
+  auto dword = [&word](uint32_t v) { word(v & 0xFFFF), word(v >> 16); };
+  word(0), word(52), word(0);
+  for (char c : std::string("VS_VERSION_INFO")) word(static_cast<unsigned char>(c));
+  word(0), word(0);  // the key's NUL, the padding to 40
+  dword(0xFEEF04BD), dword(0x00010000);
+  dword(1u << 16), dword(2u << 16 | 8);  // file version 1.0.2.8
+  dword(1u << 16), dword(2u << 16 | 8);  // product version
+  for (int i = 0; i < 7; ++i) dword(0);
+  for (int i = 0; i < 8; ++i) word(0x4141);  // the start of a child block
+  b[0] = static_cast<unsigned char>(b.size());
+  return b;
+}
+
+TEST(FixedFileVersionOf, ReadsTheFileVersionAndRefusesOtherBlocks) {
+  struct Case {
+    const char* what;
+    size_t at;  // the byte changed (or the size cut to, with cut)
+    unsigned char value;
+    bool cut;
+    bool read;
+  };
+  const std::vector<unsigned char> good = VersionBlock();
+  const Case cases[] = {
+      {"intact", 0, good[0], false, true},
+      {"cut before the fixed info ends", 91, 0, true, false},
+      {"longer than its resource", 0, static_cast<unsigned char>(good.size() + 1), false, false},
+      {"shorter than its value", 0, 91, false, false},
+      {"no fixed info", 2, 0, false, false},
+      {"another key", 8, 'W', false, false},
+      {"no signature", 40, 0xBE, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> block = good;
+    if (c.cut)
+      block.resize(c.at);
+    else
+      block[c.at] = c.value;
+    uint32_t ms = 0, ls = 0;
+    EXPECT_EQ(FixedFileVersionOf(block.data(), block.size(), &ms, &ls), c.read) << c.what;
+    if (c.read) EXPECT_EQ(VersionTextOf(ms, ls), "   (v1.0.2.8)") << c.what;
+  }
 }
 
 TEST(Trim, BlanksAndControlCharactersAtBothEnds) {

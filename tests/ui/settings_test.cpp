@@ -83,7 +83,7 @@ TEST_F(SettingsTest, FirstRunReadsDefaultsAndTheFirstWriteCreatesTheFile) {
     EXPECT_EQ(ini.ReadString(ini::kPreferences, ini::kVersion, ini::kDefaultVersion), "0.0.0.0");
     EXPECT_FALSE(FileExists(path_)) << "reading created the file";
 
-    ini.WriteString(ini::kPreferences, ini::kVersion, Trim(VersionText(ProgramFileName())));
+    ini.WriteString(ini::kPreferences, ini::kVersion, Trim(VersionText()));
     EXPECT_TRUE(FileExists(path_));
   }
   std::string text = ReadWholeFile(path_);
@@ -340,11 +340,15 @@ TEST_F(SettingsTest, RefusedWriteRaisesUnableToWrite) {
   EXPECT_EQ(ini.ReadInteger(ini::kPreferences, ini::kSaveUnit, 2), 2);
 }
 
-TEST(VersionText, FromTheProgramFilesVersionResource) {
-  const std::string self = ProgramFileName();
-  EXPECT_EQ(VersionText(self), "   (v1.0.2.8)");
-  EXPECT_EQ(VersionText(FolderOf(self) + NO_VERSION_EXE), "");
-  EXPECT_EQ(VersionText(FolderOf(self) + "no such program.exe"), "");
+TEST(VersionText, FromTheVersionResourceOfTheModule) {
+  EXPECT_EQ(VersionText(), "   (v1.0.2.8)");
+  EXPECT_EQ(VersionText(GetModuleHandleW(nullptr)), "   (v1.0.2.8)");
+  // A program file without version information, mapped for its resources only.
+  const std::wstring probe = Widen(FolderOf(ProgramFileName()) + NO_VERSION_EXE);
+  HMODULE none = LoadLibraryExW(probe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(none, nullptr) << GetLastError();
+  EXPECT_EQ(VersionText(none), "");
+  FreeLibrary(none);
 }
 
 TEST(SettingsFileName, VelkanIniBesideTheProgram) {
