@@ -7,8 +7,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MD5_HAVE_LANES 1
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "cpu_features.h"
 #endif
 
 namespace md5 {
@@ -230,15 +231,7 @@ class Md5Lanes {
     unsigned a, b, c, d;
     __cpuid(1, a, b, c, d);
     sse2_ = (d & bit_SSE2) != 0;
-    avx2_ = false;
-    // AVX2 needs the system to save the 256-bit registers (OSXSAVE, and XCR0 with the SSE and
-    // AVX states).
-    if ((c & (bit_OSXSAVE | bit_AVX)) == (bit_OSXSAVE | bit_AVX) && __get_cpuid_max(0, 0) >= 7) {
-      unsigned lo, hi;
-      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-      __cpuid_count(7, 0, a, b, c, d);
-      avx2_ = (lo & 6) == 6 && (b & bit_AVX2) != 0;
-    }
+    avx2_ = cpu::HasAvx2(c);
 #endif
   }
   // For tests and benchmarks: at most `lanes` streams at once (1: the plain method).

@@ -53,6 +53,8 @@
 #if !defined(RECOVERY_COMPACT)
 #define RECOVERY_HAVE_AVX2 1
 #include <immintrin.h>
+
+#include "cpu_features.h"
 #endif
 #endif
 #endif
@@ -151,14 +153,7 @@ class Code {
     __cpuid(1, a, b, c, d);
     ssse3_ = (c & bit_SSSE3) != 0;
 #if RECOVERY_HAVE_AVX2
-    // AVX2 needs the system to save the 256-bit registers (OSXSAVE, and XCR0 with the SSE and
-    // AVX states).
-    if ((c & (bit_OSXSAVE | bit_AVX)) == (bit_OSXSAVE | bit_AVX) && __get_cpuid_max(0, 0) >= 7) {
-      unsigned lo, hi;
-      __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-      __cpuid_count(7, 0, a, b, c, d);
-      avx2_ = (lo & 6) == 6 && (b & bit_AVX2) != 0;
-    }
+    avx2_ = cpu::HasAvx2(c);
 #endif
 #endif
   }
