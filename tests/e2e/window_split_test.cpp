@@ -12,40 +12,16 @@
 #include "splitter/base/Text.h"
 #include "tests/common/display.h"
 #include "tests/common/mouse_input.h"
+#include "tests/common/program_windows.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
 
 using namespace joiner_test;
 
-struct TopLevel {
-  DWORD process = 0;
-  HWND main = nullptr;
-  std::vector<HWND> boxes;
-};
-
-BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
-  TopLevel* t = reinterpret_cast<TopLevel*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid != t->process || !IsWindowVisible(window)) return TRUE;
-  if (WindowClass(window) == "#32770")
-    t->boxes.push_back(window);
-  else if (t->main == nullptr && GetWindow(window, GW_OWNER) == nullptr)
-    t->main = window;
-  return TRUE;
-}
-
 BOOL CALLBACK FindSplitButton(HWND child, LPARAM param) {
   if (WindowText(child) != "Split file ...") return TRUE;
   *reinterpret_cast<HWND*>(param) = child;
-  return FALSE;
-}
-
-BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
-  if (_stricmp(WindowClass(child).c_str(), "Static") != 0 || WindowText(child).empty())
-    return TRUE;
-  *reinterpret_cast<std::string*>(param) = WindowText(child);
   return FALSE;
 }
 
@@ -61,20 +37,13 @@ struct ProgramRun {
 // window is up, answers every box it shows with OK, and closes the window after "Done !!".
 // Slow machines (an emulated processor for the 32-bit build) get two minutes.
 ProgramRun SplitThroughTheWindow(const std::string& exe, const std::string& argument) {
-  std::wstring commandLine = L"\"" + Widen(exe) + L"\" \"" + Widen(argument) + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(Widen(exe).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
-    return {};
-  }
-  CloseHandle(process.hThread);
+  PROCESS_INFORMATION process;
+  if (!testcommon::StartProgram(exe, argument, "", &process)) return {};
   ProgramRun run;
   std::vector<HWND> answered;
   const DWORD start = GetTickCount();
   bool closing = false;
+  DWORD clickedAt = 0;
   while (WaitForSingleObject(process.hProcess, 20) != WAIT_OBJECT_0) {
     if (GetTickCount() - start > 120000) {
       TerminateProcess(process.hProcess, 99);
@@ -82,13 +51,10 @@ ProgramRun SplitThroughTheWindow(const std::string& exe, const std::string& argu
       run.timedOut = true;
       break;
     }
-    TopLevel top;
-    top.process = process.dwProcessId;
-    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&top));
-    for (HWND box : top.boxes) {
+    const testcommon::TopLevel top = testcommon::TopLevelOf(process.dwProcessId);
+    for (HWND box : top.dialogs) {
       if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
-      std::string text;
-      EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text));
+      const std::string text = testcommon::BoxText(box);
       if (text.empty()) continue;  // not laid out yet
       run.boxes.push_back(text);
       answered.push_back(box);
@@ -96,17 +62,20 @@ ProgramRun SplitThroughTheWindow(const std::string& exe, const std::string& argu
       if (text == "Done !!") closing = true;
     }
     if (top.main == nullptr) continue;
-    if (closing && top.boxes.empty()) {
+    if (closing && top.dialogs.empty()) {
       PostMessageW(top.main, WM_CLOSE, 0, 0);
       closing = false;
     }
-    if (run.clicked) continue;
+    // A click that the window did not take (Wine now and then loses one under load: no box
+    // and the button still "Split file ..." ten seconds on) is made again.
+    if (run.clicked && (!run.boxes.empty() || GetTickCount() - clickedAt < 10000)) continue;
     HWND button = nullptr;
     EnumChildWindows(top.main, FindSplitButton, reinterpret_cast<LPARAM>(&button));
     if (button == nullptr || !IsWindowVisible(button)) continue;
     SetForegroundWindow(top.main);
     testcommon::ClickMiddleOf(button);
     run.clicked = true;
+    clickedAt = GetTickCount();
   }
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hProcess);
@@ -117,15 +86,13 @@ TEST(WindowSplit, ProgramSplitsThroughItsWindowAndThePackageRebuildsTheFile) {
   REQUIRE_DISPLAY("the program's window needs a display");
   TempFolder root;
   const std::string app = root.Path() + "app\\", data = root.Path() + "data\\";
-  CreateDirectoryW(Widen(app).c_str(), nullptr);
   CreateDirectoryW(Widen(data).c_str(), nullptr);
   // A copy of the program with settings of its own beside it: parts of 100 KiB, the welcome note
   // already seen.
-  ASSERT_TRUE(CopyFileW(Widen(HostPath(VELKAN_EXE)).c_str(), Widen(app + "Velkan.exe").c_str(),
-                        FALSE));
-  WriteBytes(app + "Velkan.ini",
-             "[Directories]\r\nSaveSize=100\r\n"
-             "[Preferences]\r\nSaveLastSize=1\r\nSaveUnit=2\r\nDonated=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(testcommon::InstallProgramCopy(
+      VELKAN_EXE, app,
+      "[Directories]\r\nSaveSize=100\r\n"
+      "[Preferences]\r\nSaveLastSize=1\r\nSaveUnit=2\r\nDonated=1\r\n"));
   const std::string original = RandomBytes(250 * 1024 + 17, 18);
   WriteBytes(data + "movie.bin", original);
 

@@ -22,6 +22,7 @@
 #include "splitter/base/Text.h"
 #include "tests/common/display.h"
 #include "tests/common/mouse_input.h"
+#include "tests/common/program_windows.h"
 #include "tests/joiner/joiner_harness.h"
 
 namespace {
@@ -48,24 +49,6 @@ std::vector<std::string> Markers(const std::string& folder) {
   return found;
 }
 
-struct TopLevel {
-  DWORD process = 0;
-  HWND main = nullptr;
-  std::vector<HWND> dialogs;  // message boxes and the open dialog
-};
-
-BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
-  TopLevel* t = reinterpret_cast<TopLevel*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid != t->process || !IsWindowVisible(window)) return TRUE;
-  if (WindowClass(window) == "#32770")
-    t->dialogs.push_back(window);
-  else if (t->main == nullptr && GetWindow(window, GW_OWNER) == nullptr)
-    t->main = window;
-  return TRUE;
-}
-
 struct ChildSearch {
   std::string text;
   HWND found;
@@ -89,13 +72,6 @@ HWND ChildWithText(HWND window, const std::string& text) {
   return search.found;
 }
 
-BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
-  if (_stricmp(WindowClass(child).c_str(), "Static") != 0 || WindowText(child).empty())
-    return TRUE;
-  *reinterpret_cast<std::string*>(param) = WindowText(child);
-  return FALSE;
-}
-
 struct ProgramRun {
   bool dialogShown = false;
   std::vector<std::string> boxes;
@@ -109,16 +85,8 @@ struct ProgramRun {
 // "Split file ...", answers every box with OK and closes the window after "Done !!".
 ProgramRun OpenDialogThenSplit(const std::string& exe, const std::string& folder,
                                const std::string& argument) {
-  std::wstring commandLine = L"\"" + Widen(exe) + L"\" \"" + Widen(argument) + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(Widen(exe).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      Widen(folder).c_str(), &startup, &process)) {
-    ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
-    return {};
-  }
-  CloseHandle(process.hThread);
+  PROCESS_INFORMATION process;
+  if (!testcommon::StartProgram(exe, argument, folder, &process)) return {};
   ProgramRun run;
   enum { kOpen, kInDialog, kSplit, kSplitting, kClosing } step = kOpen;
   DWORD dialogSince = 0;
@@ -132,9 +100,7 @@ ProgramRun OpenDialogThenSplit(const std::string& exe, const std::string& folder
       run.step = step;
       break;
     }
-    TopLevel top;
-    top.process = process.dwProcessId;
-    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&top));
+    const testcommon::TopLevel top = testcommon::TopLevelOf(process.dwProcessId);
     for (HWND dialog : top.dialogs) {
       if (WindowText(dialog) == kOpenDialogTitle) {
         if (step == kOpen || step == kInDialog) {
@@ -148,8 +114,7 @@ ProgramRun OpenDialogThenSplit(const std::string& exe, const std::string& folder
         continue;
       }
       if (std::find(answered.begin(), answered.end(), dialog) != answered.end()) continue;
-      std::string text;
-      EnumChildWindows(dialog, FindStaticText, reinterpret_cast<LPARAM>(&text));
+      const std::string text = testcommon::BoxText(dialog);
       if (text.empty()) continue;  // not laid out yet
       run.boxes.push_back(text);
       answered.push_back(dialog);
@@ -185,14 +150,12 @@ TEST(PlantedDlls, NoneLoadedByTheProgramNorByThePackage) {
   REQUIRE_DISPLAY("the program's window and the open dialog need a display");
   TempFolder root;
   const std::string app = root.Path() + "app\\", data = root.Path() + "data\\";
-  CreateDirectoryW(Widen(app).c_str(), nullptr);
   CreateDirectoryW(Widen(data).c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(Widen(HostPath(VELKAN_EXE)).c_str(), Widen(app + "Velkan.exe").c_str(),
-                        FALSE));
   // Parts of 100 KiB, the welcome note already seen, no checksum file.
-  WriteBytes(app + "Velkan.ini",
-             "[Directories]\r\nSaveSize=100\r\n"
-             "[Preferences]\r\nSaveLastSize=1\r\nSaveUnit=2\r\nDonated=1\r\nChecksumFile=0\r\n");
+  ASSERT_NO_FATAL_FAILURE(testcommon::InstallProgramCopy(
+      VELKAN_EXE, app,
+      "[Directories]\r\nSaveSize=100\r\n"
+      "[Preferences]\r\nSaveLastSize=1\r\nSaveUnit=2\r\nDonated=1\r\nChecksumFile=0\r\n"));
   Plant(app);
   Plant(data);
   const std::string original = RandomBytes(250 * 1024 + 17, 32);
