@@ -14,26 +14,12 @@
 #include "splitter/engine/Par2Writer.h"
 #include "tests/common/par2_peer.h"
 #include "tests/common/random_bytes.h"
+#include "tests/common/tables.h"
 
 namespace {
 
-const recovery::Code& Code() {
-  static recovery::Code* code = [] {
-    static recovery::Code c;
-    c.Init();
-    return &c;
-  }();
-  return *code;
-}
-
-const crc32::Crc32& Crc() {
-  static crc32::Crc32* crc = [] {
-    static crc32::Crc32 c;
-    c.Init();
-    return &c;
-  }();
-  return *crc;
-}
+using testcommon::Code;
+using testcommon::Crc;
 
 struct Written {
   std::vector<std::string> names, parts;

@@ -20,24 +20,17 @@
 #include "splitter/engine/PartSet.h"
 #include "splitter/engine/Paths.h"
 #include "splitter/engine/SplitJob.h"
+#include "tests/common/tables.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
 
 using namespace enginetest;
 
-const recovery::Code& Code() {
-  static recovery::Code code;
-  static const bool built = (code.Init(), true);
-  (void)built;
-  return code;
-}
+using testcommon::Code;
 
 uint32_t Crc(const std::string& bytes) {
-  static crc32::Crc32 crc;
-  static const bool built = (crc.Init(), true);
-  (void)built;
-  return crc.Update(0, bytes.data(), bytes.size());
+  return testcommon::Crc().Update(0, bytes.data(), bytes.size());
 }
 
 // The r recovery parts of these data parts, computed over the whole range at once.

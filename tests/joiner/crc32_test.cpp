@@ -9,17 +9,11 @@
 
 #include "crc32.h"
 #include "tests/common/random_bytes.h"
+#include "tests/common/tables.h"
 
 namespace {
 
-const crc32::Crc32& Crc() {
-  static crc32::Crc32* crc = [] {
-    static crc32::Crc32 c;  // zero-initialised, as in the programs
-    c.Init();
-    return &c;
-  }();
-  return *crc;
-}
+using testcommon::Crc;
 
 // One bit at a time, straight from the definition: the reference for the table method.
 uint32_t BitwiseCrc(const std::string& bytes) {

@@ -11,6 +11,7 @@
 #include "crc32.h"
 #include "package_format.h"
 #include "splitter/base/Text.h"
+#include "tests/common/tables.h"
 
 namespace joiner_test {
 
@@ -49,12 +50,7 @@ std::vector<char> StubOf(const char* unixPath) {
 
 namespace {
 
-const crc32::Crc32& Crc() {
-  static crc32::Crc32 crc;  // zero-initialised; built once
-  static bool ready = (crc.Init(), true);
-  (void)ready;
-  return crc;
-}
+using testcommon::Crc;
 
 }  // namespace
 

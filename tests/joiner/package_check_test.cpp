@@ -9,6 +9,7 @@
 #include "joiner/Text.h"
 #include "package_format.h"
 #include "part_set.h"
+#include "tests/common/tables.h"
 
 namespace {
 
@@ -226,14 +227,7 @@ TEST(SetNames, DecodeUtf8TakesOnlyWellFormedText) {
 // ---------------------------------------------------------------------------------------------
 // The integrity record
 
-const crc32::Crc32& Crc() {
-  static crc32::Crc32* crc = [] {
-    static crc32::Crc32 c;
-    c.Init();
-    return &c;
-  }();
-  return *crc;
-}
+using testcommon::Crc;
 
 // What follows the record in the packages of these tests: a part list and a trailer.
 const std::string kListAndTrailer = std::string("movie.avi|movie.000|movie.001|movie.002|") +

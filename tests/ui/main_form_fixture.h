@@ -122,6 +122,14 @@ class MainFormTest : public ::testing::Test {
     return *form_;
   }
 
+  // From now on every position the progress bar is set to is added to `positions`.
+  void RecordBarPositions(std::vector<int>* positions) {
+    form_->ProgressBar1.OnMessage = [positions](UINT msg, WPARAM w, LPARAM, LRESULT&) {
+      if (msg == PBM_SETPOS) positions->push_back(static_cast<int>(w));
+      return false;
+    };
+  }
+
   // Closes the window (the close sequence writes the settings) and starts a new one.
   TForm1& Restart() {
     form_->Close();

@@ -199,10 +199,7 @@ TEST_F(JobTest, AfterAFailureTheBarIsBackAtZeroAndTheNextSplitStartsFromIt) {
   EXPECT_EQ(Messages()[0].find("The split failed: "), 0u);
   EXPECT_EQ(form_->ProgressBar1.Position(), 0);
   std::vector<int> positions;
-  form_->ProgressBar1.OnMessage = [&](UINT msg, WPARAM w, LPARAM, LRESULT&) {
-    if (msg == PBM_SETPOS) positions.push_back(static_cast<int>(w));
-    return false;
-  };
+  RecordBarPositions(&positions);
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
   EXPECT_EQ(Messages(), std::vector<std::string>{"Done !!"});

@@ -68,10 +68,7 @@ class ReassemblyTest : public MainFormTest {
 TEST_F(ReassemblyTest, WithItsPackageThePartsAreCheckedAndTheOriginalRebuiltWithItsTime) {
   MakeSet();
   std::vector<int> positions;
-  form_->ProgressBar1.OnMessage = [&](UINT msg, WPARAM w, LPARAM, LRESULT&) {
-    if (msg == PBM_SETPOS) positions.push_back(static_cast<int>(w));
-    return false;
-  };
+  RecordBarPositions(&positions);
   DropAndWait(data_ + "movie_.exe", {mrYes});
   ASSERT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Questions()[0],

@@ -19,10 +19,7 @@ TEST_F(MainFormTest, SplitWritesPartsAndJoinerPackageWithProgressToDone) {
   ASSERT_EQ(form_->Edit_NumParts.Text(), "3");
 
   std::vector<int> positions;
-  form_->ProgressBar1.OnMessage = [&](UINT msg, WPARAM w, LPARAM, LRESULT&) {
-    if (msg == PBM_SETPOS) positions.push_back(static_cast<int>(w));
-    return false;
-  };
+  RecordBarPositions(&positions);
   rec_.Clear();
   ASSERT_TRUE(SplitAndWait());
   // From zero, never back, to the end; read at the display's pace, so how many steps between
